@@ -10,7 +10,7 @@ APT_PACKAGES=(
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libgtest-dev libgmock-dev
   xvfb xclip openssl
   fairy-stockfish
-  fonts-noto-cjk imagemagick sox python3-pil
+  fonts-noto-cjk imagemagick sox python3-pil python3-fonttools
 )
 
 missing=()

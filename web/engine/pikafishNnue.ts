@@ -1,0 +1,119 @@
+// Makes sure the engine's network file is on disk, downloading it through
+// the host with progress. One request at a time, however many callers: the
+// host writes the download to a single temporary file.
+
+import { DATA_GATEWAY_ORIGIN } from '../frame/endpoints';
+import { errorText, isDesktopShell, loadEngineBridge, type EngineBridge, type Unlisten } from './engineBridge';
+
+export const PIKAFISH_NNUE_FILENAME = 'pikafish.nnue';
+export const PIKAFISH_DESKTOP_NNUE_DOWNLOAD_URL = `${DATA_GATEWAY_ORIGIN}/pikafish/desktop/${PIKAFISH_NNUE_FILENAME}`;
+export const PIKAFISH_DESKTOP_NNUE_SIZE = 53212941;
+
+export type NnuePhase = 'idle' | 'checking' | 'downloading' | 'ready' | 'error';
+
+export interface NnueStatus {
+  phase: NnuePhase;
+  progress?: { bytesWritten: number; fraction: number | null };
+  path?: string;
+  message?: string;
+}
+
+export interface NnueProgress {
+  bytesWritten: number;
+  total: number;
+}
+
+export const NNUE_NOT_ON_DESKTOP =
+  'Pikafish NNUE download is only supported on the desktop and mobile builds.';
+
+export interface NnueEnsurerDeps {
+  isDesktop: () => boolean;
+  loadBridge: () => Promise<EngineBridge>;
+  url: string;
+  expectedSize: number;
+}
+
+export interface NnueEnsurer {
+  ensure(): Promise<string>;
+  prefetch(): void;
+  getStatus(): NnueStatus;
+  subscribe(listener: (status: NnueStatus) => void): () => void;
+}
+
+export function progressFraction(p: NnueProgress): number | null {
+  return p.total > 0 ? Math.min(p.bytesWritten / p.total, 0.99) : null;
+}
+
+export function createNnueEnsurer(deps: NnueEnsurerDeps): NnueEnsurer {
+  let status: NnueStatus = { phase: 'idle' };
+  const listeners = new Set<(s: NnueStatus) => void>();
+  let inFlight: Promise<string> | null = null;
+
+  function setStatus(next: NnueStatus) {
+    status = next;
+    for (const l of [...listeners]) l(status);
+  }
+
+  async function run(): Promise<string> {
+    setStatus({ phase: 'checking' });
+    setStatus({ phase: 'downloading', progress: { bytesWritten: 0, fraction: null } });
+    let unlisten: Unlisten | null = null;
+    try {
+      const bridge = await deps.loadBridge();
+      // Listen first: events sent before a listener exists are lost.
+      unlisten = await bridge.listen('pikafish:nnue-progress', (e) => {
+        const p = e.payload as NnueProgress;
+        if (!p || typeof p.bytesWritten !== 'number') return;
+        setStatus({ phase: 'downloading', progress: { bytesWritten: p.bytesWritten, fraction: progressFraction(p) } });
+      });
+      const path = (await bridge.invoke('pikafish_ensure_nnue', {
+        url: deps.url,
+        expectedSize: deps.expectedSize,
+      })) as string;
+      setStatus({ phase: 'ready', path });
+      return path;
+    } catch (error) {
+      setStatus({ phase: 'error', message: errorText(error) });
+      throw error;
+    } finally {
+      if (unlisten) unlisten();
+    }
+  }
+
+  return {
+    ensure() {
+      if (!deps.isDesktop()) return Promise.reject(new Error(NNUE_NOT_ON_DESKTOP));
+      if (!inFlight) {
+        inFlight = run().finally(() => {
+          inFlight = null;
+        });
+      }
+      return inFlight;
+    },
+    prefetch() {
+      if (!deps.isDesktop()) return;
+      this.ensure().catch(() => {});
+    },
+    getStatus: () => status,
+    subscribe(listener) {
+      listeners.add(listener);
+      listener(status);
+      return () => {
+        listeners.delete(listener);
+      };
+    },
+  };
+}
+
+const nnue = createNnueEnsurer({
+  isDesktop: isDesktopShell,
+  loadBridge: loadEngineBridge,
+  url: PIKAFISH_DESKTOP_NNUE_DOWNLOAD_URL,
+  expectedSize: PIKAFISH_DESKTOP_NNUE_SIZE,
+});
+
+export const ensurePikafishNnue = (): Promise<string> => nnue.ensure();
+export const prefetchPikafishNnue = (): void => nnue.prefetch();
+export const getPikafishNnueStatus = (): NnueStatus => nnue.getStatus();
+export const subscribePikafishNnueStatus = (listener: (s: NnueStatus) => void): (() => void) =>
+  nnue.subscribe(listener);

@@ -1,0 +1,280 @@
+// Imported games: the move tree that every import reader produces, the small
+// functions over it and over the game information, and the bounds that keep a
+// hostile file from exhausting the page.
+import {
+  applyValidatedMove,
+  cloneBoard,
+  getSquare,
+  isMoveLegalForPlay,
+  moveToUci,
+  parseUciMove,
+  type Board,
+  type Side,
+  type Square,
+} from './importCore';
+
+export interface MoveTreeNode {
+  uci: string;
+  children: MoveTreeNode[];
+  comment?: string;
+}
+
+export interface GameInfo {
+  event?: string;
+  site?: string;
+  date?: string;
+  round?: string;
+  red?: string;
+  black?: string;
+  result?: string;
+  openingComment?: string;
+}
+
+export interface ImportedGame {
+  fen: string;
+  board: Board;
+  title?: string;
+  gameInfo?: GameInfo;
+  uciMoves: string[];
+  moveTree: MoveTreeNode[];
+  /** The file's format version (XQF only). */
+  version?: number;
+  /** Set when a size bound was reached or the file ended inside the tree: the game holds what could be read. */
+  truncated?: true;
+}
+
+export interface ImportBatch<T> {
+  ok: T[];
+  invalidCount: number;
+}
+
+export type TreePath = number[];
+
+// Bounds on what one file may make the reader build. Real games stay far below
+// them (the longest games have a few hundred plies, the largest real trees a
+// few thousand nodes); a file past them is kept truncated or refused.
+export const MAX_TREE_NODES = 100_000;
+export const MAX_TREE_DEPTH = 1_000;
+export const MAX_COMMENT_LENGTH = 65_536;
+export const MAX_BINARY_FILE_BYTES = 16 * 1024 * 1024;
+export const MAX_LIBRARY_FILE_BYTES = 256 * 1024 * 1024;
+export const MAX_PGN_TEXT_LENGTH = 64 * 1024 * 1024;
+export const MAX_PGN_VARIATION_DEPTH = 100;
+
+// ---- tree helpers ----
+
+export function mainlineFromTree(tree: MoveTreeNode[]): string[] {
+  const out: string[] = [];
+  let list = tree;
+  while (list.length > 0) {
+    out.push(list[0].uci);
+    list = list[0].children;
+  }
+  return out;
+}
+
+export function mainlinePath(tree: MoveTreeNode[]): TreePath {
+  const out: TreePath = [];
+  let list = tree;
+  while (list.length > 0) {
+    out.push(0);
+    list = list[0].children;
+  }
+  return out;
+}
+
+export function treeChoicesAt(tree: MoveTreeNode[], path: TreePath): MoveTreeNode[] {
+  let list = tree;
+  for (const i of path) {
+    const node = list[i];
+    if (!node) return [];
+    list = node.children;
+  }
+  return list;
+}
+
+export function clampTreePath(tree: MoveTreeNode[], path: TreePath): TreePath {
+  const out: TreePath = [];
+  let list = tree;
+  for (const i of path) {
+    const node = list[i];
+    if (!node) break;
+    out.push(i);
+    list = node.children;
+  }
+  return out;
+}
+
+export function extendPathMainline(tree: MoveTreeNode[], path: TreePath, choice: number): TreePath {
+  const node = treeChoicesAt(tree, path)[choice];
+  if (!node || clampTreePath(tree, path).length !== path.length) return clampTreePath(tree, path);
+  const out = [...path, choice];
+  let list = node.children;
+  while (list.length > 0) {
+    out.push(0);
+    list = list[0].children;
+  }
+  return out;
+}
+
+export function uciPathFromTree(tree: MoveTreeNode[], path: TreePath): string[] {
+  const out: string[] = [];
+  let list = tree;
+  for (const i of path) {
+    const node = list[i];
+    if (!node) break;
+    out.push(node.uci);
+    list = node.children;
+  }
+  return out;
+}
+
+export function countTreeMoves(tree: MoveTreeNode[]): number {
+  let n = 0;
+  const stack: MoveTreeNode[][] = [tree];
+  while (stack.length > 0) {
+    const list = stack.pop()!;
+    n += list.length;
+    for (const node of list) if (node.children.length > 0) stack.push(node.children);
+  }
+  return n;
+}
+
+export function treePathKey(path: TreePath): string {
+  return path.join('.');
+}
+
+export function tryParseUci(text: string): ReturnType<typeof parseUciMove> {
+  return parseUciMove(text);
+}
+
+export function treeNodeAtPly(tree: MoveTreeNode[], path: TreePath, ply: number): MoveTreeNode | undefined {
+  if (ply <= 0) return undefined;
+  const steps = Math.min(ply, path.length);
+  let list = tree;
+  let node: MoveTreeNode | undefined;
+  for (let k = 0; k < steps; k++) {
+    node = list[path[k]];
+    if (!node) return undefined;
+    list = node.children;
+  }
+  return node;
+}
+
+export function commentAtPly(
+  tree: MoveTreeNode[],
+  path: TreePath,
+  ply: number,
+  openingComment?: string,
+): string | undefined {
+  if (ply <= 0) return cleanInfoText(openingComment);
+  return cleanInfoText(treeNodeAtPly(tree, path, ply)?.comment);
+}
+
+// ---- game information ----
+
+export function cleanInfoText(text: string | null | undefined): string | undefined {
+  if (typeof text !== 'string') return undefined;
+  const t = text.replace(/\u0000/g, '').replace(/\r\n?/g, '\n').trim();
+  if (t === '' || t === '-' || t === '?' || t === '*') return undefined;
+  return t;
+}
+
+const INFO_KEYS: (keyof GameInfo)[] = ['event', 'site', 'date', 'round', 'red', 'black', 'result', 'openingComment'];
+
+export function compactGameInfo(info: Partial<Record<keyof GameInfo, string | null | undefined>>): GameInfo | undefined {
+  const out: GameInfo = {};
+  let any = false;
+  for (const k of INFO_KEYS) {
+    const v = cleanInfoText(info[k]);
+    if (v !== undefined) {
+      out[k] = v;
+      any = true;
+    }
+  }
+  return any ? out : undefined;
+}
+
+export function formatPlayers(info: GameInfo | null | undefined): string | undefined {
+  const red = cleanInfoText(info?.red);
+  const black = cleanInfoText(info?.black);
+  if (red && black) return `${red} \u2013 ${black}`;
+  return red ?? black;
+}
+
+export function userBookItemSubtitle(info: GameInfo | null | undefined): string | undefined {
+  const parts = [formatPlayers(info), cleanInfoText(info?.date)].filter((x): x is string => !!x);
+  return parts.length > 0 ? parts.join(' · ') : undefined;
+}
+
+export function appendComment(a: string | null | undefined, b: string | null | undefined): string | undefined {
+  const ca = cleanInfoText(a);
+  const cb = cleanInfoText(b);
+  if (ca && cb) return `${ca}\n${cb}`;
+  return ca ?? cb;
+}
+
+export function withNodeComment(node: MoveTreeNode, text: string | null | undefined): MoveTreeNode {
+  const c = cleanInfoText(text);
+  return c === undefined ? node : { ...node, comment: c };
+}
+
+export function titleFromParts(title?: string, event?: string, red?: string, black?: string): string | undefined {
+  return cleanInfoText(title) ?? cleanInfoText(event) ?? (cleanInfoText(red) && cleanInfoText(black) ? formatPlayers({ red, black }) : undefined);
+}
+
+// ---- trees read from binary files ----
+
+/** A move as a binary file stores it, before any rule has looked at it. */
+export interface RawMoveNode {
+  /** Squares, or null when the stored value is not a square. */
+  from: Square | null;
+  to: Square | null;
+  comment?: string;
+  children: RawMoveNode[];
+}
+
+/**
+ * Side to move of a binary file's start position: the colour of the piece on
+ * the first move's from-square; without one, the file's own side.
+ */
+export function sideFromFirstMove(board: Board, roots: RawMoveNode[], fileSide: Side): Side {
+  const first = roots[0];
+  const p = first?.from ? getSquare(board, first.from.col, first.from.row) : null;
+  return p ? p.side : fileSide;
+}
+
+/**
+ * Replays a whole raw tree from the root. A move that is not legal is dropped
+ * with everything below it; its siblings stay where they are. Walks with an
+ * explicit stack, so deep lines cost no call depth.
+ */
+export function validateRawTree(board: Board, side: Side, roots: RawMoveNode[]): MoveTreeNode[] {
+  const out: MoveTreeNode[] = [];
+  const stack: { raws: RawMoveNode[]; board: Board; side: Side; into: MoveTreeNode[] }[] = [
+    { raws: roots, board, side, into: out },
+  ];
+  while (stack.length > 0) {
+    const { raws, board: b, side: s, into } = stack.pop()!;
+    const other: Side = s === 'red' ? 'black' : 'red';
+    for (const raw of raws) {
+      const next = tryMove(b, raw.from, raw.to, s);
+      if (!next) continue;
+      let node: MoveTreeNode = { uci: moveToUci(raw.from!, raw.to!), children: [] };
+      node = withNodeComment(node, raw.comment);
+      into.push(node);
+      if (raw.children.length > 0) stack.push({ raws: raw.children, board: next, side: other, into: node.children });
+    }
+  }
+  return out;
+}
+
+/** The board after a legal move by side, or null. */
+export function tryMove(board: Board, from: Square | null, to: Square | null, side: Side): Board | null {
+  if (!from || !to) return null;
+  const p = getSquare(board, from.col, from.row);
+  if (!p || p.side !== side) return null;
+  if (!isMoveLegalForPlay(board, from, to, side).ok) return null;
+  const next = cloneBoard(board);
+  return applyValidatedMove(next, from, to, side).ok ? next : null;
+}

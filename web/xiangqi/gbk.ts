@@ -80,3 +80,26 @@ export function decodeGbk(bytes: Uint8Array): string {
   const text = decodeRaw(end === bytes.length ? bytes : bytes.subarray(0, end));
   return text.replace(/\u0000+$/, '').replace(/\r\n?/g, '\n').trim();
 }
+
+/**
+ * Text of an imported text file whose encoding is not declared: a byte-order
+ * mark decides; otherwise UTF-8 when the bytes are valid UTF-8, else GBK (the
+ * encoding of most Chinese PGN files).
+ */
+export function decodeTextFile(bytes: Uint8Array): string {
+  if (bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) return new TextDecoder('utf-8').decode(bytes.subarray(3));
+  if (bytes[0] === 0xff && bytes[1] === 0xfe) return new TextDecoder('utf-16le').decode(bytes.subarray(2));
+  try {
+    return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+  } catch {
+    const decoder = platformDecoder();
+    if (decoder) {
+      try {
+        return decoder.decode(bytes);
+      } catch {
+        // fall through to the table
+      }
+    }
+    return decodeGbkByTable(bytes);
+  }
+}

@@ -1,0 +1,81 @@
+// Lists of FEN positions, one a line, and the titles given to what a file holds.
+import {
+  boardFromFen,
+  boardToFen,
+  findKing,
+  kingsFaceEachOther,
+  resolveSetupSideToMove,
+  sideFromFen,
+  type Board,
+  type Side,
+} from './importCore';
+import type { ImportBatch } from './importTree';
+
+export interface ImportedPosition {
+  fen: string;
+  board: Board;
+}
+
+export function splitFenLines(text: string): string[] {
+  return text
+    .replace(/\r\n/g, '\n')
+    .split('\n')
+    .map((l) => l.trim())
+    .filter((l) => l !== '' && !l.startsWith('#'));
+}
+
+function kingCount(board: Board, side: Side): number {
+  let n = 0;
+  for (const row of board) for (const p of row) if (p && p.type === 'Tg' && p.side === side) n++;
+  return n;
+}
+
+/**
+ * Whether a position can be played from at all: one king a side, not facing
+ * each other. Anything else would give the rules a position they cannot handle.
+ */
+export function isPlayableStart(board: Board): boolean {
+  return kingCount(board, 'red') === 1 && kingCount(board, 'black') === 1 && !kingsFaceEachOther(board);
+}
+
+/** Side to move of a position whose text does not say: black only when black is in check. */
+export function setupSide(board: Board): Side {
+  const r = resolveSetupSideToMove(board);
+  return r.ok ? r.side : 'red';
+}
+
+export function parseImportFens(text: string): ImportBatch<ImportedPosition> {
+  const out: ImportBatch<ImportedPosition> = { ok: [], invalidCount: 0 };
+  for (const line of splitFenLines(text)) {
+    let board: Board;
+    try {
+      board = boardFromFen(line);
+    } catch {
+      out.invalidCount++;
+      continue;
+    }
+    if (!findKing(board, 'red') || !findKing(board, 'black') || !isPlayableStart(board)) {
+      out.invalidCount++;
+      continue;
+    }
+    const side = sideFromFen(line) ?? setupSide(board);
+    out.ok.push({ fen: boardToFen(board, side), board });
+  }
+  return out;
+}
+
+export function titleFromFileName(name: string): string {
+  const base = name.slice(Math.max(name.lastIndexOf('/'), name.lastIndexOf('\\')) + 1);
+  const trimmed = base.trim();
+  const dot = trimmed.lastIndexOf('.');
+  const title = (dot >= 0 ? trimmed.slice(0, dot) : trimmed).trim();
+  if (title) return title;
+  return base || 'FEN';
+}
+
+export function titlesForFileFens(name: string, count: number): string[] {
+  if (count <= 0) return [];
+  const title = titleFromFileName(name);
+  if (count === 1) return [title];
+  return Array.from({ length: count }, (_, i) => `${title} (${i + 1})`);
+}

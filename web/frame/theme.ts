@@ -1,0 +1,99 @@
+// Colour tokens, spacing, fonts and chrome helpers shared by every screen.
+import { BOARD_PALETTE, type BoardPalette, type ColorMode } from './boardPalette';
+import { ms } from './scale';
+
+export type AppTheme = {
+  text: string;
+  background: string;
+  backgroundElement: string;
+  backgroundSelected: string;
+  textSecondary: string;
+};
+export type ThemeColor = keyof AppTheme;
+
+export function woodAppTheme(palette: BoardPalette): AppTheme {
+  return {
+    text: palette.line,
+    background: palette.woodLight,
+    backgroundElement: palette.tableElement,
+    backgroundSelected: palette.tableBorder,
+    textSecondary: palette.muted,
+  };
+}
+
+export const WOOD_APP_THEME: Record<ColorMode, AppTheme> = {
+  light: woodAppTheme(BOARD_PALETTE.light),
+  // The dark board's line colour is too warm for body text.
+  dark: { ...woodAppTheme(BOARD_PALETTE.dark), text: '#efe6d4' },
+};
+
+export type PlayAccent = {
+  primary: string;
+  primaryPressed: string;
+  primaryFg: string;
+  surface: string;
+  border: string;
+  muted: string;
+};
+
+export const PLAY_ACCENT: Record<ColorMode, PlayAccent> = {
+  light: {
+    primary: '#2f7a4f',
+    primaryPressed: '#1e5c3a',
+    primaryFg: BOARD_PALETTE.light.woodLight,
+    surface: BOARD_PALETTE.light.woodLight,
+    border: BOARD_PALETTE.light.tableBorder,
+    muted: '#5a7a4a',
+  },
+  dark: {
+    primary: '#7ec79b',
+    primaryPressed: '#5a9e74',
+    primaryFg: BOARD_PALETTE.dark.frameDark,
+    surface: BOARD_PALETTE.dark.tableElement,
+    border: BOARD_PALETTE.dark.tableBorder,
+    muted: '#9cc9ad',
+  },
+};
+
+export const Spacing = {
+  half: ms(2),
+  one: ms(4),
+  two: ms(8),
+  three: ms(16),
+  four: ms(24),
+  five: ms(32),
+  six: ms(64),
+} as const;
+
+export const BottomTabInset = 0;
+export const MaxContentWidth = 800;
+
+export const Fonts = {
+  sans: 'var(--font-display)',
+  serif: 'var(--font-serif)',
+  rounded: 'var(--font-rounded)',
+  mono: 'var(--font-mono)',
+} as const;
+
+/** Accent of the onboarding, introduction and forced-update screens. */
+export const ONBOARDING_ACCENT = '#d49a38';
+
+export function woodPanelChrome(theme: AppTheme) {
+  return { backgroundColor: theme.backgroundElement, borderColor: theme.backgroundSelected };
+}
+
+export function woodControlChrome(palette: BoardPalette, active = false) {
+  return {
+    backgroundColor: active ? palette.frameDark : palette.frame,
+    borderColor: active ? palette.woodLight : palette.frameDark,
+    color: palette.pieceFace,
+  };
+}
+
+/** "system" follows the web view's preferred scheme. */
+export function resolveColorScheme(preference: 'light' | 'dark' | 'system', system: string | null | undefined): ColorMode {
+  if (preference === 'system') return system === 'dark' ? 'dark' : 'light';
+  return preference;
+}
+
+export { BOARD_PALETTE, type BoardPalette, type ColorMode };

@@ -3,3 +3,4 @@
 export * from './board';
 export * from './fen';
 export * from './uci';
+export * from './moves';

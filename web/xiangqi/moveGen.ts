@@ -1,0 +1,429 @@
+// The move generator behind `legalMovesFor`, `hasLegalMove` and `isInCheck`.
+//
+// A position is loaded into a 90-cell byte array (index row * 9 + col) and moves
+// come from tables built once: rays for chariots and cannons, target/leg pairs
+// for horses, target/eye pairs for elephants, palace steps, pawn steps, and the
+// same tables reversed for attacks on a square. Targets of each piece come out
+// in ascending square order, so the result matches a row-major scan of every
+// (piece, square) pair. Legality is tested by making the move on the array,
+// testing the facing kings and the mover's king, and unmaking it.
+//
+// Only boards with exactly one king per side and nothing but real pieces are
+// loaded; `loadPosition` returns null for anything else and the caller falls
+// back to the one-move-at-a-time rules.
+import type { Board, Side, Square } from './board';
+
+const CHARIOT = 1;
+const HORSE = 2;
+const ELEPHANT = 3;
+const ADVISOR = 4;
+const KING = 5;
+const CANNON = 6;
+const PAWN = 7;
+const BLACK = 8;
+
+const TYPE_CODE: Record<string, number> = Object.assign(Object.create(null), {
+  X: CHARIOT,
+  M: HORSE,
+  T: ELEPHANT,
+  S: ADVISOR,
+  Tg: KING,
+  P: CANNON,
+  C: PAWN,
+});
+
+const col = (sq: number) => sq % 9;
+const row = (sq: number) => (sq / 9) | 0;
+const inside = (c: number, r: number) => c >= 0 && c < 9 && r >= 0 && r < 10;
+const at = (c: number, r: number) => r * 9 + c;
+
+function palace(c: number, r: number, black: boolean): boolean {
+  return c >= 3 && c <= 5 && (black ? r >= 7 && r <= 9 : r >= 0 && r <= 2);
+}
+
+export const SQUARES: readonly Square[] = Array.from({ length: 90 }, (_, i) =>
+  Object.freeze({ col: col(i), row: row(i) }),
+);
+
+// RAYS[sq * 4 + dir]: squares outward in the direction down (row − 1), left,
+// right, up. Down and left run through decreasing indexes, so the generator
+// emits them reversed.
+const RAYS: Int8Array[] = [];
+// Pairs [target, blocker] flattened, targets ascending.
+const HORSE_TO: Int8Array[] = [];
+// Indexed [black ? 1 : 0][sq].
+const ELEPHANT_TO: Int8Array[][] = [[], []];
+const ADVISOR_TO: Int8Array[][] = [[], []];
+const KING_TO: Int8Array[][] = [[], []];
+const PAWN_TO: Int8Array[][] = [[], []];
+// Reversed: who could move onto sq (pairs [from, blocker] for horse and elephant).
+const HORSE_FROM: Int8Array[] = [];
+const ELEPHANT_FROM: Int8Array[][] = [[], []];
+const ADVISOR_FROM: Int8Array[][] = [[], []];
+const KING_FROM: Int8Array[][] = [[], []];
+const PAWN_FROM: Int8Array[][] = [[], []];
+// NEAR_KING[k * 90 + sq] = 1 when a change on sq can open or close an attack
+// on a king standing on k: the same row or column, or a diagonal neighbour
+// (a horse's leg or an elephant's eye).
+const NEAR_KING = new Uint8Array(90 * 90);
+
+function sortedPairs(pairs: [number, number][]): Int8Array {
+  pairs.sort((a, b) => a[0] - b[0]);
+  return Int8Array.from(pairs.flat());
+}
+
+function sortedList(list: number[]): Int8Array {
+  return Int8Array.from(list.sort((a, b) => a - b));
+}
+
+(function buildTables() {
+  const horseFrom: [number, number][][] = Array.from({ length: 90 }, () => []);
+  const elephantFrom = [0, 1].map(() => Array.from({ length: 90 }, (): [number, number][] => []));
+  const advisorFrom = [0, 1].map(() => Array.from({ length: 90 }, (): number[] => []));
+  const kingFrom = [0, 1].map(() => Array.from({ length: 90 }, (): number[] => []));
+  const pawnFrom = [0, 1].map(() => Array.from({ length: 90 }, (): number[] => []));
+
+  for (let sq = 0; sq < 90; sq++) {
+    const c = col(sq);
+    const r = row(sq);
+    for (const [dc, dr] of [
+      [0, -1],
+      [-1, 0],
+      [1, 0],
+      [0, 1],
+    ]) {
+      const ray: number[] = [];
+      for (let cc = c + dc, rr = r + dr; inside(cc, rr); cc += dc, rr += dr) ray.push(at(cc, rr));
+      RAYS.push(Int8Array.from(ray));
+    }
+
+    const horse: [number, number][] = [];
+    for (const [dc, dr] of [
+      [1, 2],
+      [-1, 2],
+      [1, -2],
+      [-1, -2],
+      [2, 1],
+      [-2, 1],
+      [2, -1],
+      [-2, -1],
+    ]) {
+      if (!inside(c + dc, r + dr)) continue;
+      const leg = Math.abs(dc) === 1 ? at(c, r + Math.sign(dr)) : at(c + Math.sign(dc), r);
+      horse.push([at(c + dc, r + dr), leg]);
+      horseFrom[at(c + dc, r + dr)].push([sq, leg]);
+    }
+    HORSE_TO.push(sortedPairs(horse));
+
+    for (const b of [0, 1]) {
+      const black = b === 1;
+      const ownHalf = (rr: number) => (black ? rr >= 5 : rr <= 4);
+      const elephant: [number, number][] = [];
+      if (ownHalf(r)) {
+        for (const [dc, dr] of [
+          [2, 2],
+          [-2, 2],
+          [2, -2],
+          [-2, -2],
+        ]) {
+          if (!inside(c + dc, r + dr) || !ownHalf(r + dr)) continue;
+          const to = at(c + dc, r + dr);
+          const eye = at(c + dc / 2, r + dr / 2);
+          elephant.push([to, eye]);
+          elephantFrom[b][to].push([sq, eye]);
+        }
+      }
+      ELEPHANT_TO[b].push(sortedPairs(elephant));
+
+      const advisor: number[] = [];
+      const king: number[] = [];
+      if (palace(c, r, black)) {
+        for (const [dc, dr] of [
+          [1, 1],
+          [-1, 1],
+          [1, -1],
+          [-1, -1],
+        ]) {
+          if (palace(c + dc, r + dr, black)) advisor.push(at(c + dc, r + dr));
+        }
+        for (const [dc, dr] of [
+          [1, 0],
+          [-1, 0],
+          [0, 1],
+          [0, -1],
+        ]) {
+          if (palace(c + dc, r + dr, black)) king.push(at(c + dc, r + dr));
+        }
+      }
+      ADVISOR_TO[b].push(sortedList(advisor));
+      KING_TO[b].push(sortedList(king));
+      for (const to of advisor) advisorFrom[b][to].push(sq);
+      for (const to of king) kingFrom[b][to].push(sq);
+
+      const pawn: number[] = [];
+      const fwd = black ? -1 : 1;
+      if (inside(c, r + fwd)) pawn.push(at(c, r + fwd));
+      if (black ? r <= 4 : r >= 5) {
+        if (c > 0) pawn.push(at(c - 1, r));
+        if (c < 8) pawn.push(at(c + 1, r));
+      }
+      PAWN_TO[b].push(sortedList(pawn));
+      for (const to of pawn) pawnFrom[b][to].push(sq);
+    }
+
+    for (let other = 0; other < 90; other++) {
+      const oc = col(other);
+      const or = row(other);
+      if (oc === c || or === r || (Math.abs(oc - c) === 1 && Math.abs(or - r) === 1)) NEAR_KING[sq * 90 + other] = 1;
+    }
+  }
+  for (let sq = 0; sq < 90; sq++) {
+    HORSE_FROM.push(Int8Array.from(horseFrom[sq].flat()));
+    for (const b of [0, 1]) {
+      ELEPHANT_FROM[b].push(Int8Array.from(elephantFrom[b][sq].flat()));
+      ADVISOR_FROM[b].push(Int8Array.from(advisorFrom[b][sq]));
+      KING_FROM[b].push(Int8Array.from(kingFrom[b][sq]));
+      PAWN_FROM[b].push(Int8Array.from(pawnFrom[b][sq]));
+    }
+  }
+})();
+
+export interface Position {
+  cells: Int8Array;
+  redKing: number;
+  blackKing: number;
+}
+
+// One scratch position: the core runs on one thread and no scan calls back into
+// another while it runs, so a board is loaded into the same array every time.
+const scratch: Position = { cells: new Int8Array(90), redKing: -1, blackKing: -1 };
+
+export function loadPosition(board: Board): Position | null {
+  const cells = scratch.cells;
+  let redKing = -1;
+  let blackKing = -1;
+  let i = 0;
+  for (let r = 0; r < 10; r++) {
+    const line = board[r];
+    if (!Array.isArray(line)) {
+      cells.fill(0, i, i + 9);
+      i += 9;
+      continue;
+    }
+    for (let c = 0; c < 9; c++, i++) {
+      const p = line[c];
+      if (p == null) {
+        cells[i] = 0;
+        continue;
+      }
+      const t = TYPE_CODE[p.type];
+      if (t === undefined) return null;
+      let code: number;
+      if (p.side === 'red') code = t;
+      else if (p.side === 'black') code = t | BLACK;
+      else return null;
+      if (t === KING) {
+        if (code === KING) {
+          if (redKing >= 0) return null;
+          redKing = i;
+        } else {
+          if (blackKing >= 0) return null;
+          blackKing = i;
+        }
+      }
+      cells[i] = code;
+    }
+  }
+  if (redKing < 0 || blackKing < 0) return null;
+  scratch.redKing = redKing;
+  scratch.blackKing = blackKing;
+  return scratch;
+}
+
+/** Is sq attacked by a piece of the side whose colour bit is `enemy` (0 or 8)? */
+function attacked(cells: Int8Array, sq: number, enemy: number): boolean {
+  const chariot = enemy | CHARIOT;
+  const cannon = enemy | CANNON;
+  const base = sq * 4;
+  for (let d = 0; d < 4; d++) {
+    const ray = RAYS[base + d];
+    const n = ray.length;
+    let i = 0;
+    while (i < n && cells[ray[i]] === 0) i++;
+    if (i === n) continue;
+    if (cells[ray[i]] === chariot) return true;
+    i++;
+    while (i < n && cells[ray[i]] === 0) i++;
+    if (i < n && cells[ray[i]] === cannon) return true;
+  }
+  const horse = enemy | HORSE;
+  const hf = HORSE_FROM[sq];
+  for (let i = 0; i < hf.length; i += 2) {
+    if (cells[hf[i]] === horse && cells[hf[i + 1]] === 0) return true;
+  }
+  const b = enemy ? 1 : 0;
+  const pawn = enemy | PAWN;
+  const pf = PAWN_FROM[b][sq];
+  for (let i = 0; i < pf.length; i++) if (cells[pf[i]] === pawn) return true;
+  const elephant = enemy | ELEPHANT;
+  const ef = ELEPHANT_FROM[b][sq];
+  for (let i = 0; i < ef.length; i += 2) {
+    if (cells[ef[i]] === elephant && cells[ef[i + 1]] === 0) return true;
+  }
+  const advisor = enemy | ADVISOR;
+  const af = ADVISOR_FROM[b][sq];
+  for (let i = 0; i < af.length; i++) if (cells[af[i]] === advisor) return true;
+  const king = enemy | KING;
+  const kf = KING_FROM[b][sq];
+  for (let i = 0; i < kf.length; i++) if (cells[kf[i]] === king) return true;
+  return false;
+}
+
+export function fastInCheck(pos: Position, side: Side): boolean {
+  return side === 'red'
+    ? attacked(pos.cells, pos.redKing, BLACK)
+    : attacked(pos.cells, pos.blackKing, 0);
+}
+
+const targets = new Int8Array(32);
+const rayBuf = new Int8Array(10);
+
+function pushRay(cells: Int8Array, ray: Int8Array, own: number, cannon: boolean, reversed: boolean, n: number): number {
+  let k = 0;
+  let i = 0;
+  const len = ray.length;
+  if (cannon) {
+    while (i < len && cells[ray[i]] === 0) rayBuf[k++] = ray[i++];
+    i++;
+    while (i < len && cells[ray[i]] === 0) i++;
+    if (i < len && (cells[ray[i]] & BLACK) !== own) rayBuf[k++] = ray[i];
+  } else {
+    while (i < len && cells[ray[i]] === 0) rayBuf[k++] = ray[i++];
+    if (i < len && (cells[ray[i]] & BLACK) !== own) rayBuf[k++] = ray[i];
+  }
+  if (reversed) for (let j = k - 1; j >= 0; j--) targets[n++] = rayBuf[j];
+  else for (let j = 0; j < k; j++) targets[n++] = rayBuf[j];
+  return n;
+}
+
+/** Fills `targets` with the squares the piece on sq may move to by its movement rule, ascending. */
+function pieceTargets(cells: Int8Array, sq: number, code: number): number {
+  const own = code & BLACK;
+  const b = own ? 1 : 0;
+  let n = 0;
+  let list: Int8Array;
+  switch (code & 7) {
+    case CHARIOT:
+    case CANNON: {
+      const cannon = (code & 7) === CANNON;
+      const base = sq * 4;
+      n = pushRay(cells, RAYS[base], own, cannon, true, n);
+      n = pushRay(cells, RAYS[base + 1], own, cannon, true, n);
+      n = pushRay(cells, RAYS[base + 2], own, cannon, false, n);
+      n = pushRay(cells, RAYS[base + 3], own, cannon, false, n);
+      return n;
+    }
+    case HORSE:
+      list = HORSE_TO[sq];
+      for (let i = 0; i < list.length; i += 2) {
+        const v = cells[list[i]];
+        if (cells[list[i + 1]] === 0 && (v === 0 || (v & BLACK) !== own)) targets[n++] = list[i];
+      }
+      return n;
+    case ELEPHANT:
+      list = ELEPHANT_TO[b][sq];
+      for (let i = 0; i < list.length; i += 2) {
+        const v = cells[list[i]];
+        if (cells[list[i + 1]] === 0 && (v === 0 || (v & BLACK) !== own)) targets[n++] = list[i];
+      }
+      return n;
+    case ADVISOR:
+      list = ADVISOR_TO[b][sq];
+      break;
+    case KING:
+      list = KING_TO[b][sq];
+      break;
+    default:
+      list = PAWN_TO[b][sq];
+  }
+  for (let i = 0; i < list.length; i++) {
+    const v = cells[list[i]];
+    if (v === 0 || (v & BLACK) !== own) targets[n++] = list[i];
+  }
+  return n;
+}
+
+/** Is the move from → to, already made on the cells, legal for the mover? */
+function legalAfter(
+  cells: Int8Array,
+  movedKing: boolean,
+  kingSq: number,
+  enemyKing: number,
+  captured: number,
+  enemy: number,
+  mustTest: boolean,
+): boolean {
+  // Facing kings: only possible with both kings on one file and nothing between.
+  if (captured !== (enemy | KING) && kingSq % 9 === enemyKing % 9) {
+    const step = enemyKing > kingSq ? 9 : -9;
+    let s = kingSq + step;
+    while (s !== enemyKing && cells[s] === 0) s += step;
+    if (s === enemyKing) return false;
+  }
+  if (!mustTest && !movedKing) return true;
+  return !attacked(cells, kingSq, enemy);
+}
+
+type Visit = (from: number, to: number) => boolean;
+
+/** Walks the legal moves in order; stops when visit returns true. A visit must not start another scan. */
+function walkLegalMoves(pos: Position, side: Side, visit: Visit): void {
+  const cells = pos.cells;
+  const own = side === 'red' ? 0 : BLACK;
+  const enemy = own ^ BLACK;
+  const kingSq = own ? pos.blackKing : pos.redKing;
+  const enemyKing = own ? pos.redKing : pos.blackKing;
+  const inCheck = attacked(cells, kingSq, enemy);
+  const near = kingSq * 90;
+  for (let from = 0; from < 90; from++) {
+    const code = cells[from];
+    if (code === 0 || (code & BLACK) !== own) continue;
+    const n = pieceTargets(cells, from, code);
+    if (n === 0) continue;
+    const isKing = (code & 7) === KING;
+    const fromNear = inCheck || NEAR_KING[near + from] === 1;
+    for (let i = 0; i < n; i++) {
+      const to = targets[i];
+      const captured = cells[to];
+      cells[to] = code;
+      cells[from] = 0;
+      const ok = legalAfter(
+        cells,
+        isKing,
+        isKing ? to : kingSq,
+        enemyKing,
+        captured,
+        enemy,
+        fromNear || NEAR_KING[near + to] === 1,
+      );
+      cells[from] = code;
+      cells[to] = captured;
+      if (ok && visit(from, to)) return;
+    }
+  }
+}
+
+export function fastLegalMoves(pos: Position, side: Side): { from: Square; to: Square }[] {
+  const moves: { from: Square; to: Square }[] = [];
+  walkLegalMoves(pos, side, (from, to) => {
+    moves.push({ from: SQUARES[from], to: SQUARES[to] });
+    return false;
+  });
+  return moves;
+}
+
+export function fastHasLegalMove(pos: Position, side: Side): boolean {
+  let found = false;
+  walkLegalMoves(pos, side, () => (found = true));
+  return found;
+}

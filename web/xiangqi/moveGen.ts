@@ -22,15 +22,26 @@ const CANNON = 6;
 const PAWN = 7;
 const BLACK = 8;
 
-const TYPE_CODE: Record<string, number> = Object.assign(Object.create(null), {
-  X: CHARIOT,
-  M: HORSE,
-  T: ELEPHANT,
-  S: ADVISOR,
-  Tg: KING,
-  P: CANNON,
-  C: PAWN,
-});
+function typeCode(type: unknown): number {
+  switch (type) {
+    case 'X':
+      return CHARIOT;
+    case 'M':
+      return HORSE;
+    case 'T':
+      return ELEPHANT;
+    case 'S':
+      return ADVISOR;
+    case 'Tg':
+      return KING;
+    case 'P':
+      return CANNON;
+    case 'C':
+      return PAWN;
+    default:
+      return 0;
+  }
+}
 
 const col = (sq: number) => sq % 9;
 const row = (sq: number) => (sq / 9) | 0;
@@ -62,10 +73,14 @@ const ELEPHANT_FROM: Int8Array[][] = [[], []];
 const ADVISOR_FROM: Int8Array[][] = [[], []];
 const KING_FROM: Int8Array[][] = [[], []];
 const PAWN_FROM: Int8Array[][] = [[], []];
-// NEAR_KING[k * 90 + sq] = 1 when a change on sq can open or close an attack
-// on a king standing on k: the same row or column, or a diagonal neighbour
-// (a horse's leg or an elephant's eye).
-const NEAR_KING = new Uint8Array(90 * 90);
+// Moves are handed out as shared frozen values, one per (from, to) pair, so
+// that a scan allocates nothing but its result list.
+const MOVES: ({ from: Square; to: Square } | undefined)[] = new Array(90 * 90);
+
+function moveValue(from: number, to: number): { from: Square; to: Square } {
+  const key = from * 90 + to;
+  return (MOVES[key] ??= Object.freeze({ from: SQUARES[from], to: SQUARES[to] }));
+}
 
 function sortedPairs(pairs: [number, number][]): Int8Array {
   pairs.sort((a, b) => a[0] - b[0]);
@@ -171,11 +186,6 @@ function sortedList(list: number[]): Int8Array {
       for (const to of pawn) pawnFrom[b][to].push(sq);
     }
 
-    for (let other = 0; other < 90; other++) {
-      const oc = col(other);
-      const or = row(other);
-      if (oc === c || or === r || (Math.abs(oc - c) === 1 && Math.abs(or - r) === 1)) NEAR_KING[sq * 90 + other] = 1;
-    }
   }
   for (let sq = 0; sq < 90; sq++) {
     HORSE_FROM.push(Int8Array.from(horseFrom[sq].flat()));
@@ -216,8 +226,8 @@ export function loadPosition(board: Board): Position | null {
         cells[i] = 0;
         continue;
       }
-      const t = TYPE_CODE[p.type];
-      if (t === undefined) return null;
+      const t = typeCode(p.type);
+      if (t === 0) return null;
       let code: number;
       if (p.side === 'red') code = t;
       else if (p.side === 'black') code = t | BLACK;
@@ -353,77 +363,90 @@ function pieceTargets(cells: Int8Array, sq: number, code: number): number {
   return n;
 }
 
-/** Is the move from → to, already made on the cells, legal for the mover? */
-function legalAfter(
-  cells: Int8Array,
-  movedKing: boolean,
-  kingSq: number,
-  enemyKing: number,
-  captured: number,
-  enemy: number,
-  mustTest: boolean,
-): boolean {
-  // Facing kings: only possible with both kings on one file and nothing between.
-  if (captured !== (enemy | KING) && kingSq % 9 === enemyKing % 9) {
-    const step = enemyKing > kingSq ? 9 : -9;
-    let s = kingSq + step;
-    while (s !== enemyKing && cells[s] === 0) s += step;
-    if (s === enemyKing) return false;
+// DANGER[sq] === dangerStamp marks the squares where a move of the king's own
+// side may open or close an attack on its king: rays from the king that hold
+// an enemy chariot or cannon (a move there may unblock one or become a
+// cannon's screen), and the legs and eyes of enemy horses and elephants that
+// aim at the king. A move touching no such square cannot expose the king.
+const DANGER = new Int32Array(90);
+let dangerStamp = 0;
+
+function markDanger(cells: Int8Array, k: number, enemy: number): void {
+  dangerStamp++;
+  const chariot = enemy | CHARIOT;
+  const cannon = enemy | CANNON;
+  for (let d = 0; d < 4; d++) {
+    const ray = RAYS[k * 4 + d];
+    let last = -1;
+    for (let i = 0; i < ray.length; i++) {
+      const v = cells[ray[i]];
+      if (v === chariot || v === cannon) last = i;
+    }
+    for (let i = 0; i <= last; i++) DANGER[ray[i]] = dangerStamp;
   }
-  if (!mustTest && !movedKing) return true;
-  return !attacked(cells, kingSq, enemy);
+  const horse = enemy | HORSE;
+  const hf = HORSE_FROM[k];
+  for (let i = 0; i < hf.length; i += 2) if (cells[hf[i]] === horse) DANGER[hf[i + 1]] = dangerStamp;
+  const elephant = enemy | ELEPHANT;
+  const ef = ELEPHANT_FROM[enemy ? 1 : 0][k];
+  for (let i = 0; i < ef.length; i += 2) if (cells[ef[i]] === elephant) DANGER[ef[i + 1]] = dangerStamp;
 }
 
-type Visit = (from: number, to: number) => boolean;
-
-/** Walks the legal moves in order; stops when visit returns true. A visit must not start another scan. */
-function walkLegalMoves(pos: Position, side: Side, visit: Visit): void {
+/**
+ * Appends the legal moves in order to `out`; with no list, stops at the first
+ * legal move. Returns the number found.
+ */
+function collectLegalMoves(pos: Position, side: Side, out: { from: Square; to: Square }[] | null): number {
   const cells = pos.cells;
   const own = side === 'red' ? 0 : BLACK;
   const enemy = own ^ BLACK;
   const kingSq = own ? pos.blackKing : pos.redKing;
   const enemyKing = own ? pos.redKing : pos.blackKing;
+  const enemyKingCode = enemy | KING;
   const inCheck = attacked(cells, kingSq, enemy);
-  const near = kingSq * 90;
+  markDanger(cells, kingSq, enemy);
+  const stamp = dangerStamp;
+  let found = 0;
   for (let from = 0; from < 90; from++) {
     const code = cells[from];
     if (code === 0 || (code & BLACK) !== own) continue;
     const n = pieceTargets(cells, from, code);
     if (n === 0) continue;
     const isKing = (code & 7) === KING;
-    const fromNear = inCheck || NEAR_KING[near + from] === 1;
+    const fromNear = inCheck || isKing || DANGER[from] === stamp;
     for (let i = 0; i < n; i++) {
       const to = targets[i];
       const captured = cells[to];
       cells[to] = code;
       cells[from] = 0;
-      const ok = legalAfter(
-        cells,
-        isKing,
-        isKing ? to : kingSq,
-        enemyKing,
-        captured,
-        enemy,
-        fromNear || NEAR_KING[near + to] === 1,
-      );
+      const k = isKing ? to : kingSq;
+      let ok = true;
+      // Facing kings: both kings on one file with nothing between.
+      if (captured !== enemyKingCode && k % 9 === enemyKing % 9) {
+        const step = enemyKing > k ? 9 : -9;
+        let s = k + step;
+        while (s !== enemyKing && cells[s] === 0) s += step;
+        if (s === enemyKing) ok = false;
+      }
+      if (ok && (fromNear || DANGER[to] === stamp)) ok = !attacked(cells, k, enemy);
       cells[from] = code;
       cells[to] = captured;
-      if (ok && visit(from, to)) return;
+      if (ok) {
+        found++;
+        if (out === null) return found;
+        out.push(moveValue(from, to));
+      }
     }
   }
+  return found;
 }
 
 export function fastLegalMoves(pos: Position, side: Side): { from: Square; to: Square }[] {
   const moves: { from: Square; to: Square }[] = [];
-  walkLegalMoves(pos, side, (from, to) => {
-    moves.push({ from: SQUARES[from], to: SQUARES[to] });
-    return false;
-  });
+  collectLegalMoves(pos, side, moves);
   return moves;
 }
 
 export function fastHasLegalMove(pos: Position, side: Side): boolean {
-  let found = false;
-  walkLegalMoves(pos, side, () => (found = true));
-  return found;
+  return collectLegalMoves(pos, side, null) > 0;
 }

@@ -116,7 +116,11 @@ function randomOddBoards(count: number, seed: number): Board[] {
 test('the generator gives the literal moves in the literal order', () => {
   const cases: { board: Board; side: Side }[] = [
     ...randomPlayPositions(2500, 7),
-    ...randomOddBoards(500, 11).flatMap((board) => [
+    // A screen in an elephant's eye, a horse's leg and a cannon's line shielding kings.
+    ...['9/9/9/9/9/9/9/4k4/3r5/2B2K3', '4k4/4n4/3N5/9/9/9/9/9/9/3K5', '3k5/9/9/9/9/9/9/4r4/9/4K4']
+      .map((fen) => boardFromFen(fen))
+      .concat(randomOddBoards(500, 11))
+      .flatMap((board) => [
       { board, side: 'red' as Side },
       { board, side: 'black' as Side },
     ]),

@@ -248,7 +248,11 @@ function slowLegalMoves(board: Board, side: Side, firstOnly: boolean): FromTo[] 
   return moves;
 }
 
-/** Every legal move of the side: its pieces in row-major order, each with its targets in row-major order. */
+/**
+ * Every legal move of the side: its pieces in row-major order, each with its
+ * targets in row-major order. The move values may be shared and frozen: copy
+ * one before changing it.
+ */
 export function legalMovesFor(board: Board, side: Side): FromTo[] {
   const pos = loadPosition(board);
   return pos ? fastLegalMoves(pos, side) : slowLegalMoves(board, side, false);

@@ -5,7 +5,9 @@ import {
   START_POSITION_FEN,
   addPlayedGame,
   gameById,
+  eloChangeText,
   gameSourceLabel,
+  historyMoveCount,
   isRatedGame,
   playOutcome,
   type NewPlayedGame,
@@ -99,4 +101,13 @@ test('gameById and the source label', () => {
     gameSourceLabel({ bookKey: 'b', itemId: 1, seriesTitle: 'S', bookTitle: 'B', chapterTitle: 'C', itemTitle: 'I' }),
     'S · B · C · I',
   );
+});
+
+test('history row texts: move count and rating change', () => {
+  assert.deepEqual([0, 1, 2, 9, 10].map(historyMoveCount), [0, 1, 1, 5, 5]);
+  const won = addPlayedGame(INITIAL_PLAY_HISTORY, game(), 1).record;
+  const lost = addPlayedGame(INITIAL_PLAY_HISTORY, game({ outcome: 'loss' }), 1).record;
+  const unrated = addPlayedGame(INITIAL_PLAY_HISTORY, game({ rated: false }), 1).record;
+  const even = addPlayedGame(INITIAL_PLAY_HISTORY, game({ depth: 7, outcome: 'draw' }), 1).record;
+  assert.deepEqual([won, lost, unrated, even].map(eloChangeText), ['+24', '\u22128', null, null]);
 });

@@ -139,3 +139,15 @@ export function isRatedGame(opts: {
 export function eloChange(game: PlayedGame): number {
   return game.eloAfter - game.eloBefore;
 }
+
+/** Full moves shown for a game: a lone red ply counts as a move. */
+export function historyMoveCount(plies: number): number {
+  return Math.ceil(plies / 2);
+}
+
+/** "+16" or "−8" for a rated game whose rating moved, else null. */
+export function eloChangeText(game: PlayedGame): string | null {
+  const change = eloChange(game);
+  if (!game.rated || change === 0) return null;
+  return change > 0 ? `+${change}` : `−${Math.abs(change)}`;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// What a command body gets besides its decoded arguments. Commands know
+// nothing of Qt, the channel or threads; they read folders, send events and
+// reach the engine slot through this.
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "engine_state.hpp"
+#include "events.hpp"
+#include "paths.hpp"
+#include "reply.hpp"
+
+namespace corvessa {
+
+class TaskRuntime;
+
+// The host-supplied `app` argument.
+struct AppHandle {
+  EventSink* events = nullptr;
+
+  Result<fs::path> localDataDir() const { return corvessa::localDataDir(); }
+  fs::path tempDir() const { return corvessa::tempDir(); }
+  fs::path resourceDir() const { return corvessa::resourceDir(); }
+  Status emit(std::string_view name, const Json& payload) const { return events->emit(name, payload); }
+};
+
+struct Context {
+  AppHandle app;
+  EngineState* state = nullptr;  // the host-supplied `state` argument
+  TaskRuntime* runtime = nullptr;
+
+  // Runs `work` on the blocking pool and waits for its answer. A job that
+  // throws or never runs answers "background task failed".
+  Reply blocking(std::function<Reply()> work) const;
+};
+
+}  // namespace corvessa

@@ -1,0 +1,38 @@
+#pragma once
+// What a command answers: a JSON value, a binary body or an error text.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "result.hpp"
+
+namespace corvessa {
+
+using Json = nlohmann::json;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Reply {
+  enum class Kind { Value, Binary, Failure };
+
+  Kind kind = Kind::Value;
+  Json value;        // Kind::Value (null for a unit result)
+  Bytes bytes;       // Kind::Binary
+  std::string error; // Kind::Failure
+
+  static Reply ok(Json v = nullptr) { return Reply{Kind::Value, std::move(v), {}, {}}; }
+  static Reply binary(Bytes b) { return Reply{Kind::Binary, nullptr, std::move(b), {}}; }
+  static Reply failure(std::string text) { return Reply{Kind::Failure, nullptr, {}, std::move(text)}; }
+
+  template <class T>
+  static Reply from(const Result<T>& r) {
+    if (!r.ok()) return failure(r.error());
+    if constexpr (std::is_same_v<T, Unit>) return ok();
+    else return ok(Json(r.value()));
+  }
+
+  bool failed() const { return kind == Kind::Failure; }
+};
+
+}  // namespace corvessa

@@ -1,0 +1,53 @@
+#pragma once
+// The channel object the page's IPC script talks to. Calls arrive as
+// (id, command, argument JSON); each is answered once through `answered`.
+// Events go out through `event` to every listener on the page.
+#include <QObject>
+#include <QPointer>
+
+#include "core/command_table.hpp"
+
+class QWebEnginePage;
+
+namespace corvessa {
+
+class Plugins;
+
+enum class AnswerKind { Json = 0, Binary = 1, Error = 2 };
+
+class Bridge : public QObject {
+  Q_OBJECT
+ public:
+  Bridge(QWebEnginePage* page, const Dispatcher& dispatcher, Plugins& plugins, QObject* parent);
+
+ public Q_SLOTS:
+  // `args` is the argument object as JSON text; `rawPayload` marks a call
+  // whose whole payload was a binary body instead of an object.
+  void call(int id, const QString& command, const QString& args, bool rawPayload);
+
+ Q_SIGNALS:
+  void answered(int id, int kind, const QString& data);
+  void event(const QString& name, const QString& payloadJson);
+
+ private:
+  void answer(int id, const Reply& reply);
+
+  QWebEnginePage* page_;
+  const Dispatcher& dispatcher_;
+  Plugins& plugins_;
+};
+
+// Sends events through the bridge from any thread, in the order each thread
+// sent them.
+class BridgeEventSink : public EventSink {
+ public:
+  void attach(Bridge* bridge) { bridge_ = bridge; }
+
+ protected:
+  void deliver(std::string_view name, std::string payloadJson) override;
+
+ private:
+  QPointer<Bridge> bridge_;
+};
+
+}  // namespace corvessa

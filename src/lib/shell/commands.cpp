@@ -1,0 +1,13 @@
+// The one place that fills the command table: each area adds its commands
+// here, next to the others.
+#include "commands.hpp"
+
+#include "kv/kv_store.hpp"
+
+namespace corvessa {
+
+void registerCommands(CommandTable& table) {
+  registerKvCommands(table);
+}
+
+}  // namespace corvessa

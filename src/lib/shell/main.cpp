@@ -1,0 +1,161 @@
+// Start-up: build the context on its own thread, open the one window with its
+// web view on the embedded page, answer the page's commands, and quit cleanly
+// when the window closes or the process is asked to stop.
+#include <QApplication>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <pthread.h>
+
+#include "app_context.hpp"
+#include "bridge.hpp"
+#include "commands.hpp"
+#include "core/paths.hpp"
+#include "core/task_runtime.hpp"
+#include "plugins.hpp"
+#include "quit_on_signal.hpp"
+#include "scheme.hpp"
+#include "web_page.hpp"
+
+namespace corvessa {
+namespace {
+
+constexpr int kStartFailure = 101;
+
+struct ContextBuild {
+  std::optional<AppContext> context;
+  std::string error;
+};
+
+void* buildContextThread(void* arg) {
+  auto* build = static_cast<ContextBuild*>(arg);
+  try {
+    build->context.emplace(buildAppContext());
+  } catch (const std::exception& e) {
+    build->error = e.what();
+  } catch (...) {
+    build->error = "unknown failure";
+  }
+  return nullptr;
+}
+
+// The context is assembled on a thread with a generous stack of its own, and
+// start-up waits for it.
+AppContext buildContextOnOwnThread() {
+  ContextBuild build;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 8 * 1024 * 1024);
+  pthread_t thread;
+  if (int err = pthread_create(&thread, &attr, buildContextThread, &build)) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(err));
+    std::exit(kStartFailure);
+  }
+  pthread_attr_destroy(&attr);
+  pthread_setname_np(thread, "app-context");
+  pthread_join(thread, nullptr);
+  if (!build.context) {
+    std::fprintf(stderr, "failed to build the application context during creation: %s\n", build.error.c_str());
+    std::exit(kStartFailure);
+  }
+  return std::move(*build.context);
+}
+
+void injectPageScripts(QWebEnginePage* page, const AppContext& context) {
+  for (const PageScript& s : context.pageScripts) {
+    QWebEngineScript script;
+    script.setName(s.name);
+    script.setSourceCode(s.source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    page->scripts().insert(script);
+  }
+}
+
+void failStart(const std::string& message) {
+  std::fprintf(stderr, "error while running the application: %s\n", message.c_str());
+  std::exit(kStartFailure);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  catchQuitSignals();
+  registerAppScheme();
+
+  EngineState engineState;
+  CommandTable table;
+  registerCommands(table);
+  const AppContext context = buildContextOnOwnThread();
+
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(context.productName);
+  QApplication::setApplicationVersion(context.version);
+  quitOnCaughtSignals();
+
+  auto dataDir = localDataDir();
+  if (!dataDir) failStart(dataDir.error());
+  if (auto made = createPrivateDirs(*dataDir); !made) failStart(made.error());
+
+  auto runtime = std::make_unique<TaskRuntime>();
+  BridgeEventSink events;
+  Context commandContext;
+  commandContext.app.events = &events;
+  commandContext.state = &engineState;
+  commandContext.runtime = runtime.get();
+  Dispatcher dispatcher(table, commandContext);
+
+  // A named profile keeps the page's web storage between runs; its folder
+  // sits in the per-user folder. It must outlive the page, so it is created
+  // first and deleted last.
+  auto profile = std::make_unique<QWebEngineProfile>(QStringLiteral("corvessa"));
+  profile->setPersistentStoragePath(QString::fromStdString((*dataDir / "webview").string()));
+  profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+  profile->installUrlSchemeHandler(kScheme, new AppSchemeHandler(context, profile.get()));
+
+  auto view = std::make_unique<QWebEngineView>();
+  view->setObjectName(context.window.label);
+  view->setWindowTitle(context.window.title);
+  view->resize(context.window.width, context.window.height);
+  view->setMinimumSize(context.window.minWidth, context.window.minHeight);
+
+  auto* page = new AppPage(profile.get(), view.get());
+  page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+  page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  injectPageScripts(page, context);
+
+  Plugins plugins(context, view.get());
+  auto* channel = new QWebChannel(page);
+  auto* bridge = new Bridge(page, dispatcher, plugins, page);
+  events.attach(bridge);
+  channel->registerObject(QStringLiteral("bridge"), bridge);
+  page->setWebChannel(channel, QWebEngineScript::MainWorld);
+
+  view->setPage(page);
+  view->load(QUrl(context.startUrl));
+  view->show();
+
+  const int code = app.exec();
+  // Page before profile, so the web view writes its storage out and shuts
+  // down without warnings.
+  events.attach(nullptr);
+  view.reset();
+  profile.reset();
+  // Running tasks finish before the context they use goes away.
+  runtime.reset();
+  return code;
+}
+
+}  // namespace corvessa
+
+int main(int argc, char** argv) { return corvessa::run(argc, argv); }

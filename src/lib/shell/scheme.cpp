@@ -1,0 +1,50 @@
+#include "scheme.hpp"
+
+#include <QBuffer>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+namespace corvessa {
+
+void registerAppScheme() {
+  QWebEngineUrlScheme scheme(kScheme);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |
+                  QWebEngineUrlScheme::CorsEnabled);
+  QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+bool isAppOrigin(const QUrl& url) {
+  return url.scheme() == QLatin1String(kScheme) && url.host() == QLatin1String(kAppHost) && url.port() == -1;
+}
+
+void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+  const QUrl url = job->requestUrl();
+  const QByteArray method = job->requestMethod();
+  if (!isAppOrigin(url) || (method != "GET" && method != "HEAD")) {
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
+  auto asset = context_.assets.serve(url.path(QUrl::FullyEncoded).toStdString());
+  if (!asset) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  QByteArray body;
+  if (asset->mimeType == "text/html") {
+    // The policy travels inside the document: this Qt version cannot add
+    // response headers to a custom scheme's answer.
+    std::string html = withContentSecurityPolicy(
+        std::string_view(reinterpret_cast<const char*>(asset->bytes.data()), asset->bytes.size()),
+        context_.contentSecurityPolicy.toStdString());
+    body = QByteArray(html.data(), static_cast<qsizetype>(html.size()));
+  } else {
+    body = QByteArray(reinterpret_cast<const char*>(asset->bytes.data()), static_cast<qsizetype>(asset->bytes.size()));
+  }
+  auto* buffer = new QBuffer(job);
+  buffer->setData(body);
+  buffer->open(QIODevice::ReadOnly);
+  job->reply(QByteArray::fromStdString(asset->mimeType), buffer);
+}
+
+}  // namespace corvessa

@@ -1,0 +1,23 @@
+#pragma once
+// The window's page: stays on the app origin. Outside http/https/mailto/tel
+// addresses go to the system instead; every other navigation is refused.
+#include <QWebEnginePage>
+
+namespace corvessa {
+
+// Hands an allowed outside address to the system's browser, mail or phone
+// program. Answers false for a refused scheme.
+bool openExternally(const QUrl& url);
+bool externallyOpenable(const QString& url);
+
+class AppPage : public QWebEnginePage {
+  Q_OBJECT
+ public:
+  AppPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+  QWebEnginePage* createWindow(WebWindowType type) override;
+};
+
+}  // namespace corvessa

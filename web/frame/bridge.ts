@@ -1,0 +1,71 @@
+// The page's side of the desktop bridge: named host commands and host events.
+// The host installs its primitives as `window.__CORVESSA_IPC__` before any
+// page script runs; outside the desktop shell every call rejects.
+
+export type Unlisten = () => void;
+export type BridgeEvent<T = unknown> = { event: string; id: number; payload: T };
+
+type Ipc = {
+  invoke(command: string, argsJson: string | null): Promise<unknown>;
+  listen(event: string, handler: (e: BridgeEvent) => void): number;
+  unlisten(id: number): void;
+};
+
+export const BRIDGE_UNAVAILABLE = 'desktop bridge unavailable';
+
+function ipc(): Ipc | null {
+  const g = globalThis as { __CORVESSA_IPC__?: Ipc };
+  return g.__CORVESSA_IPC__ ?? null;
+}
+
+function bytesToArray(v: ArrayBuffer | ArrayBufferView): number[] {
+  const view = v instanceof ArrayBuffer ? new Uint8Array(v) : new Uint8Array(v.buffer, v.byteOffset, v.byteLength);
+  return Array.from(view);
+}
+
+function isBytes(v: unknown): v is ArrayBuffer | Uint8Array {
+  return v instanceof ArrayBuffer || v instanceof Uint8Array;
+}
+
+/**
+ * The argument object as the host reads it: JSON text in which byte arrays
+ * (Uint8Array, ArrayBuffer) become arrays of numbers 0..255. A whole payload
+ * that is itself a byte array travels as a raw body: null here.
+ */
+export function encodeArgs(args?: unknown): string | null {
+  if (args === undefined || args === null) return '{}';
+  if (isBytes(args)) return null;
+  return JSON.stringify(args, (_key, value) => (isBytes(value) ? bytesToArray(value) : value));
+}
+
+/**
+ * Calls a host command. Resolves with its JSON answer (null for none) or an
+ * ArrayBuffer for a binary answer; rejects with the host's error text.
+ */
+export function invoke<T = unknown>(cmd: string, args?: Record<string, unknown> | ArrayBuffer | Uint8Array): Promise<T> {
+  const bridge = ipc();
+  if (!bridge) return Promise.reject(BRIDGE_UNAVAILABLE);
+  let payload: string | null;
+  try {
+    payload = encodeArgs(args);
+  } catch (e) {
+    return Promise.reject(String(e));
+  }
+  return bridge.invoke(cmd, payload) as Promise<T>;
+}
+
+/**
+ * Registers a handler for a host event. Events sent before this resolves are
+ * not delivered, so listen before starting the command whose events you want.
+ */
+export function listen<T = unknown>(event: string, handler: (e: BridgeEvent<T>) => void): Promise<Unlisten> {
+  const bridge = ipc();
+  if (!bridge) return Promise.reject(BRIDGE_UNAVAILABLE);
+  const id = bridge.listen(event, handler as (e: BridgeEvent) => void);
+  let active = true;
+  return Promise.resolve(() => {
+    if (!active) return;
+    active = false;
+    bridge.unlisten(id);
+  });
+}

@@ -3,11 +3,13 @@
 #include "commands.hpp"
 
 #include "kv/kv_store.hpp"
+#include "pikafish/pikafish.hpp"
 
 namespace corvessa {
 
 void registerCommands(CommandTable& table) {
   registerKvCommands(table);
+  registerPikafishCommands(table);
 }
 
 }  // namespace corvessa

@@ -1,0 +1,71 @@
+#pragma once
+// Downloads one file over HTTPS into a temporary file, with progress. Shared
+// by every download the host makes (the engine network, the recognition
+// models); callers add their own error prefixes and final checks.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace corvessa {
+
+namespace fs = std::filesystem;
+
+struct DownloadPolicy {
+  // Seconds to reach the server, and seconds without a single byte before
+  // the transfer is given up.
+  long connectTimeoutSeconds = 15;
+  long stallTimeoutSeconds = 30;
+  // A certificate authority trusted besides the system's, and with it
+  // leave to talk to loopback hosts: only the local test origin needs both.
+  std::optional<std::string> extraCaFile;
+  int maxRedirects = 5;
+};
+
+// The policy of this run: CORVESSA_CA_FILE names the test authority.
+DownloadPolicy downloadPolicyFromEnvironment();
+
+// True for "localhost" and loopback addresses.
+bool isLoopbackHost(const std::string& host);
+
+struct DownloadProgress {
+  std::uint64_t bytesWritten = 0;
+  std::optional<std::uint64_t> declaredLength;  // of the current response
+};
+
+struct DownloadFailure {
+  enum class Kind {
+    Request,     // no answer: bad URL, refused scheme or host, connect or TLS failure
+    Http,        // an answer with status 400 or above
+    Stream,      // the body broke off
+    TempCreate,  // the temporary file could not be made
+    TempWrite,
+    TempFlush,
+    TooLarge,    // more bytes arrived than expected; `bytesWritten` says how many
+  };
+  Kind kind;
+  std::string text;
+  std::uint64_t bytesWritten = 0;
+};
+
+struct DownloadRequest {
+  std::string url;
+  fs::path temporaryFile;      // created or truncated; left in place on failure
+  std::uint64_t maxBytes = 0;  // stop as soon as the body goes past this
+  std::function<void(const DownloadProgress&)> onChunk;  // after each chunk written
+};
+
+// Streams `request.url` into `request.temporaryFile`; answers the number of
+// bytes written (flushed to disk) or why it failed. Only https is accepted,
+// redirects included, and a redirect must stay on the first URL's host.
+// Loopback hosts need the test authority of the policy.
+std::variant<std::uint64_t, DownloadFailure> downloadToFile(const DownloadRequest& request,
+                                                            const DownloadPolicy& policy);
+
+// Moves `from` onto `to` in one step (the file is synced first, then the
+// folder), replacing what was there. The error is the system's text.
+std::optional<std::string> replaceFileAtomically(const fs::path& from, const fs::path& to);
+
+}  // namespace corvessa

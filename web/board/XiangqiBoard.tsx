@@ -1,0 +1,382 @@
+// The board every screen draws: the wooden board of the chosen skin, the
+// pieces of the chosen piece skin, and the marks, arrows and overlays on top,
+// turned for either side. It knows nothing of the rules; screens pass what to
+// show and receive presses on squares.
+import { memo, useCallback, useEffect, useMemo, useState } from 'react';
+import { Image, Pressable, StyleSheet, Text, View, type GestureResponderEvent } from 'react-native';
+import { useTranslation } from 'react-i18next';
+import { moveArrowColor, useBoardPalette, useThemeMode, type BoardPalette } from '../frame/themeKit';
+import type { Board, PieceType, Side, Square } from '../xiangqi/board';
+import type { Move } from '../xiangqi/moves';
+import { useBoardSkinStore } from './boardSkinStore';
+import { Arrow, BoardCheckBanner, BoardCheckRing, BoardVictoryOverlay, CaptureMarker, Marker, SelectionRing, ThreatSquareMarker } from './BoardMarks';
+import { BoardMoveComment } from './BoardMoveComment';
+import { BoardSketchLayer, UserSketchArrows } from './BoardSketchLayer';
+import { ChoiceArrows, type BoardChoiceArrow, type ChoiceLabelFormatter } from './ChoiceArrows';
+import { boardImageLayout, boardImageTransform, boardMetrics, coordFromBoardPoint, PIECE_CELL_RATIO } from './geometry';
+import { useMoveFeedback } from './moveFeedback';
+import { PieceGlyph } from './PieceGlyph';
+import { continuedSketchIndex, type Sketch } from './sketchGeometry';
+import { boardSkinById, type BoardSkin } from './skins';
+import { squareAccessibilityLabel } from './squareLabels';
+import { EMPTY_COORDS, EMPTY_SKETCHES } from './useBoardSketches';
+import './cjkFont';
+
+export const EMPTY_CHOICE_ARROWS: readonly BoardChoiceArrow[] = Object.freeze([]) as readonly BoardChoiceArrow[];
+export { EMPTY_COORDS, EMPTY_SKETCHES };
+
+/** How long the check ring and banner stay after the checked king changes. */
+export const CHECK_FLASH_MS = 1000;
+
+export type XiangqiBoardProps = {
+  board: Board;
+  size: number;
+  lastMove?: Move | null;
+  flipped?: boolean;
+  mirrored?: boolean;
+  interactive?: boolean;
+  onSquarePress?: (square: Square) => void;
+  selectedSquare?: Square | null;
+  legalTargetSquares?: readonly Square[];
+  threatMarkedSquares?: readonly Square[];
+  checkKingSquare?: Square | null;
+  victoryWinner?: Side | null;
+  choiceArrows?: readonly BoardChoiceArrow[];
+  onChoicePress?: (index: number) => void;
+  formatChoiceLabel?: ChoiceLabelFormatter;
+  purposeAnchor?: Square | null;
+  moveComment?: string | null;
+  onMoveCommentDismiss?: () => void;
+  userSketches?: readonly Sketch[];
+  sketchPreview?: Sketch | null;
+  onSketchPreview?: (sketch: Sketch | null) => void;
+  onSketchCommit?: (from: Square, to: Square) => void;
+  onSketchRemove?: (index: number) => void;
+  onSketchClearAll?: () => void;
+  riverLabel?: string | null;
+  testID?: string;
+};
+
+const pieceAt = (board: Board, sq: Square | null | undefined) => (sq ? (board[sq.row]?.[sq.col] ?? null) : null);
+
+/** The board image of the skin, stretched onto the board's points and turned with it. */
+export const BoardWood = memo(function BoardWood({ skin, size, flipped, mirrored, dark }: { skin: BoardSkin; size: number; flipped: boolean; mirrored: boolean; dark: boolean }) {
+  const box = boardImageLayout(size);
+  const turn = boardImageTransform(flipped, mirrored);
+  const transform =
+    turn === 'flipY' ? [{ scaleY: -1 }] : turn === 'rotate180' ? [{ rotate: '180deg' }] : turn === 'flipX' ? [{ scaleX: -1 }] : [];
+  return (
+    <Image
+      testID="board-wood"
+      source={{ uri: skin.image.uri, width: skin.image.width, height: skin.image.height }}
+      resizeMode="stretch"
+      accessible={false}
+      importantForAccessibility="no-hide-descendants"
+      style={[
+        { pointerEvents: 'none', position: 'absolute', left: box.left, top: box.top, width: box.width, height: box.height, transform },
+        dark ? ({ filter: 'brightness(0.82)' } as object) : null,
+      ]}
+    />
+  );
+});
+
+const BoardPiece = memo(function BoardPiece({ x, y, box, type, side }: { x: number; y: number; box: number; type: PieceType; side: Side; palette: BoardPalette }) {
+  return (
+    <View pointerEvents="none" style={{ position: 'absolute', left: x - box / 2, top: y - box / 2, width: box, height: box }}>
+      <PieceGlyph type={type} side={side} size={box} />
+    </View>
+  );
+});
+
+/** Shows the check ring and banner for a moment each time the checked king changes. */
+function useCheckFlash(square: Square | null | undefined): boolean {
+  const key = square ? `${square.col},${square.row}` : '';
+  const [shownFor, setShownFor] = useState<string | null>(null);
+  useEffect(() => {
+    if (!key) {
+      setShownFor(null);
+      return;
+    }
+    setShownFor(key);
+    const timer = setTimeout(() => setShownFor(null), CHECK_FLASH_MS);
+    return () => clearTimeout(timer);
+  }, [key]);
+  return !!key && shownFor === key;
+}
+
+function TouchLayer({
+  board,
+  cell,
+  flipped,
+  mirrored,
+  selectedSquare,
+  legalTargetSquares,
+  onSquarePress,
+}: {
+  board: Board;
+  cell: number;
+  flipped: boolean;
+  mirrored: boolean;
+  selectedSquare: Square | null;
+  legalTargetSquares: readonly Square[];
+  onSquarePress: (square: Square) => void;
+}) {
+  const { t } = useTranslation();
+  const onPress = (e: GestureResponderEvent) => {
+    const sq = coordFromBoardPoint(e.nativeEvent.locationX, e.nativeEvent.locationY, cell / 2, cell, flipped, mirrored);
+    if (sq) onSquarePress(sq);
+  };
+  const buttons = [];
+  const w = 0.92 * cell;
+  for (let row = 0; row < 10; row++) {
+    for (let col = 0; col < 9; col++) {
+      const sq = { col, row };
+      const x = cell / 2 + (flipped !== mirrored ? 8 - col : col) * cell;
+      const y = cell / 2 + (flipped ? row : 9 - row) * cell;
+      buttons.push(
+        <Pressable
+          key={`${col}-${row}`}
+          accessibilityRole="button"
+          accessibilityLabel={squareAccessibilityLabel(sq, board, selectedSquare, legalTargetSquares, t)}
+          onPress={() => onSquarePress(sq)}
+          style={{ position: 'absolute', left: x - w / 2, top: y - w / 2, width: w, height: w }}
+        />,
+      );
+    }
+  }
+  return (
+    <Pressable testID="board-touch-layer" accessible={false} onPress={onPress} style={StyleSheet.absoluteFill}>
+      {buttons}
+    </Pressable>
+  );
+}
+
+function XiangqiBoardImpl(props: XiangqiBoardProps) {
+  const {
+    board,
+    size,
+    lastMove = null,
+    flipped = false,
+    mirrored = false,
+    interactive = false,
+    onSquarePress,
+    selectedSquare = null,
+    legalTargetSquares = EMPTY_COORDS,
+    threatMarkedSquares = EMPTY_COORDS,
+    checkKingSquare = null,
+    victoryWinner = null,
+    choiceArrows = EMPTY_CHOICE_ARROWS,
+    onChoicePress,
+    formatChoiceLabel,
+    purposeAnchor = null,
+    moveComment,
+    onMoveCommentDismiss,
+    userSketches = EMPTY_SKETCHES,
+    sketchPreview = null,
+    onSketchPreview,
+    onSketchCommit,
+    onSketchRemove,
+    onSketchClearAll,
+    riverLabel,
+    testID,
+  } = props;
+  const { t } = useTranslation();
+  const palette = useBoardPalette();
+  const dark = useThemeMode() === 'dark';
+  const skin = boardSkinById(useBoardSkinStore((s) => s.boardSkin));
+  const { width, height, cell } = boardMetrics(size);
+  const box = PIECE_CELL_RATIO * cell;
+
+  useMoveFeedback(lastMove, board);
+  const checkShown = useCheckFlash(checkKingSquare);
+
+  // A victory overlay closed by the user stays closed until a new one comes.
+  const [victoryClosed, setVictoryClosed] = useState<Side | null>(null);
+  useEffect(() => setVictoryClosed(null), [victoryWinner]);
+  const victoryShown = !!victoryWinner && victoryClosed !== victoryWinner;
+
+  const px = useCallback((col: number) => cell / 2 + (flipped !== mirrored ? 8 - col : col) * cell, [cell, flipped, mirrored]);
+  const py = useCallback((row: number) => cell / 2 + (flipped ? row : 9 - row) * cell, [cell, flipped]);
+
+  const riverText = riverLabel ?? (skin.riverText ? null : t('library.appTitle'));
+
+  const pieces = useMemo(() => {
+    const out = [];
+    for (let row = 0; row < 10; row++) {
+      for (let col = 0; col < 9; col++) {
+        const piece = board[row]?.[col];
+        if (!piece) continue;
+        out.push(<BoardPiece key={`${col}-${row}`} x={px(col)} y={py(row)} box={box} type={piece.type} side={piece.side} palette={palette} />);
+      }
+    }
+    return out;
+  }, [board, px, py, box, palette]);
+
+  const selectedPiece = pieceAt(board, selectedSquare);
+  const anchorPiece = pieceAt(board, purposeAnchor);
+  const checkedKing = pieceAt(board, checkKingSquare);
+  const checkSide: Side = checkedKing?.side ?? 'red';
+
+  const canDraw = !!onSketchPreview && !!onSketchCommit;
+  const sketchRoutesPresses = interactive && !!onSquarePress && canDraw;
+  const showTouchLayer = interactive && !!onSquarePress && !sketchRoutesPresses;
+  const somethingToClear = userSketches.length > 0 || threatMarkedSquares.length > 0;
+  const showSketchLayer = !victoryShown && (canDraw || (!!onSketchClearAll && somethingToClear) || sketchRoutesPresses);
+
+  return (
+    <View testID={testID} style={{ width, height }}>
+      <View
+        accessible
+        accessibilityRole="image"
+        accessibilityLabel={t('board.boardLabel')}
+        accessibilityHint={interactive && onSquarePress ? t('board.squareHint') : undefined}
+        style={[styles.frame, { width, height, backgroundColor: palette.frame }]}
+      >
+        {/* 2 */}
+        <BoardWood skin={skin} size={size} flipped={flipped} mirrored={mirrored} dark={dark} />
+        {/* 3 */}
+        {riverText ? (
+          <View pointerEvents="none" style={[styles.river, { left: cell / 2, top: cell / 2 + 4 * cell, width: 8 * cell, height: cell }]}>
+            <Text
+              numberOfLines={1}
+              style={{
+                fontSize: 0.36 * cell,
+                lineHeight: 0.44 * cell,
+                fontWeight: '600',
+                letterSpacing: 0.04 * cell,
+                color: palette.line,
+                opacity: palette.riverOpacity + 0.22,
+              }}
+            >
+              {riverText}
+            </Text>
+          </View>
+        ) : null}
+        {/* 4 */}
+        {lastMove ? (
+          <Marker x={px(lastMove.from.col)} y={py(lastMove.from.row)} size={1.12 * cell} color={moveArrowColor(palette, lastMove.side)} dim />
+        ) : null}
+        {/* 5 */}
+        {legalTargetSquares.map((sq) =>
+          pieceAt(board, sq) ? null : (
+            <Marker key={`t${sq.col}-${sq.row}`} x={px(sq.col)} y={py(sq.row)} size={0.28 * cell} color={palette.moveArrowBlack} />
+          ),
+        )}
+        {/* 6 */}
+        {checkKingSquare && checkShown && !victoryShown ? (
+          <BoardCheckRing x={px(checkKingSquare.col)} y={py(checkKingSquare.row)} size={0.96 * cell} side={checkSide} />
+        ) : null}
+        {/* 7 */}
+        {selectedSquare && selectedPiece ? (
+          <SelectionRing x={px(selectedSquare.col)} y={py(selectedSquare.row)} size={box} color={moveArrowColor(palette, selectedPiece.side)} />
+        ) : null}
+        {purposeAnchor && anchorPiece ? (
+          <View
+            pointerEvents="none"
+            style={{
+              position: 'absolute',
+              left: px(purposeAnchor.col) - 0.58 * cell,
+              top: py(purposeAnchor.row) - 0.58 * cell,
+              width: 1.16 * cell,
+              height: 1.16 * cell,
+              borderRadius: 0.58 * cell,
+              borderWidth: 2.5,
+              borderColor: '#2563eb',
+            }}
+          />
+        ) : null}
+        {/* 8 */}
+        {pieces}
+        {/* 9 */}
+        {legalTargetSquares.map((sq) =>
+          pieceAt(board, sq) ? <CaptureMarker key={`c${sq.col}-${sq.row}`} x={px(sq.col)} y={py(sq.row)} size={box} color={palette.red} /> : null,
+        )}
+        {threatMarkedSquares.map((sq) => (
+          <ThreatSquareMarker key={`m${sq.col}-${sq.row}`} x={px(sq.col)} y={py(sq.row)} size={0.92 * cell} />
+        ))}
+        {/* 10 */}
+        {lastMove ? (
+          <Arrow
+            x1={px(lastMove.from.col)}
+            y1={py(lastMove.from.row)}
+            x2={px(lastMove.to.col)}
+            y2={py(lastMove.to.row)}
+            color={moveArrowColor(palette, lastMove.side)}
+            pieceSize={box}
+          />
+        ) : null}
+        {/* 11 */}
+        {choiceArrows.length ? (
+          <ChoiceArrows
+            choiceArrows={choiceArrows}
+            onChoicePress={onChoicePress}
+            px={px}
+            py={py}
+            cell={cell}
+            formatLabel={formatChoiceLabel}
+            part={showSketchLayer ? 'drawing' : 'all'}
+          />
+        ) : null}
+        {/* 12 */}
+        {checkKingSquare && checkShown && !victoryShown ? <BoardCheckBanner side={checkSide} width={size - 12} /> : null}
+      </View>
+      {/* 13 */}
+      {showTouchLayer && onSquarePress ? (
+        <TouchLayer
+          board={board}
+          cell={cell}
+          flipped={flipped}
+          mirrored={mirrored}
+          selectedSquare={selectedSquare}
+          legalTargetSquares={legalTargetSquares}
+          onSquarePress={onSquarePress}
+        />
+      ) : null}
+      {/* 14 */}
+      {userSketches.length || sketchPreview ? (
+        <UserSketchArrows
+          sketches={userSketches}
+          preview={sketchPreview}
+          px={px}
+          py={py}
+          cell={cell}
+          continueArrowIndex={continuedSketchIndex(userSketches, sketchPreview?.from ?? null)}
+        />
+      ) : null}
+      {showSketchLayer ? (
+        <BoardSketchLayer
+          margin={cell / 2}
+          cell={cell}
+          flipped={flipped}
+          mirrored={mirrored}
+          sketches={userSketches}
+          onPreview={onSketchPreview}
+          onCommit={onSketchCommit}
+          onRemove={onSketchRemove}
+          onClearAll={onSketchClearAll}
+          allowDraw={canDraw}
+          onSquarePress={sketchRoutesPresses ? onSquarePress : undefined}
+          threatMarkCount={threatMarkedSquares.length}
+        />
+      ) : null}
+      {showSketchLayer && choiceArrows.length && onChoicePress ? (
+        <ChoiceArrows choiceArrows={choiceArrows} onChoicePress={onChoicePress} px={px} py={py} cell={cell} formatLabel={formatChoiceLabel} part="presses" />
+      ) : null}
+      {/* 15 */}
+      {moveComment && onMoveCommentDismiss ? <BoardMoveComment text={moveComment} boardSize={size} onDismiss={onMoveCommentDismiss} /> : null}
+      {victoryShown && victoryWinner ? (
+        <View style={[StyleSheet.absoluteFill, styles.clip]}>
+          <BoardVictoryOverlay key={victoryWinner} winner={victoryWinner} width={width} height={height} onDismiss={() => setVictoryClosed(victoryWinner)} />
+        </View>
+      ) : null}
+    </View>
+  );
+}
+
+export const XiangqiBoard = memo(XiangqiBoardImpl);
+
+const styles = StyleSheet.create({
+  frame: { position: 'absolute', left: 0, top: 0, borderRadius: 8, overflow: 'hidden' },
+  river: { position: 'absolute', alignItems: 'center', justifyContent: 'center' },
+  clip: { borderRadius: 8, overflow: 'hidden' },
+});

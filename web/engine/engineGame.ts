@@ -268,11 +268,6 @@ export class EngineGame {
 
   // ---- wiring --------------------------------------------------------------
 
-  /** True when the start position may be given to the engine at all. */
-  get startIsLegal(): boolean {
-    return validateFenForEngine(this.startFen).ok;
-  }
-
   /** Lines and status from the shared engine; returns the release. */
   connect(link: EngineLink): () => void {
     this.sendImpl = (line) => link.send(line);
@@ -880,8 +875,13 @@ export class EngineGame {
       this.winner = null;
       this.drawnReason = null;
       this.hintMoves = [feedback.bestMove];
+      const record = this.coachRecord;
       this.clearCoach();
-      // The position before the mistake was already looked at.
+      // The position before the mistake was already looked at: keep that
+      // verdict for the next try instead of the evaluation after the mistake.
+      this.coachRecord = record;
+      this.session.coachInfo = null;
+      this.session.coachBestMove = null;
       this.coachSearchedAt = this.uciMoves().join(' ');
       this.changed();
     });
@@ -936,7 +936,6 @@ export class EngineGame {
     this.batch(() => {
       if (this.session.status === 'thinking' || this.game.moves.length === 0) return;
       this.hintMoves = [];
-      if (this.session.activeKind === 'hint') this.session.stopSearch();
       const moves = this.game.moves;
       const last = moves[moves.length - 1];
       const before = moves[moves.length - 2];

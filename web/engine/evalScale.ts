@@ -4,9 +4,11 @@
 // mate folded onto the same line so that charts and losses need no special
 // cases.
 
+import { applyValidatedMove, cloneBoard, parseUciMove, type Board, type Move, type Side } from '../xiangqi';
+import { notationFromMove } from '../xiangqi/notation';
 import type { UciInfo } from './uciInfo';
 
-export type Side = 'red' | 'black';
+export type { Side };
 
 /** The value of a forced mate on the centipawn line. */
 export const MATE_CP = 30000;
@@ -97,4 +99,37 @@ export function parsePvUciMoves(pv: string | null | undefined): string[] {
   const text = pv.trim();
   if (!text) return [];
   return text.split(/\s+/).filter((t) => t.length >= 4);
+}
+
+/** One playable move of an engine line. */
+export interface PvStep {
+  index: number;
+  uci: string;
+  notation: string;
+  move: Move;
+}
+
+/**
+ * The moves of an engine line as steps from `board` with `side` to move. The
+ * first token that cannot be read or played ends the line: everything after
+ * it would be played from a position that does not exist.
+ */
+export function buildPvSteps(board: Board, side: Side, pv: string | null | undefined): PvStep[] {
+  const steps: PvStep[] = [];
+  const work = cloneBoard(board);
+  let mover = side;
+  for (const uci of parsePvUciMoves(pv)) {
+    const parsed = parseUciMove(uci);
+    if (!parsed) break;
+    const piece = work[parsed.from.row]?.[parsed.from.col];
+    if (!piece || piece.side !== mover) break;
+    const notation = notationFromMove(work, parsed.from, parsed.to, piece);
+    const check = applyValidatedMove(work, parsed.from, parsed.to, mover);
+    if (!check.ok) break;
+    const move: Move = { side: mover, notation, piece, from: parsed.from, to: parsed.to };
+    if (check.captured) move.captured = check.captured;
+    steps.push({ index: steps.length + 1, uci, notation, move });
+    mover = mover === 'red' ? 'black' : 'red';
+  }
+  return steps;
 }

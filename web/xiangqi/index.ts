@@ -1,6 +1,11 @@
 // The rules core's public face: board model, FEN, UCI coordinates, move rules,
-// adjudication, notation, line tree and setup rules.
+// game state and replay, adjudication, notation, the book item record, line
+// tree navigation, setup rules and line validation.
 export * from './board';
 export * from './fen';
 export * from './uci';
 export * from './moves';
+export * from './notation';
+export * from './gameState';
+export * from './adjudication';
+export * from './cuc';

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace corvessa {
@@ -33,16 +34,19 @@ std::string quoted(const std::string& s) {
 std::string floatText(double d) {
   if (std::isnan(d)) return "NaN";
   if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
-  // Shortest text that reads back to the same number, always with a decimal
-  // point so that 2.0 is not mistaken for an integer in the message.
-  char buf[64];
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*g", precision, d);
-    if (std::strtod(buf, nullptr) == d) break;
+  // Plain decimal notation with the fewest digits that read back to the same
+  // number, and always a decimal point, so 1e3 shows as 1000.0.
+  std::string buf(512, '\0');
+  for (int precision = 0; precision <= 340; ++precision) {
+    int n = std::snprintf(buf.data(), buf.size(), "%.*f", precision, d);
+    if (n > 0 && std::strtod(buf.c_str(), nullptr) == d) {
+      buf.resize(static_cast<std::size_t>(n));
+      break;
+    }
   }
-  std::string s = buf;
-  if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
-  return s;
+  buf.resize(std::strlen(buf.c_str()));
+  if (buf.find('.') == std::string::npos) buf += ".0";
+  return buf;
 }
 
 std::string invalidType(const Json& v, std::string_view expected) {

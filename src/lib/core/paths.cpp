@@ -69,15 +69,16 @@ std::string osErrorText(int errnum) {
 }
 
 Status createPrivateDirs(const fs::path& dir) {
-  struct stat st;
-  if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return okStatus();
-  if (dir.has_parent_path() && dir.parent_path() != dir) {
-    auto parent = createPrivateDirs(dir.parent_path());
-    if (!parent) return parent;
-  }
   if (::mkdir(dir.c_str(), 0700) == 0) return okStatus();
   int err = errno;
-  if (err == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return okStatus();
+  struct stat st;
+  if (err == ENOENT && dir.has_parent_path() && dir.parent_path() != dir) {
+    auto parent = createPrivateDirs(dir.parent_path());
+    if (!parent) return parent;
+    if (::mkdir(dir.c_str(), 0700) == 0) return okStatus();
+    err = errno;
+  }
+  if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return okStatus();
   return Error{osErrorText(err)};
 }
 

@@ -9,3 +9,4 @@ export * from './notation';
 export * from './gameState';
 export * from './adjudication';
 export * from './cuc';
+export * from './setup';

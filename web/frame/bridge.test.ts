@@ -1,0 +1,82 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+
+import { BRIDGE_UNAVAILABLE, encodeArgs, invoke, listen } from './bridge';
+
+type Handler = (e: { event: string; id: number; payload: unknown }) => void;
+
+// A stand-in for the host's IPC global: records calls, answers from a table.
+function installFakeIpc(answer: (cmd: string, argsJson: string | null) => Promise<unknown>) {
+  const calls: Array<[string, string | null]> = [];
+  const listeners = new Map<number, { event: string; handler: Handler }>();
+  let next = 1;
+  const ipc = {
+    invoke(cmd: string, argsJson: string | null) {
+      calls.push([cmd, argsJson]);
+      return answer(cmd, argsJson);
+    },
+    listen(event: string, handler: Handler) {
+      listeners.set(next, { event, handler });
+      return next++;
+    },
+    unlisten(id: number) {
+      listeners.delete(id);
+    },
+    emit(event: string, payload: unknown) {
+      for (const [id, l] of listeners) if (l.event === event) l.handler({ event, id, payload });
+    },
+  };
+  (globalThis as Record<string, unknown>).__CORVESSA_IPC__ = ipc;
+  return { ipc, calls, listeners };
+}
+
+test('arguments travel as JSON with byte arrays as number lists', () => {
+  const cases: Array<[unknown, string | null]> = [
+    [undefined, '{}'],
+    [{ key: 'k', value: 'v' }, '{"key":"k","value":"v"}'],
+    [{ bytes: new Uint8Array([0, 7, 255]) }, '{"bytes":[0,7,255]}'],
+    [{ bytes: new Uint8Array([1, 2, 3, 4]).subarray(1, 3) }, '{"bytes":[2,3]}'],
+    [{ nested: { buf: new Uint8Array([9]).buffer } }, '{"nested":{"buf":[9]}}'],
+    [{ headers: { a: 'b' } }, '{"headers":{"a":"b"}}'],
+    [new Uint8Array([1, 2]), null],
+    [new ArrayBuffer(3), null],
+  ];
+  for (const [args, json] of cases) assert.equal(encodeArgs(args), json);
+});
+
+test('invoke resolves with the answer and rejects with the error text', async () => {
+  const binary = new Uint8Array([1, 2, 3]).buffer;
+  const { calls } = installFakeIpc(async (cmd) => {
+    if (cmd === 'kv_get') return 'stored';
+    if (cmd === 'recognition_read_image') return binary;
+    throw 'Command nope not found';
+  });
+  assert.equal(await invoke('kv_get', { key: 'k' }), 'stored');
+  assert.equal(await invoke('recognition_read_image', { path: '/x.png' }), binary);
+  await assert.rejects(invoke('nope'), (e) => e === 'Command nope not found');
+  assert.deepEqual(calls, [
+    ['kv_get', '{"key":"k"}'],
+    ['recognition_read_image', '{"path":"/x.png"}'],
+    ['nope', '{}'],
+  ]);
+});
+
+test('listen delivers payloads until unlistened, once per unlisten', async () => {
+  const { ipc, listeners } = installFakeIpc(async () => null);
+  const got: unknown[] = [];
+  const unlisten = await listen('pikafish:output', (e) => got.push(e.payload));
+  ipc.emit('pikafish:output', 'info depth 1');
+  ipc.emit('pikafish:error', 'other event');
+  ipc.emit('pikafish:output', 'bestmove a0a1');
+  unlisten();
+  unlisten();
+  ipc.emit('pikafish:output', 'after');
+  assert.deepEqual(got, ['info depth 1', 'bestmove a0a1']);
+  assert.equal(listeners.size, 0);
+});
+
+test('outside the desktop shell every call rejects', async () => {
+  delete (globalThis as Record<string, unknown>).__CORVESSA_IPC__;
+  await assert.rejects(invoke('kv_get', { key: 'k' }), (e) => e === BRIDGE_UNAVAILABLE);
+  await assert.rejects(listen('x', () => {}), (e) => e === BRIDGE_UNAVAILABLE);
+});

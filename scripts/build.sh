@@ -12,7 +12,8 @@ if [ -x scripts/generate-artwork.sh ]; then
   scripts/generate-artwork.sh
 fi
 
-npx expo export --platform web --output-dir dist --clear >build/expo-export.log 2>&1 || {
+EXPO_PUBLIC_CONTENT_ORIGIN="${CORVESSA_CONTENT_ORIGIN:-}" \
+  npx expo export --platform web --output-dir dist --clear >build/expo-export.log 2>&1 || {
   cat build/expo-export.log; exit 1; }
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVESSA_WEB_DIST="$ROOT/dist" >build/cmake-configure.log 2>&1 || {

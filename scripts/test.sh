@@ -5,6 +5,9 @@ cd "$(dirname "$0")/.."
 mkdir -p build
 
 bash scripts/setup.sh || exit 1
+# The page is built against the local content origin that the end-to-end
+# tests start (tools/content-origin).
+export CORVESSA_CONTENT_ORIGIN=${CORVESSA_CONTENT_ORIGIN:-https://localhost:47443}
 bash scripts/build.sh || exit 1
 
 failed=0

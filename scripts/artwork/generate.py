@@ -299,6 +299,8 @@ def draw_piece(ps, side, piece):
     disc = Image.new("L", (S, S), 0)
     ImageDraw.Draw(disc).ellipse([c - R, c - R, c + R, c + R], fill=255)
     img.paste(face, (0, 0), disc)
+    # Every mark below is drawn opaque: ImageDraw replaces pixels, so a
+    # translucent colour would punch see-through holes into the disc.
     d = ImageDraw.Draw(img)
     rim = rgb(ps.get("rim", ps["face"][0]))
     rim_w = ps.get("rim_width", 0.07) * R
@@ -306,7 +308,7 @@ def draw_piece(ps, side, piece):
     d.ellipse([c - R, c - R, c + R, c + R], outline=rim + (255,), width=round(rim_w))
     if ps.get("bevel"):
         d.ellipse([c - R + rim_w, c - R + rim_w, c + R - rim_w, c + R - rim_w],
-                  outline=mix(face_hi, (255, 255, 255), 0.5) + (200,), width=round(R * 0.02))
+                  outline=mix(face_hi, (255, 255, 255), 0.4) + (255,), width=round(R * 0.02))
     ring = ps.get("ring", "single")
     ring_colour = ink if ps.get("ring_ink", True) else rim
     if ring in ("single", "double"):
@@ -330,7 +332,7 @@ def draw_piece(ps, side, piece):
     ch = skins.GLYPHS[side][piece]
     fnt = font(ps["font"], round(R * ps.get("glyph", 1.0)))
     if ps.get("carved"):
-        d.text((c + R * 0.025, c + R * 0.03), ch, font=fnt, fill=mix(face_hi, (255, 255, 255), 0.6) + (230,), anchor="mm")
+        d.text((c + R * 0.025, c + R * 0.03), ch, font=fnt, fill=mix(face_hi, (255, 255, 255), 0.55) + (255,), anchor="mm")
     d.text((c, c), ch, font=fnt, fill=text_colour + (255,), anchor="mm")
     # Everything outside the disc is transparent, whatever the style drew.
     alpha = ImageChops.multiply(img.getchannel("A"), disc)

@@ -1,0 +1,47 @@
+// The drawn artwork against what the page relies on: registered sizes, grid
+// points on the drawn intersections, pieces transparent outside their disc,
+// and the page's skin list naming exactly the files the generator draws.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import {
+  BOARD_IMAGE_SIZE,
+  BOARD_SKIN_ENTRIES,
+  CJK_FONT_PATH,
+  MOVE_SOUND_PATHS,
+  PIECE_FILE_NAMES,
+  PIECE_IMAGE_SIZE,
+  PIECE_SKIN_IDS,
+  pieceImagePath,
+  WOOD_OAK_PATH,
+  WOOD_OAK_SIZE,
+} from '../../web/board/skinCatalog';
+import type { PieceType } from '../../web/xiangqi/board';
+
+type Report = { files: Record<string, [number, number]>; problems: string[]; riverText: Record<string, boolean> };
+
+// Drawing is skipped when the artwork is up to date, so this is quick after a build.
+execFileSync('bash', ['scripts/generate-artwork.sh'], { stdio: 'ignore' });
+const report: Report = JSON.parse(execFileSync('/usr/bin/python3', ['scripts/artwork/check.py'], { encoding: 'utf8', maxBuffer: 1 << 24 }));
+
+test('the artwork passes its checks: grid points on the drawn lines, discs with clean edges', () => {
+  assert.deepEqual(report.problems, []);
+});
+
+test('every registered image exists with its registered size', () => {
+  const expected: Record<string, [number, number]> = {};
+  for (const b of BOARD_SKIN_ENTRIES) expected[b.path] = [BOARD_IMAGE_SIZE.width, BOARD_IMAGE_SIZE.height];
+  for (const id of PIECE_SKIN_IDS)
+    for (const side of ['red', 'black'] as const)
+      for (const type of Object.keys(PIECE_FILE_NAMES) as PieceType[])
+        expected[pieceImagePath(id, side, type)] = [PIECE_IMAGE_SIZE.width, PIECE_IMAGE_SIZE.height];
+  expected[WOOD_OAK_PATH] = [WOOD_OAK_SIZE.width, WOOD_OAK_SIZE.height];
+  assert.equal(Object.keys(expected).length, 37 + 24 * 14 + 1);
+  const drawn = Object.fromEntries(Object.entries(report.files).filter(([p]) => p.startsWith('images/')));
+  assert.deepEqual(drawn, expected);
+  for (const p of [...Object.values(MOVE_SOUND_PATHS), CJK_FONT_PATH]) assert.ok(report.files[p], p);
+});
+
+test('the river inscription flag of each skin matches its image', () => {
+  assert.deepEqual(report.riverText, Object.fromEntries(BOARD_SKIN_ENTRIES.map((b) => [b.id, b.riverText])));
+});

@@ -144,7 +144,9 @@ export async function launchApp(options = {}) {
       if (closed) return exited;
       closed = true;
       if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGTERM');
-      const result = await Promise.race([exited, sleep(closeTimeout).then(() => null)]);
+      let timer;
+      const result = await Promise.race([exited, new Promise((r) => (timer = setTimeout(() => r(null), closeTimeout)))]);
+      clearTimeout(timer);
       try {
         await browser.close();
       } catch {}

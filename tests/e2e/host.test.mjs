@@ -1,0 +1,129 @@
+// The real application, offscreen: embedded page, commands, key-value files,
+// restart, and what the page is not allowed to do.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { launchApp } from './app.mjs';
+
+// XHR, because this web engine's fetch() does not take custom schemes.
+function xhr(page, path) {
+  return page.evaluate(
+    (p) =>
+      new Promise((resolve) => {
+        const r = new XMLHttpRequest();
+        r.open('GET', p);
+        r.onload = () => resolve({ status: r.status, type: r.getResponseHeader('content-type'), body: r.responseText });
+        r.onerror = () => resolve({ status: 0 });
+        r.send();
+      }),
+    path,
+  );
+}
+
+test('the page, its files and the host commands', async (t) => {
+  const app = await launchApp();
+  t.after(() => app.close());
+  const { page, invoke } = app;
+
+  await t.test('loads from the embedded table at the app origin', async () => {
+    assert.equal(page.url(), 'corvessa://app/');
+    const scripts = await page.evaluate(() => [...document.scripts].map((s) => s.getAttribute('src')).filter(Boolean));
+    assert.ok(scripts.some((s) => s.startsWith('/_expo/static/js/')), `scripts: ${scripts}`);
+    const script = await xhr(page, scripts.find((s) => s.startsWith('/_expo/')));
+    assert.equal(script.status, 200);
+    assert.match(script.type, /^text\/javascript/);
+
+    const root = await xhr(page, '/');
+    assert.match(root.type, /^text\/html/);
+    assert.match(root.body, /http-equiv="Content-Security-Policy"/);
+    // Deep links fall back to the page shell, whose router takes over.
+    const deep = await xhr(page, '/book/some-book/42');
+    assert.equal(deep.body, root.body);
+  });
+
+  await t.test('answers commands, and refuses unknown ones with the exact texts', async () => {
+    assert.deepEqual(await invoke('kv_get', { key: 'never-written' }), { ok: true, value: null });
+    const cases = [
+      ['kv_GET', { key: 'k' }, 'Command kv_GET not found'],
+      ['kv_get ', { key: 'k' }, 'Command kv_get  not found'],
+      ['kv_set', { key: 'k' }, 'invalid args `value` for command `kv_set`: command kv_set missing required key value'],
+      ['kv_get', { key: 5 }, 'invalid args `key` for command `kv_get`: invalid type: integer `5`, expected a string'],
+      ['kv_get', { key: '../x' }, 'invalid kv key'],
+      ['plugin:shell|spawn', {}, 'Command plugin:shell|spawn not allowed by ACL'],
+    ];
+    for (const [cmd, args, error] of cases) {
+      assert.deepEqual(await invoke(cmd, args), { ok: false, error }, cmd);
+    }
+  });
+
+  await t.test('offers the public functions the page uses', async () => {
+    const r = await page.evaluate(async () => {
+      const api = window.__CORVESSA__;
+      const version = await api.app.getVersion();
+      let refused;
+      try {
+        await api.opener.openUrl('file:///etc/passwd');
+      } catch (e) {
+        refused = e;
+      }
+      return { version, refused, keys: Object.keys(api).sort() };
+    });
+    assert.equal(r.version, '1.2.8');
+    assert.match(r.refused, /not allowed/);
+    assert.deepEqual(r.keys, ['app', 'dialog', 'event', 'opener']);
+  });
+
+  await t.test('runs no inline script and stays on its origin', async () => {
+    const injected = await page.evaluate(() => {
+      const s = document.createElement('script');
+      s.textContent = 'window.__inlineRan = true';
+      document.head.appendChild(s);
+      return window.__inlineRan === true;
+    });
+    assert.equal(injected, false);
+
+    await page.evaluate(() => {
+      window.__stillHere = true;
+      window.location.href = 'https://example.invalid/elsewhere';
+    });
+    // The refused navigation leaves the same document alive and answering.
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await page.evaluate(() => window.__stillHere), true);
+    assert.equal(page.url(), 'corvessa://app/');
+    assert.deepEqual(await invoke('kv_get', { key: 'never-written' }), { ok: true, value: null });
+  });
+});
+
+test('key-value files and web storage survive a restart', async () => {
+  const home = mkdtempSync(join(tmpdir(), 'corvessa-e2e-home-'));
+  try {
+    const value = '{"state":{"mode":"dark","name":"象棋"},"version":1}';
+    const first = await launchApp({ home });
+    try {
+      assert.deepEqual(await first.invoke('kv_set', { key: 'theme-preference', value }), { ok: true, value: null });
+      await first.page.evaluate(() => localStorage.setItem('fallback', 'kept'));
+    } finally {
+      // Quit right away: the web view must still write its storage out.
+      const exit = await first.close();
+      assert.deepEqual(exit, { code: 0, signal: null });
+    }
+
+    const kvDir = join(home, '.local/share/app.corvessa.desktop/kv');
+    assert.equal(readFileSync(join(kvDir, 'theme-preference.json'), 'utf8'), value);
+    assert.equal(statSync(kvDir).mode & 0o777, 0o700);
+    assert.equal(statSync(join(kvDir, 'theme-preference.json')).mode & 0o777, 0o600);
+
+    const second = await launchApp({ home });
+    try {
+      assert.deepEqual(await second.invoke('kv_get', { key: 'theme-preference' }), { ok: true, value });
+      assert.equal(await second.page.evaluate(() => localStorage.getItem('fallback')), 'kept');
+    } finally {
+      await second.close();
+    }
+  } finally {
+    rmSync(home, { recursive: true, force: true });
+  }
+});

@@ -11,6 +11,7 @@ import { useLocalizedNotation } from '../frame/localeStore';
 import { cloneBoard, setSquare, type Board, type Move } from '../xiangqi';
 import { commentAtPly, mainlinePath, uciPathFromTree, type MoveTreeNode } from '../xiangqi/importTree';
 import { XiangqiBoard } from '../board/XiangqiBoard';
+import { ShareBoardButton, useBoardShare } from '../board/boardShare';
 import { EngineBootBanner } from './EngineBootBanner';
 import { EvalChart } from './EvalChart';
 import { MATE_CP, QUALITY_COLOR, qualityLabelKey } from './evalScale';
@@ -112,6 +113,7 @@ export function GameReviewScreen({ params }: { params: GameReviewParams }) {
         tree={tree}
         path={path}
         onPathChange={setPath}
+        title={title}
       />
     </WoodScreen>
   );
@@ -124,6 +126,7 @@ function ReviewBody(props: {
   tree: MoveTreeNode[] | null;
   path: number[];
   onPathChange: (path: number[]) => void;
+  title: string;
 }) {
   const { t } = useTranslation();
   const theme = useTheme();
@@ -162,10 +165,20 @@ function ReviewBody(props: {
   }
 
   const comment = props.tree ? commentAtPly(props.tree, props.path, ply) : undefined;
+  const share = useBoardShare('game_review');
+  const shareBoard = () =>
+    share.share(
+      board ? <XiangqiBoard board={board} size={360} lastMove={lastMove} flipped={props.flipped} /> : null,
+      props.title,
+    );
   const value = review.evalsRed[ply] ?? null;
 
   return (
     <ScrollView contentContainerStyle={styles.scroll}>
+      <Stack.Screen
+        options={{ headerRight: () => <ShareBoardButton onShare={shareBoard} busy={share.busy} testID="review.share" /> }}
+      />
+      {share.card}
       <View style={[styles.inner, { width: boardSize }]}>
         <EngineBootBanner
           isBooting={review.status === 'starting'}

@@ -18,6 +18,7 @@ import {
 } from '../frame/themeKit';
 import { boardToFen, gameStateFromFen, moveToUci, sideFromFen, type GameState, type Side, type Square } from '../xiangqi';
 import { XiangqiBoard } from '../board/XiangqiBoard';
+import { ShareBoardButton, useBoardShare } from '../board/boardShare';
 import { EngineBootBanner } from './EngineBootBanner';
 import { useEngineSettingsStore } from './engineSettingsStore';
 import { DEFAULT_ENGINE_SETTINGS, type EngineSettings } from './engineSettings';
@@ -128,26 +129,7 @@ export function PlayScreen(props: { fen?: string; title?: string }) {
     setLocalSession({ ...session, engineSides });
   };
 
-  const header = (
-    <Stack.Screen
-      options={{
-        title,
-        headerRight: session
-          ? () => (
-              <Pressable
-                accessibilityRole="button"
-                accessibilityLabel={t('play.settings')}
-                onPress={openDialog}
-                testID="play.settings"
-                style={{ paddingHorizontal: Spacing.three }}
-              >
-                <ThemedText style={{ fontSize: ms(20) }}>⚙</ThemedText>
-              </Pressable>
-            )
-          : undefined,
-      }}
-    />
-  );
+  const header = <Stack.Screen options={{ title }} />;
 
   let body: React.ReactNode;
   if (!prefsRestored) {
@@ -178,6 +160,8 @@ export function PlayScreen(props: { fen?: string; title?: string }) {
         initialSideToMove={initialSideToMove}
         customPosition={customPosition}
         onToggleSide={toggleSides}
+        onOpenSettings={openDialog}
+        title={title}
       />
     );
   } else {
@@ -218,6 +202,8 @@ export function PlayGameSession(props: {
   customPosition: boolean;
   source?: ItemLocation;
   onToggleSide: (side: Side) => void;
+  onOpenSettings: () => void;
+  title: string;
 }) {
   const { session, engineSettings, customPosition, source } = props;
   const { t } = useTranslation();
@@ -325,8 +311,34 @@ export function PlayGameSession(props: {
     : null;
   const illegal = game.errorMessage === ILLEGAL_POSITION_KEY;
 
+  const share = useBoardShare('play');
+  const shareBoard = () =>
+    share.share(
+      <XiangqiBoard board={game.state.board} size={360} lastMove={game.lastMove} flipped={flipped} mirrored={mirrored} />,
+      props.title,
+    );
+
   return (
     <ScrollView contentContainerStyle={styles.gameScroll}>
+      <Stack.Screen
+        options={{
+          headerRight: () => (
+            <View style={styles.headerButtons}>
+              <ShareBoardButton onShare={shareBoard} busy={share.busy} testID="play.share" />
+              <Pressable
+                accessibilityRole="button"
+                accessibilityLabel={t('play.settings')}
+                onPress={props.onOpenSettings}
+                testID="play.settings"
+                style={{ paddingHorizontal: Spacing.two }}
+              >
+                <ThemedText style={{ fontSize: ms(20) }}>⚙</ThemedText>
+              </Pressable>
+            </View>
+          ),
+        }}
+      />
+      {share.card}
       <View style={[styles.gameInner, { width: boardSize }]}>
         {drawText ? <Banner text={drawText} /> : null}
         {game.notice ? <Banner text={t(game.notice)} tone="warn" /> : null}
@@ -472,6 +484,7 @@ const styles = StyleSheet.create({
   setupInner: { width: '100%', maxWidth: 560 },
   gameScroll: { alignItems: 'center', paddingVertical: Spacing.two },
   gameInner: { gap: Spacing.two },
+  headerButtons: { flexDirection: 'row', alignItems: 'center', gap: Spacing.one, paddingRight: Spacing.two },
   backdrop: { flex: 1, backgroundColor: 'rgba(0,0,0,0.45)', alignItems: 'center', justifyContent: 'center', padding: Spacing.three },
   dialog: { width: '100%', maxWidth: 360, maxHeight: '90%', borderRadius: Spacing.three, padding: Spacing.three },
   banner: { borderRadius: Spacing.two, borderWidth: 1, paddingVertical: Spacing.one, paddingHorizontal: Spacing.two },

@@ -23,6 +23,7 @@ import {
   nonRepeatingMoves,
   notationFromMove,
   parseUciMove,
+  perpetualCheckForcedLoss,
   positionCounts,
   validateCustomPosition,
   validateFenForEngine,
@@ -399,7 +400,7 @@ export class EngineGame {
   }
 
   private counts(moves: readonly Move[] = this.game.moves): Map<string, number> {
-    return positionCounts(this.startBoard, this.startSide, moves);
+    return positionCounts(this.startBoard, this.startSide, [...moves]);
   }
 
   private searchPosition(): SearchPosition {
@@ -502,6 +503,7 @@ export class EngineGame {
       !this.isOver &&
       !this.coachPause &&
       !this.engineHalted &&
+      !this.session.critical &&
       this.isEngineTurn();
     if (!due) {
       this.cancelBothEnginesTimer();
@@ -653,18 +655,13 @@ export class EngineGame {
   private everyMoveIsPerpetual(side: Side): boolean {
     const board = this.game.board;
     const counts = this.counts();
-    const moves = legalMovesFor(board, side);
-    if (moves.length === 0) return false;
-    for (const m of moves) {
+    // Only moves that repeat a position a third time can be perpetual check:
+    // a cheap test first, the full verdict only when every move repeats.
+    for (const m of legalMovesFor(board, side)) {
       if (!wouldRepeatThirdTime(counts, board, m.from, m.to, side)) return false;
     }
-    for (const m of moves) {
-      const built = buildMove(board, m.from, m.to, side);
-      if (!built) continue;
-      const verdict = adjudicateRules(this.startBoard, this.startSide, [...this.game.moves, built.move]);
-      if (!(verdict?.kind === 'perpetualLoss' && verdict.loser === side)) return false;
-    }
-    return true;
+    const verdict = perpetualCheckForcedLoss(this.startBoard, this.startSide, this.game.moves);
+    return verdict?.kind === 'perpetualLoss' && verdict.loser === side;
   }
 
   private coachRecordFor(mover: Side): CoachRecord | null {

@@ -2,7 +2,7 @@
 // order, and the values grade the moves. No React here; useGameReview
 // mirrors the snapshot.
 
-import { boardFromFen, isCheckmated, sideFromFen, validateFenForEngine, type Board, type Move, type Side } from '../xiangqi';
+import { boardFromFen, isCheckmated, parseUciMove, sideFromFen, validateFenForEngine, type Board, type Move, type Side } from '../xiangqi';
 import {
   MATE_CP,
   buildPvSteps,
@@ -62,7 +62,14 @@ export function replayForReview(startFen: string, uciMoves: readonly string[]): 
   const startSide = sideFromFen(startFen) ?? 'red';
   const board = startFen.trim() ? startBoardOf(startFen) : null;
   if (!board) return { steps: [], boards: [], startSide };
-  const steps = buildPvSteps(board, startSide, uciMoves.join(' '));
+  // The line ends at the first token that is not a move at all, so a stray
+  // word never lets later moves be read from the wrong position.
+  const tokens: string[] = [];
+  for (const token of uciMoves) {
+    if (!parseUciMove(token)) break;
+    tokens.push(token);
+  }
+  const steps = buildPvSteps(board, startSide, tokens.join(' '));
   const boards: Board[] = [board];
   for (const step of steps) {
     const prev = boards[boards.length - 1].map((row) => [...row]);

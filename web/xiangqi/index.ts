@@ -10,3 +10,4 @@ export * from './gameState';
 export * from './adjudication';
 export * from './cuc';
 export * from './setup';
+export * from './lineTree';

@@ -234,7 +234,8 @@ export interface CblSpec {
 }
 
 export function writeCbl(spec: CblSpec): Uint8Array {
-  const capacity = spec.capacity ?? 128;
+  let capacity = spec.capacity ?? 128;
+  while (capacity < spec.records.length) capacity *= 2;
   const dataStart = 66_624 + capacity * 276;
   const slotsOf = (r: Uint8Array) => Math.max(1, Math.ceil(r.length / 4096));
   const total = dataStart + spec.records.reduce((n, r) => n + slotsOf(r) * 4096, 0);

@@ -1,11 +1,12 @@
 // Moves as PGN files write them: ICCS coordinates, Chinese notation and WXF
 // notation, read into a description and then matched against a position.
+import { legalBoardAfter } from './importTree';
 import {
   computeDestination,
   findPiecesOnFile,
-  isMoveLegalForPlay,
   parseUciMove,
   type Board,
+  type ParsedNotation,
   type PieceType,
   type Side,
   type Square,
@@ -59,8 +60,9 @@ function numeral(ch: string | undefined): number | null {
   return ch >= '1' && ch <= '9' ? Number(ch) : null;
 }
 
-function parseChinese(text: string): NotationMoveText | null {
-  const chars = Array.from(text);
+function parseChinese(chars: string): NotationMoveText | null {
+  // Every character of the notation is in the Basic Multilingual Plane, so
+  // indexing by code unit reads it character by character.
   let i = 0;
   const position = CHINESE_POSITION[chars[i]];
   if (position) i++;
@@ -112,7 +114,8 @@ function parseWxf(text: string): NotationMoveText | null {
 
 /** Reads a cleaned move token; null when it is in none of the three notations. */
 export function parseMoveText(token: string): MoveText | null {
-  const iccs = ICCS.exec(token.toLowerCase());
+  const first = token.charCodeAt(0) | 0x20; // lower-cased ASCII letter
+  const iccs = token.length >= 4 && token.length <= 5 && first >= 0x61 && first <= 0x69 ? ICCS.exec(token.toLowerCase()) : null;
   if (iccs) {
     const m = parseUciMove(iccs[1] + iccs[2] + iccs[3] + iccs[4]);
     return m ? { kind: 'coordinates', from: m.from, to: m.to } : null;
@@ -120,9 +123,12 @@ export function parseMoveText(token: string): MoveText | null {
   return parseChinese(token) ?? parseWxf(token);
 }
 
-/** Front-first order of pieces on one file: farthest towards the opponent first. */
+/**
+ * Front-first order of pieces on one file (farthest towards the opponent
+ * first), from squares in ascending row order.
+ */
 function frontFirst(squares: Square[], side: Side): Square[] {
-  return [...squares].sort((a, b) => (side === 'red' ? b.row - a.row : a.row - b.row));
+  return side === 'red' ? squares.reverse() : squares;
 }
 
 function pick(ordered: Square[], position: PositionWord | undefined): Square[] {
@@ -154,17 +160,24 @@ function candidates(board: Board, side: Side, m: NotationMoveText): Square[] {
   return out;
 }
 
-/** The legal move a move text denotes for side on board, or null. */
-export function resolveMoveText(board: Board, side: Side, m: MoveText): { from: Square; to: Square } | null {
-  if (m.kind === 'coordinates') return isMoveLegalForPlay(board, m.from, m.to, side).ok ? { from: m.from, to: m.to } : null;
-  for (const from of candidates(board, side, m)) {
-    const to = computeDestination(
-      { raw: '', type: m.type, fromFile: 0, action: m.action, target: m.target, flags: [] },
-      from,
-      side,
-    );
+/** The legal move a move text denotes for side on board, with the board after it; null when there is none. */
+export function resolveMoveText(
+  board: Board,
+  side: Side,
+  m: MoveText,
+): { from: Square; to: Square; board: Board } | null {
+  if (m.kind === 'coordinates') {
+    const after = legalBoardAfter(board, m.from, m.to, side);
+    return after ? { from: m.from, to: m.to, board: after } : null;
+  }
+  const parsed: ParsedNotation = { raw: '', type: m.type, fromFile: 0, action: m.action, target: m.target, flags: [] };
+  const froms = candidates(board, side, m);
+  for (let i = 0; i < froms.length; i++) {
+    const from = froms[i];
+    const to = computeDestination(parsed, from, side);
     if (!to || to.col < 0 || to.col > 8 || to.row < 0 || to.row > 9) continue;
-    if (isMoveLegalForPlay(board, from, to, side).ok) return { from, to };
+    const after = legalBoardAfter(board, from, to, side);
+    if (after) return { from, to, board: after };
   }
   return null;
 }

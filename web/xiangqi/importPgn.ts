@@ -1,10 +1,8 @@
 // PGN files of xiangqi games: header tags, comments, nested variations, and
 // moves in ICCS coordinates, Chinese notation or WXF notation.
 import {
-  applyValidatedMove,
   boardFromFen,
   boardToFen,
-  cloneBoard,
   initialBoard,
   moveToUci,
   type Board,
@@ -75,6 +73,7 @@ export type PgnToken =
   | { kind: 'close' };
 
 const FULL_WIDTH_ASCII = /[\uff01-\uff5e]/g;
+const FULL_WIDTH_TEST = /[\uff01-\uff5e]/;
 const RESULT_TOKENS = new Set(['1-0', '0-1', '1/2-1/2', '*']);
 
 /**
@@ -83,47 +82,77 @@ const RESULT_TOKENS = new Set(['1-0', '0-1', '1/2-1/2', '*']);
  */
 export function cleanMoveToken(raw: string): string | null {
   // Some programs write the whole move in full-width letters, signs and digits.
-  let t = raw.replace(FULL_WIDTH_ASCII, (c) => String.fromCharCode(c.charCodeAt(0) - 0xfee0)).trim();
-  t = t.replace(/^\d+\.+/, '');
-  if (t === '' || /^\.+$/.test(t) || /^\d+$/.test(t) || /^\$\d+$/.test(t) || RESULT_TOKENS.has(t)) return null;
-  t = t.replace(/[!?#+]+$/, '');
-  return t === '' ? null : t;
+  let t = (FULL_WIDTH_TEST.test(raw) ? raw.replace(FULL_WIDTH_ASCII, (c) => String.fromCharCode(c.charCodeAt(0) - 0xfee0)) : raw).trim();
+  if (isDigit(t.charCodeAt(0))) {
+    // A leading move number with its dots; digits alone are a move number too.
+    let i = 1;
+    while (isDigit(t.charCodeAt(i))) i++;
+    if (i === t.length) return null;
+    if (t.charCodeAt(i) === 0x2e) {
+      while (t.charCodeAt(i) === 0x2e) i++;
+      t = t.slice(i);
+    }
+  }
+  const c0 = t.charCodeAt(0);
+  if (t === '' || (c0 === 0x2e && /^\.+$/.test(t)) || (c0 === 0x24 && /^\$\d+$/.test(t)) || RESULT_TOKENS.has(t)) return null;
+  let end = t.length;
+  while (end > 0 && ANNOTATION.has(t.charCodeAt(end - 1))) end--;
+  if (end === 0) return null;
+  return end === t.length ? t : t.slice(0, end);
 }
+
+const ANNOTATION = new Set(['!', '?', '#', '+'].map((c) => c.charCodeAt(0)));
+
+function isDigit(c: number): boolean {
+  return c >= 0x30 && c <= 0x39;
+}
+
+function isSpace(c: number): boolean {
+  return c <= 0x20 || c === 0xa0 || c === 0x3000 || c === 0xfeff || (c >= 0x2000 && c <= 0x200a) || c === 0x2028 || c === 0x2029;
+}
+
+/** Calls fn with each token of a game's move text, in order. */
+export function forEachPgnToken(text: string, fn: (token: PgnToken) => void): void {
+  let start = -1; // start of the move token being collected
+  const endMove = (i: number) => {
+    if (start >= 0) fn({ kind: 'move', text: text.slice(start, i) });
+    start = -1;
+  };
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === 0x7b /* { */) {
+      endMove(i);
+      const close = text.indexOf('}', i + 1);
+      const end = close < 0 ? text.length : close;
+      const body = text.slice(i + 1, end).replace(/\r\n?/g, '\n').trim();
+      if (body !== '') fn({ kind: 'comment', text: body });
+      i = end;
+    } else if (c === 0x3b /* ; */) {
+      endMove(i);
+      const nl = text.indexOf('\n', i + 1);
+      const end = nl < 0 ? text.length : nl;
+      const body = text.slice(i + 1, end).trim();
+      if (body !== '') fn({ kind: 'comment', text: body });
+      i = end;
+    } else if (c === 0x28 || c === 0x29) {
+      endMove(i);
+      fn(c === 0x28 ? OPEN : CLOSE);
+    } else if (isSpace(c)) {
+      endMove(i);
+    } else if (start < 0) {
+      start = i;
+    }
+  }
+  endMove(text.length);
+}
+
+const OPEN: PgnToken = { kind: 'open' };
+const CLOSE: PgnToken = { kind: 'close' };
 
 /** Tokens of a game's move text, in order. */
 export function tokenizePgnMoves(text: string): PgnToken[] {
   const tokens: PgnToken[] = [];
-  let move = '';
-  const endMove = () => {
-    if (move !== '') tokens.push({ kind: 'move', text: move });
-    move = '';
-  };
-  for (let i = 0; i < text.length; i++) {
-    const ch = text[i];
-    if (ch === '{') {
-      endMove();
-      const close = text.indexOf('}', i + 1);
-      const end = close < 0 ? text.length : close;
-      const body = text.slice(i + 1, end).replace(/\r\n?/g, '\n').trim();
-      if (body !== '') tokens.push({ kind: 'comment', text: body });
-      i = end;
-    } else if (ch === ';') {
-      endMove();
-      const nl = text.indexOf('\n', i + 1);
-      const end = nl < 0 ? text.length : nl;
-      const body = text.slice(i + 1, end).trim();
-      if (body !== '') tokens.push({ kind: 'comment', text: body });
-      i = end;
-    } else if (ch === '(' || ch === ')') {
-      endMove();
-      tokens.push({ kind: ch === '(' ? 'open' : 'close' });
-    } else if (/\s/.test(ch)) {
-      endMove();
-    } else {
-      move += ch;
-    }
-  }
-  endMove();
+  forEachPgnToken(text, (t) => tokens.push(t));
   return tokens;
 }
 
@@ -132,7 +161,9 @@ interface Cursor {
   side: Side;
   list: MoveTreeNode[];
   ply: number;
-  before: { board: Board; side: Side; list: MoveTreeNode[] } | null;
+  /** The position before the last move and the list that move went into (meaningful while last is set). */
+  beforeBoard: Board;
+  beforeList: MoveTreeNode[];
   last: MoveTreeNode | null;
   dead: boolean;
 }
@@ -146,7 +177,7 @@ export interface PgnTree {
 /** Builds the move tree of one game's move text from its start position. */
 export function buildPgnTree(moveText: string, board: Board, side: Side): PgnTree {
   const root: MoveTreeNode[] = [];
-  let cursor: Cursor = { board, side, list: root, ply: 0, before: null, last: null, dead: false };
+  let cursor: Cursor = { board, side, list: root, ply: 0, beforeBoard: board, beforeList: root, last: null, dead: false };
   const saved: Cursor[] = [];
   // Variations opened past the depth bound are read as dead lines; only their count is kept.
   let ignoredDepth = 0;
@@ -154,7 +185,7 @@ export function buildPgnTree(moveText: string, board: Board, side: Side): PgnTre
   let nodes = 0;
   let truncated = false;
 
-  for (const token of tokenizePgnMoves(moveText)) {
+  forEachPgnToken(moveText, (token) => {
     switch (token.kind) {
       case 'open':
         if (saved.length >= MAX_PGN_VARIATION_DEPTH || ignoredDepth > 0) {
@@ -164,8 +195,17 @@ export function buildPgnTree(moveText: string, board: Board, side: Side): PgnTre
         }
         saved.push(cursor);
         cursor =
-          !cursor.dead && cursor.last && cursor.before
-            ? { ...cursor.before, ply: cursor.ply - 1, before: null, last: null, dead: false }
+          !cursor.dead && cursor.last
+            ? {
+                board: cursor.beforeBoard,
+                side: cursor.side === 'red' ? 'black' : 'red',
+                list: cursor.beforeList,
+                ply: cursor.ply - 1,
+                beforeBoard: cursor.beforeBoard,
+                beforeList: cursor.beforeList,
+                last: null,
+                dead: false,
+              }
             : { ...cursor, dead: true };
         break;
       case 'close':
@@ -187,16 +227,18 @@ export function buildPgnTree(moveText: string, board: Board, side: Side): PgnTre
           break;
         }
         const parsed = parseMoveText(text);
+        // resolveMoveText only answers moves that pass the play check.
         const move = parsed && resolveMoveText(cursor.board, cursor.side, parsed);
-        const next = move ? cloneBoard(cursor.board) : null;
-        if (!move || !next || !applyValidatedMove(next, move.from, move.to, cursor.side).ok) {
+        if (!move) {
           cursor.dead = true;
           break;
         }
+        const next = move.board;
         const node: MoveTreeNode = { uci: moveToUci(move.from, move.to), children: [] };
         cursor.list.push(node);
         nodes++;
-        cursor.before = { board: cursor.board, side: cursor.side, list: cursor.list };
+        cursor.beforeBoard = cursor.board;
+        cursor.beforeList = cursor.list;
         cursor.board = next;
         cursor.side = cursor.side === 'red' ? 'black' : 'red';
         cursor.list = node.children;
@@ -205,7 +247,7 @@ export function buildPgnTree(moveText: string, board: Board, side: Side): PgnTre
         break;
       }
     }
-  }
+  });
   return { moveTree: root, openingComment, truncated };
 }
 

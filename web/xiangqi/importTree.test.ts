@@ -20,6 +20,7 @@ import {
   validateRawTree,
   withNodeComment,
   type MoveTreeNode,
+  type RawMoveNode,
 } from './importTree';
 import { initialBoard } from './board';
 
@@ -94,7 +95,7 @@ test('cleaning game information', () => {
 
 test('a raw tree is replayed from the root: a bad move goes with its subtree, its siblings stay', () => {
   const sq = (uci: string) => ({ col: uci.charCodeAt(0) - 97, row: Number(uci[1]) });
-  const raw = (uci: string | null, children: ReturnType<typeof raw>[] = [], comment?: string) => ({
+  const raw = (uci: string | null, children: RawMoveNode[] = [], comment?: string): RawMoveNode => ({
     from: uci ? sq(uci.slice(0, 2)) : null,
     to: uci ? sq(uci.slice(2)) : null,
     children,

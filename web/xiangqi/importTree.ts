@@ -2,10 +2,10 @@
 // functions over it and over the game information, and the bounds that keep a
 // hostile file from exhausting the page.
 import {
-  applyValidatedMove,
   cloneBoard,
   getSquare,
-  isMoveLegalForPlay,
+  isInCheck,
+  isMoveLegal,
   moveToUci,
   parseUciMove,
   type Board,
@@ -274,7 +274,19 @@ export function tryMove(board: Board, from: Square | null, to: Square | null, si
   if (!from || !to) return null;
   const p = getSquare(board, from.col, from.row);
   if (!p || p.side !== side) return null;
-  if (!isMoveLegalForPlay(board, from, to, side).ok) return null;
+  return legalBoardAfter(board, from, to, side);
+}
+
+/**
+ * The board after the move when the play rules accept it (the movement rules,
+ * the facing kings, and the mover's king not left attacked), else null. The
+ * same copy of the board serves the check and the result, which matters when
+ * a file holds a million moves.
+ */
+export function legalBoardAfter(board: Board, from: Square, to: Square, side: Side): Board | null {
+  if (!isMoveLegal(board, from, to, side).ok) return null;
   const next = cloneBoard(board);
-  return applyValidatedMove(next, from, to, side).ok ? next : null;
+  next[to.row][to.col] = next[from.row][from.col];
+  next[from.row][from.col] = null;
+  return isInCheck(next, side) ? null : next;
 }

@@ -1,0 +1,154 @@
+// Import speed and memory: a 10,000-game PGN with variations and comments and
+// a CBL library of 1,000 records, both generated from the real sample files,
+// plus the time the hostile inputs take to end.
+//   node --import tsx bench/importBenchmark.ts
+// The script first bundles itself with esbuild (as the page's code is bundled:
+// plain module bindings, none of the per-access getters of the test loader),
+// then runs each case in its own process so its peak memory is its own.
+import { spawnSync } from 'node:child_process';
+import { readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { decodeTextFile } from '../web/xiangqi/gbk';
+import { parseCblLibrary, parseCbrPosition } from '../web/xiangqi/importCbr';
+import { parsePgnGames } from '../web/xiangqi/importPgn';
+import { countTreeMoves, type ImportedGame, type MoveTreeNode } from '../web/xiangqi/importTree';
+import { parseXqfPosition } from '../web/xiangqi/importXqf';
+import { writeCbl, writeXqf } from '../tests/unit/importFileWriters';
+
+// The bundle runs from a temporary folder, so the samples are found from the working directory.
+const ROOT = join(process.cwd(), 'tests', 'fixtures', 'real-files');
+const read = (...p: string[]) => new Uint8Array(readFileSync(join(ROOT, ...p)));
+
+/** PGN move text of a tree in ICCS coordinates, variations in parentheses, comments in braces. */
+function movetext(tree: MoveTreeNode[], startRed: boolean): string {
+  const out: string[] = [];
+  // Explicit stack of work: either text to emit or a line to write.
+  type Work = { text: string } | { list: MoveTreeNode[]; ply: number };
+  const stack: Work[] = [{ list: tree, ply: 0 }];
+  while (stack.length) {
+    const w = stack.pop()!;
+    if ('text' in w) {
+      out.push(w.text);
+      continue;
+    }
+    const [main, ...alts] = w.list;
+    if (!main) continue;
+    const red = (w.ply % 2 === 0) === startRed;
+    const num = `${Math.floor(w.ply / 2) + 1}${red ? '.' : '...'}`;
+    out.push(num, main.uci);
+    if (main.comment) out.push(`{${main.comment.replace(/[{}]/g, '')}}`);
+    const later: Work[] = [];
+    for (const alt of alts) {
+      later.push({ text: `( ${num} ${alt.uci}${alt.comment ? ` {${alt.comment.replace(/[{}]/g, '')}}` : ''}` });
+      later.push({ list: alt.children, ply: w.ply + 1 });
+      later.push({ text: ')' });
+    }
+    later.push({ list: main.children, ply: w.ply + 1 });
+    for (let i = later.length - 1; i >= 0; i--) stack.push(later[i]);
+  }
+  return out.join(' ');
+}
+
+function pgnOf(g: ImportedGame, n: number): string {
+  const tags = [`[Event "Sample ${n}"]`, `[Red "Red ${n}"]`, `[Black "Black ${n}"]`, `[FEN "${g.fen}"]`];
+  const opening = g.gameInfo?.openingComment ? `{${g.gameInfo.openingComment.replace(/[{}]/g, '')}}\n` : '';
+  return `${tags.join('\n')}\n\n${opening}${movetext(g.moveTree, g.fen.split(' ')[1] === 'w')} *\n`;
+}
+
+function buildPgn(games: number): { text: string; nodes: number } {
+  const sources: string[] = [];
+  // Real PGN texts as they are (Chinese with comments, WXF in full-width forms, ICCS) …
+  for (const f of readdirSync(join(ROOT, 'pgn'))) sources.push(decodeTextFile(read('pgn', f)));
+  // … and the trees of real XQF and CBR files, variations and comments included, as ICCS PGN.
+  const trees: ImportedGame[] = [
+    ...readdirSync(join(ROOT, 'xqf')).map((f) => parseXqfPosition(read('xqf', f))),
+    parseCbrPosition(read('cbr', 'walker-test.cbr')),
+    parseCbrPosition(read('cbr', 'cbl1989-rec14.cbr')),
+  ].filter((g) => g.moveTree.length > 0);
+  trees.forEach((g, i) => sources.push(pgnOf(g, i)));
+  const parts: string[] = [];
+  for (let i = 0; i < games; i++) parts.push(sources[i % sources.length]);
+  const text = parts.join('\n');
+  return { text, nodes: 0 };
+}
+
+function buildCbl(records: number): Uint8Array {
+  const lib = read('cbl', 'walker-1989-longhua-35.cbl');
+  const view = new DataView(lib.buffer, lib.byteOffset, lib.byteLength);
+  const recs: Uint8Array[] = [];
+  let slot = 0;
+  for (let k = 0; k < 128; k++) {
+    const e = 66_624 + k * 276;
+    if (view.getInt32(e, true) === 0) continue;
+    const slots = view.getInt32(e + 8, true);
+    const start = 101_952 + slot * 4096;
+    recs.push(lib.slice(start, start + view.getInt32(e + 12, true)));
+    slot += slots;
+  }
+  return writeCbl({ name: 'Benchmark', records: Array.from({ length: records }, (_, i) => recs[i % recs.length]) });
+}
+
+function peakMiB(): string {
+  return (process.resourceUsage().maxRSS / 1024).toFixed(0);
+}
+
+function run(which: string): void {
+  if (which === 'pgn') {
+    const { text } = buildPgn(10_000);
+    const t0 = performance.now();
+    const batch = parsePgnGames(text);
+    const s = (performance.now() - t0) / 1000;
+    const nodes = batch.ok.reduce((n, g) => n + countTreeMoves(g.moveTree), 0);
+    console.log(
+      `PGN  ${batch.ok.length} games (${(text.length / 1e6).toFixed(1)} M chars, ${nodes} moves, ${batch.invalidCount} invalid): ${s.toFixed(2)} s, ${(batch.ok.length / s).toFixed(0)} games/s, peak RSS ${peakMiB()} MiB`,
+    );
+  } else if (which === 'cbl') {
+    const bytes = buildCbl(1000);
+    const t0 = performance.now();
+    const lib = parseCblLibrary(bytes);
+    const s = (performance.now() - t0) / 1000;
+    console.log(
+      `CBL  ${lib.ok.length} games (${(bytes.length / 1e6).toFixed(1)} MB, ${lib.invalidCount} invalid): ${s.toFixed(2)} s, ${(lib.ok.length / s).toFixed(0)} games/s, peak RSS ${peakMiB()} MiB`,
+    );
+  } else if (which === 'hostile') {
+    const time = (name: string, fn: () => unknown) => {
+      const t0 = performance.now();
+      let out: string;
+      try {
+        const r = fn() as ImportedGame | { ok: ImportedGame[] };
+        const g = 'ok' in r ? r.ok[0] : r;
+        out = g ? `${g.uciMoves.length} plies${g.truncated ? ', truncated' : ''}` : 'no game';
+      } catch (e) {
+        out = `error "${(e as Error).message}"`;
+      }
+      console.log(`     ${name}: ${out} in ${(performance.now() - t0).toFixed(0)} ms`);
+    };
+    const chain = 1_000_000;
+    const xqf = new Uint8Array(1024 + 8 + chain * 8);
+    xqf.set(writeXqf({ version: 10 }).subarray(0, 1024));
+    xqf.set([24, 32, 0xf0, 0, 0, 0, 0, 0], 1024);
+    const moves = [[72, 62], [79, 67], [62, 72], [67, 79]];
+    for (let i = 0; i < chain; i++) xqf.set([moves[i % 4][0] + 24, moves[i % 4][1] + 32, 0xf0, 0], 1032 + i * 8);
+    time('XQF million-node chain', () => parseXqfPosition(xqf));
+    const deep = '1. h2e2 '.concat('( 1. h2e2 '.repeat(10_000), ')'.repeat(10_000));
+    time('PGN 10,000 nested variations', () => parsePgnGames(deep));
+    time('PGN 10,000 unmatched opens', () => parsePgnGames('1. h2e2 h9g7 ' + '('.repeat(10_000)));
+    const long = Array.from({ length: 250_000 }, (_, i) => ['h0g2', 'h9g7', 'g2h0', 'g7h9'][i % 4]).join(' ');
+    time('PGN 250,000-ply line', () => parsePgnGames(long));
+  }
+}
+
+const which = process.argv[2];
+if (which) run(which);
+else {
+  const bundle = join(tmpdir(), `corvessa-import-bench-${process.pid}.cjs`);
+  const esbuild = join(__dirname, '..', 'node_modules', '.bin', 'esbuild');
+  const built = spawnSync(esbuild, [__filename, '--bundle', '--platform=node', `--outfile=${bundle}`, '--log-level=warning'], { stdio: 'inherit' });
+  if (built.status !== 0) process.exit(1);
+  try {
+    for (const w of ['pgn', 'cbl', 'hostile']) spawnSync(process.execPath, [bundle, w], { stdio: 'inherit' });
+  } finally {
+    rmSync(bundle, { force: true });
+  }
+}

@@ -1,5 +1,6 @@
-import { Stack } from 'expo-router';
+import '../web/frame/global.css';
+import { RootLayout } from '../web/frame/RootLayout';
 
-export default function RootLayout() {
-  return <Stack screenOptions={{ headerShown: false }} />;
+export default function Layout() {
+  return <RootLayout />;
 }

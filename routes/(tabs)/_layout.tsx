@@ -1,0 +1,3 @@
+import { TabLayout } from '../../web/frame/TabLayout';
+
+export default TabLayout;

@@ -1,0 +1,5 @@
+import { ExploreScreen } from '../../web/frame/ExploreScreen';
+
+export default function Explore() {
+  return <ExploreScreen />;
+}

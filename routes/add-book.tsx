@@ -1,0 +1,5 @@
+import { PlaceholderScreen } from '../web/frame/PlaceholderScreen';
+
+export default function Screen() {
+  return <PlaceholderScreen titleKey="userBook.addTitle" />;
+}

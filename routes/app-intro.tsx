@@ -1,0 +1,7 @@
+import { useRouter } from 'expo-router';
+import { AppIntroScreen } from '../web/frame/OnboardingScreens';
+
+export default function AppIntroReplay() {
+  const router = useRouter();
+  return <AppIntroScreen source="replay" onDone={() => (router.canGoBack() ? router.back() : router.replace('/'))} />;
+}

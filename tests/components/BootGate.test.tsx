@@ -1,0 +1,166 @@
+import { fireEvent, screen, waitFor } from '@testing-library/dom';
+import { Text } from 'react-native';
+import { cleanupWeb, renderRoutes } from './renderWeb';
+import i18n from '../../web/frame/i18n';
+import { BootGate, type BootDeps } from '../../web/frame/RootLayout';
+import { TabLayout } from '../../web/frame/TabLayout';
+import { useLocaleStore } from '../../web/frame/localeStore';
+import { useThemeStore } from '../../web/frame/themePreferenceStore';
+import { rehydratePreferences } from '../../web/frame/storeList';
+import { createRecordingAnalytics, setAnalyticsSink, type RecordedAnalytics } from '../../web/frame/analytics';
+import { defaultAccessConfig, type StartupFetchResult } from '../../web/frame/remoteSettings';
+
+// Every stack route the main stack declares, so the tree matches the real one.
+const STACK_ROUTES = [
+  'book/[bookKey]/index',
+  'book/[bookKey]/[id]/index',
+  'book/[bookKey]/[id]/solve',
+  'xqipu/[bookSlug]/index',
+  'xqipu/[bookSlug]/[session]/index',
+  'xqipu/[bookSlug]/[session]/[id]',
+  'play',
+  'board-setup',
+  'add-book',
+  'user-book/[id]/index',
+  'user-book/[id]/[itemId]',
+  'saved-positions',
+  'review',
+  'game-review',
+  'app-intro',
+];
+
+// Icon fonts load through the asset registry, which jsdom does not have.
+jest.mock('@expo/vector-icons/Ionicons', () => {
+  const { Text } = require('react-native');
+  return { __esModule: true, default: ({ name }: { name: string }) => <Text>{name}</Text> };
+});
+
+const LOCAL_PREFIX = 'cor-ves-sa\\';
+
+let analytics: RecordedAnalytics;
+
+function deps(fetchRemoteSettings: () => Promise<StartupFetchResult>): BootDeps {
+  return {
+    fetchRemoteSettings,
+    restoreStores: rehydratePreferences,
+    startAnalytics: () => {},
+    prefetchEngineNetwork: jest.fn(),
+  };
+}
+
+function renderApp(bootDeps: BootDeps) {
+  return renderRoutes(
+    {
+      _layout: () => <BootGate deps={bootDeps} />,
+      '(tabs)/_layout': TabLayout,
+      '(tabs)/index': () => <Text testID="home">home</Text>,
+      '(tabs)/library': () => <Text>library</Text>,
+      '(tabs)/xqipu': () => <Text>xqipu</Text>,
+      '(tabs)/history': () => <Text>history</Text>,
+      '(tabs)/explore': () => <Text>explore</Text>,
+      ...Object.fromEntries(STACK_ROUTES.map((r) => [r, () => <Text>{r}</Text>])),
+    },
+    '/',
+  );
+}
+
+beforeEach(() => {
+  window.localStorage.clear();
+  analytics = createRecordingAnalytics();
+  setAnalyticsSink(analytics);
+  useThemeStore.setState({ preference: 'system', _hasHydrated: false });
+  useLocaleStore.setState({ preference: 'system', hasChosenLocale: false, hasSeenAppIntro: false, _hasHydrated: false });
+  void i18n.changeLanguage('vi');
+});
+
+afterEach(() => {
+  cleanupWeb();
+  jest.useRealTimers();
+});
+
+const press = (el: HTMLElement) => void fireEvent.click(el);
+
+test('first run: spinner, language choice, introduction, then the tabs', async () => {
+  renderApp(deps(async () => defaultAccessConfig()));
+  expect(screen.getByTestId('boot.spinner')).toBeTruthy();
+
+  await screen.findByText('Choose your language');
+  press(screen.getByTestId('language.vi'));
+  await screen.findByText(i18n.getFixedT('vi')('languageOnboarding.title'));
+  press(screen.getByTestId('language.en'));
+  // the page previews the chosen language at once
+  await screen.findByText('Choose your language');
+  press(screen.getByTestId('language.continue'));
+
+  await screen.findByText('Start with kill patterns');
+  press(screen.getByTestId('intro.next'));
+  press(screen.getByTestId('intro.skip'));
+
+  await screen.findByTestId('home');
+  expect(screen.getByText('Library')).toBeTruthy();
+  expect(useLocaleStore.getState()).toMatchObject({ preference: 'en', hasChosenLocale: true, hasSeenAppIntro: true });
+  // both choices were written through the fallback store
+  const stored = JSON.parse(window.localStorage.getItem(`${LOCAL_PREFIX}locale-preference`)!);
+  expect(stored).toEqual({ state: { preference: 'en', hasChosenLocale: true, hasSeenAppIntro: true }, version: 2 });
+  expect(analytics.events).toEqual(
+    expect.arrayContaining([
+      { name: 'preference_change', params: { kind: 'locale', value: 'en' } },
+      { name: 'app_intro_done', params: { outcome: 'skipped', last_page: 2, source: 'onboarding' } },
+    ]),
+  );
+});
+
+test('returning user: straight from the spinner to the tabs, in the stored language', async () => {
+  window.localStorage.setItem(
+    `${LOCAL_PREFIX}locale-preference`,
+    JSON.stringify({ state: { preference: 'en', hasChosenLocale: true, hasSeenAppIntro: true }, version: 2 }),
+  );
+  window.localStorage.setItem(`${LOCAL_PREFIX}theme-preference`, 'dark');
+  renderApp(deps(async () => defaultAccessConfig()));
+  await screen.findByTestId('home');
+  expect(screen.getByText('About')).toBeTruthy();
+  expect(screen.queryByText('Choose your language')).toBeNull();
+  expect(useThemeStore.getState().preference).toBe('dark');
+});
+
+test('an unreadable language record does not hold the boot', async () => {
+  window.localStorage.setItem(`${LOCAL_PREFIX}locale-preference`, '{"state": broken');
+  renderApp(deps(async () => defaultAccessConfig()));
+  await screen.findByTestId('language.continue');
+  expect(window.localStorage.getItem(`${LOCAL_PREFIX}locale-preference.unreadable`)).toBe('{"state": broken');
+});
+
+test('remote settings that never answer: the gate opens after 8 s', async () => {
+  jest.useFakeTimers();
+  window.localStorage.setItem(
+    `${LOCAL_PREFIX}locale-preference`,
+    JSON.stringify({ state: { preference: 'vi', hasChosenLocale: true, hasSeenAppIntro: true }, version: 2 }),
+  );
+  renderApp(deps(() => new Promise<StartupFetchResult>(() => {})));
+  await jest.advanceTimersByTimeAsync(7900);
+  expect(screen.getByTestId('boot.spinner')).toBeTruthy();
+  await jest.advanceTimersByTimeAsync(200);
+  // the rest runs on the page's own clock
+  jest.useRealTimers();
+  expect(await screen.findByTestId('home')).toBeTruthy();
+});
+
+test('forced update: only the update screen, whatever the onboarding flags', async () => {
+  window.localStorage.setItem(
+    `${LOCAL_PREFIX}locale-preference`,
+    JSON.stringify({ state: { preference: 'en', hasChosenLocale: true, hasSeenAppIntro: true }, version: 2 }),
+  );
+  renderApp(
+    deps(async () => ({
+      forceUpdate: { required: true, currentVersion: '1.2.8', minimumVersion: '1.3.0', storeUrl: '' },
+      appShareUrl: null,
+      messengerUrl: null,
+    })),
+  );
+  await screen.findByText('Update required');
+  expect(screen.getByText('Current version: 1.2.8')).toBeTruthy();
+  // no download address: the button is disabled and says why
+  expect(screen.getByText('Update link is not configured in Remote Config yet.')).toBeTruthy();
+  await waitFor(() => expect(useLocaleStore.getState()._hasHydrated).toBe(true));
+  expect(screen.queryByTestId('home')).toBeNull();
+});

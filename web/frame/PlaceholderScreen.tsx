@@ -1,0 +1,25 @@
+// Stands in for a screen that is not built yet, so every route already opens.
+import { StyleSheet, View } from 'react-native';
+import { Stack } from 'expo-router';
+import { useTranslation } from 'react-i18next';
+import { ThemedText } from './ThemedText';
+import { WoodScreen } from './WoodSurfaces';
+import { Spacing } from './theme';
+import { stackOptions } from './navigation';
+
+export function PlaceholderScreen({ titleKey, testID, inStack = true }: { titleKey: string; testID?: string; inStack?: boolean }) {
+  const { t } = useTranslation();
+  const title = t(titleKey);
+  return (
+    <WoodScreen testID={testID}>
+      {inStack ? <Stack.Screen options={stackOptions({ title }) as never} /> : null}
+      <View style={styles.center}>
+        <ThemedText type="subtitle">{title}</ThemedText>
+      </View>
+    </WoodScreen>
+  );
+}
+
+const styles = StyleSheet.create({
+  center: { flex: 1, alignItems: 'center', justifyContent: 'center', padding: Spacing.four },
+});

@@ -91,17 +91,18 @@ const BoardPiece = memo(function BoardPiece({ x, y, box, type, side }: { x: numb
 /** Shows the check ring and banner for a moment each time the checked king changes. */
 function useCheckFlash(square: Square | null | undefined): boolean {
   const key = square ? `${square.col},${square.row}` : '';
-  const [shownFor, setShownFor] = useState<string | null>(null);
+  // The moment is over for this key; a different key (or none in between)
+  // starts a new one at once, in the same render.
+  const [expired, setExpired] = useState<string | null>(null);
   useEffect(() => {
     if (!key) {
-      setShownFor(null);
+      setExpired(null);
       return;
     }
-    setShownFor(key);
-    const timer = setTimeout(() => setShownFor(null), CHECK_FLASH_MS);
+    const timer = setTimeout(() => setExpired(key), CHECK_FLASH_MS);
     return () => clearTimeout(timer);
   }, [key]);
-  return !!key && shownFor === key;
+  return !!key && expired !== key;
 }
 
 function TouchLayer({

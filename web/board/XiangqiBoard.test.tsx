@@ -1,0 +1,156 @@
+import { act, useState } from 'react';
+import { fireEvent, screen } from '@testing-library/dom';
+import { cleanupWeb, renderWeb } from '../../tests/components/renderWeb';
+import i18n from '../frame/i18n';
+import { createRecordingAnalytics, setAnalyticsSink } from '../frame/analytics';
+import { boardFromFen } from '../xiangqi/board';
+import { XiangqiBoard, CHECK_FLASH_MS, type XiangqiBoardProps } from './XiangqiBoard';
+import { BoardSkinPicker } from './BoardSkinPicker';
+import { useBoardSkinStore } from './boardSkinStore';
+import { BOARD_SKINS, DEFAULT_BOARD_SKIN_ID } from './skins';
+
+const board = boardFromFen('4k4/9/9/9/9/9/9/9/9/3KR4 b');
+const blackKing = { col: 4, row: 9 };
+const byId = (id: string) => document.querySelector(`[data-testid="${id}"]`);
+
+function show(props: Partial<XiangqiBoardProps> = {}) {
+  renderWeb(<XiangqiBoard board={board} size={450} {...props} />);
+}
+
+beforeAll(async () => {
+  await i18n.changeLanguage('en');
+});
+
+beforeEach(() => {
+  useBoardSkinStore.setState({ boardSkin: DEFAULT_BOARD_SKIN_ID, pieceSkin: 'pc-piece-10' });
+});
+
+afterEach(() => {
+  cleanupWeb();
+  jest.useRealTimers();
+});
+
+test('the check ring and banner show for a moment after the checked king changes, never under a victory', () => {
+  jest.useFakeTimers();
+  show({ checkKingSquare: blackKing });
+  expect(byId('board-check-ring')).not.toBeNull();
+  expect(screen.getByText('Check')).toBeTruthy();
+  expect(screen.getByText('將軍')).toBeTruthy();
+  act(() => {
+    jest.advanceTimersByTime(CHECK_FLASH_MS - 10);
+  });
+  expect(byId('board-check-banner')).not.toBeNull();
+  act(() => {
+    jest.advanceTimersByTime(20);
+  });
+  expect(byId('board-check-banner')).toBeNull();
+  expect(byId('board-check-ring')).toBeNull();
+  // A victory hides both, even inside the moment.
+  show({ checkKingSquare: blackKing, victoryWinner: 'red' });
+  expect(byId('board-check-ring')).toBeNull();
+  expect(byId('board-check-banner')).toBeNull();
+  expect(screen.getByLabelText('Red wins — Checkmate · 將死')).toBeTruthy();
+});
+
+test('the check moment follows changes of the checked king, not new objects for the same square', () => {
+  jest.useFakeTimers();
+  let setCheck: (sq: { col: number; row: number } | null) => void = () => {};
+  function Host() {
+    const [sq, set] = useState<{ col: number; row: number } | null>(blackKing);
+    setCheck = set;
+    return <XiangqiBoard board={board} size={450} checkKingSquare={sq} />;
+  }
+  renderWeb(<Host />);
+  const later = (ms: number) =>
+    act(() => {
+      jest.advanceTimersByTime(ms);
+    });
+  later(CHECK_FLASH_MS + 10);
+  expect(byId('board-check-ring')).toBeNull();
+  act(() => setCheck({ ...blackKing }));
+  expect(byId('board-check-ring')).toBeNull();
+  act(() => setCheck({ col: 3, row: 0 }));
+  expect(byId('board-check-ring')).not.toBeNull();
+  later(CHECK_FLASH_MS + 10);
+  act(() => setCheck(null));
+  act(() => setCheck({ col: 3, row: 0 }));
+  expect(byId('board-check-ring')).not.toBeNull();
+});
+
+test('the victory overlay closes on a press and stays closed until a new one comes', () => {
+  let setWinner: (w: 'red' | 'black' | null) => void = () => {};
+  function Host() {
+    const [winner, set] = useState<'red' | 'black' | null>('black');
+    setWinner = set;
+    return <XiangqiBoard board={board} size={450} victoryWinner={winner} />;
+  }
+  renderWeb(<Host />);
+  expect(screen.getByText('Black wins')).toBeTruthy();
+  act(() => {
+    fireEvent.click(byId('board-victory-overlay')!);
+  });
+  expect(byId('board-victory-overlay')).toBeNull();
+  act(() => setWinner(null));
+  act(() => setWinner('red'));
+  expect(screen.getByText('Red wins')).toBeTruthy();
+});
+
+test('the river: the given label, else the title on skins without an inscription, else nothing', () => {
+  const cases: [string, string | undefined, string | null][] = [
+    ['pc-board-2', undefined, 'Corvessa'],
+    ['pc-board-2', 'Biến 1', 'Biến 1'],
+    ['pc-board-1', undefined, null],
+    ['pc-board-1', 'Note', 'Note'],
+  ];
+  for (const [skin, label, text] of cases) {
+    useBoardSkinStore.setState({ boardSkin: skin });
+    show({ riverLabel: label });
+    if (text) expect(screen.getByText(text)).toBeTruthy();
+    else expect(screen.queryByText('Corvessa')).toBeNull();
+  }
+});
+
+test('a stored skin id that names no skin draws the default skin', () => {
+  const uriOf = (id: string) => BOARD_SKINS.find((s) => s.id === id)!.image.uri;
+  useBoardSkinStore.setState({ boardSkin: 'pc-board-25' });
+  show();
+  const wood = byId('board-wood')!.outerHTML;
+  expect(wood).toContain(uriOf(DEFAULT_BOARD_SKIN_ID));
+  useBoardSkinStore.setState({ boardSkin: 'engraved-wood' });
+  show();
+  expect(byId('board-wood')!.outerHTML).toContain(uriOf('engraved-wood'));
+});
+
+test('presses reach the screen as squares through the square buttons, turned with the board', () => {
+  const onSquarePress = jest.fn();
+  show({ interactive: true, onSquarePress });
+  fireEvent.click(screen.getByLabelText('Red Rook, file 5, rank 10'));
+  fireEvent.click(screen.getByLabelText('Black King, file 5, rank 1'));
+  show({ interactive: true, onSquarePress, flipped: true, selectedSquare: { col: 4, row: 0 }, legalTargetSquares: [{ col: 4, row: 5 }] });
+  fireEvent.click(screen.getByLabelText('Red Rook, file 5, rank 10, selected'));
+  fireEvent.click(screen.getByLabelText('Empty square, file 5, rank 5, legal move'));
+  expect(onSquarePress.mock.calls).toEqual([[{ col: 4, row: 0 }], [{ col: 4, row: 9 }], [{ col: 4, row: 0 }], [{ col: 4, row: 5 }]]);
+  // Without a press handler the board offers no square buttons.
+  show({ interactive: true });
+  expect(screen.queryByLabelText('Red Rook, file 5, rank 10')).toBeNull();
+});
+
+test('the skin picker saves a new choice and reports it; the current one changes nothing', async () => {
+  const rec = createRecordingAnalytics();
+  setAnalyticsSink(rec);
+  renderWeb(<BoardSkinPicker />);
+  fireEvent.click(byId(`board-skin-${DEFAULT_BOARD_SKIN_ID}`)!);
+  fireEvent.click(byId('board-skin-engraved-wood')!);
+  fireEvent.click(byId('piece-skin-pc-piece-10')!);
+  fireEvent.click(byId('piece-skin-shark-dark-wood')!);
+  await act(async () => {
+    await Promise.resolve();
+  });
+  expect(useBoardSkinStore.getState()).toMatchObject({ boardSkin: 'engraved-wood', pieceSkin: 'shark-dark-wood' });
+  expect(rec.events).toEqual([
+    { name: 'preference_change', params: { kind: 'board_skin', value: 'engraved-wood' } },
+    { name: 'preference_change', params: { kind: 'piece_skin', value: 'shark-dark-wood' } },
+  ]);
+  expect(screen.getAllByLabelText('Style 35').length).toBe(1);
+  setAnalyticsSink(null);
+});

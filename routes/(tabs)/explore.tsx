@@ -1,5 +1,6 @@
 import { ExploreScreen } from '../../web/frame/ExploreScreen';
+import { BoardSkinPicker } from '../../web/board/BoardSkinPicker';
 
 export default function Explore() {
-  return <ExploreScreen />;
+  return <ExploreScreen boardSkinPicker={<BoardSkinPicker />} />;
 }

@@ -11,3 +11,4 @@ export * from './adjudication';
 export * from './cuc';
 export * from './setup';
 export * from './lineTree';
+export * from './lineValidation';

@@ -13,7 +13,9 @@ export type AnalyticsSink = {
 let sinkPromise: Promise<AnalyticsSink | null> | undefined;
 
 async function firebaseSink(): Promise<AnalyticsSink | null> {
-  const { getFirebaseWebApp } = await import('./firebaseService');
+  // Loaded on first use: pure-logic code and its tests never pull in the service client.
+  // eslint-disable-next-line @typescript-eslint/no-require-imports
+  const { getFirebaseWebApp } = require('./firebaseService') as typeof import('./firebaseService');
   const app = await getFirebaseWebApp();
   if (!app) return null;
   try {

@@ -1,5 +1,6 @@
 // CBR game records and CBL libraries of them (UTF-16LE texts, little-endian numbers).
-import { boardToFen, emptyBoard, PIECES, type Board, type PieceType, type Side, type Square } from './importCore';
+import { normalizeBoard, PIECES, type Board, type PieceType, type Side, type Square } from './board';
+import { boardToFen } from './fen';
 import {
   MAX_BINARY_FILE_BYTES,
   MAX_COMMENT_LENGTH,
@@ -83,7 +84,7 @@ function squareOfIndex(index: number): Square | null {
 }
 
 function readBoard(bytes: Uint8Array): Board {
-  const board = emptyBoard();
+  const board = normalizeBoard(null);
   for (let i = 0; i < 90; i++) {
     const code = bytes[BOARD_OFFSET + i];
     const side: Side | null = code >= 17 && code <= 23 ? 'red' : code >= 33 && code <= 39 ? 'black' : null;

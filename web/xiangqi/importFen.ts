@@ -1,14 +1,8 @@
 // Lists of FEN positions, one a line, and the titles given to what a file holds.
-import {
-  boardFromFen,
-  boardToFen,
-  findKing,
-  kingsFaceEachOther,
-  resolveSetupSideToMove,
-  sideFromFen,
-  type Board,
-  type Side,
-} from './importCore';
+import { boardFromFen, type Board, type Side } from './board';
+import { boardToFen, sideFromFen } from './fen';
+import { kingsFaceEachOther } from './moves';
+import { resolveSetupSideToMove } from './setup';
 import type { ImportBatch } from './importTree';
 
 export interface ImportedPosition {
@@ -54,7 +48,7 @@ export function parseImportFens(text: string): ImportBatch<ImportedPosition> {
       out.invalidCount++;
       continue;
     }
-    if (!findKing(board, 'red') || !findKing(board, 'black') || !isPlayableStart(board)) {
+    if (!isPlayableStart(board)) {
       out.invalidCount++;
       continue;
     }

@@ -1,16 +1,9 @@
 // Moves as PGN files write them: ICCS coordinates, Chinese notation and WXF
 // notation, read into a description and then matched against a position.
 import { legalBoardAfter } from './importTree';
-import {
-  computeDestination,
-  findPiecesOnFile,
-  parseUciMove,
-  type Board,
-  type ParsedNotation,
-  type PieceType,
-  type Side,
-  type Square,
-} from './importCore';
+import { findPiecesOnFile, type Board, type PieceType, type Side, type Square } from './board';
+import { computeDestination, type ParsedNotation } from './notation';
+import { parseUciMove } from './uci';
 
 export type MoveAction = 'advance' | 'retreat' | 'sideways';
 export type PositionWord = 'front' | 'middle' | 'rear';

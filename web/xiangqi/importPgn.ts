@@ -1,13 +1,8 @@
 // PGN files of xiangqi games: header tags, comments, nested variations, and
 // moves in ICCS coordinates, Chinese notation or WXF notation.
-import {
-  boardFromFen,
-  boardToFen,
-  initialBoard,
-  moveToUci,
-  type Board,
-  type Side,
-} from './importCore';
+import { boardFromFen, initialBoard, type Board, type Side } from './board';
+import { boardToFen } from './fen';
+import { moveToUci } from './uci';
 import { isPlayableStart, setupSide } from './importFen';
 import { parseMoveText, resolveMoveText } from './importMoveText';
 import {

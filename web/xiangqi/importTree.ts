@@ -1,17 +1,9 @@
 // Imported games: the move tree that every import reader produces, the small
 // functions over it and over the game information, and the bounds that keep a
 // hostile file from exhausting the page.
-import {
-  cloneBoard,
-  getSquare,
-  isInCheck,
-  isMoveLegal,
-  moveToUci,
-  parseUciMove,
-  type Board,
-  type Side,
-  type Square,
-} from './importCore';
+import { cloneBoard, getSquare, type Board, type Side, type Square } from './board';
+import { isInCheck, isMoveLegal } from './moves';
+import { moveToUci, parseUciMove } from './uci';
 
 export interface MoveTreeNode {
   uci: string;

@@ -5,7 +5,9 @@
 // from header bytes 12..15, and a 32-byte key stream is subtracted from the
 // move area by file position, straight across records and comments.
 import { decodeGbk } from './gbk';
-import { boardToFen, emptyBoard, PIECES, resolveSetupSideToMove, type Board, type PieceType, type Side } from './importCore';
+import { normalizeBoard, PIECES, type Board, type PieceType, type Side } from './board';
+import { boardToFen } from './fen';
+import { resolveSetupSideToMove } from './setup';
 import {
   MAX_BINARY_FILE_BYTES,
   MAX_COMMENT_LENGTH,
@@ -203,7 +205,7 @@ export function readXqfTree(bytes: Uint8Array, version: number, keys: XqfKeys): 
 }
 
 function placeSlots(values: number[]): Board {
-  const board = emptyBoard();
+  const board = normalizeBoard(null);
   for (let i = 0; i < 32; i++) {
     const v = values[i];
     if (v >= 90) continue;

@@ -28,6 +28,16 @@ import {
   stepBackTarget,
   truncateMovesAtBranchFootnotes,
   variantPickFootnote,
+  choiceArrowTarget,
+  forwardToEndTarget,
+  initialNavState,
+  isAtLineEnd,
+  navChoices,
+  navLine,
+  navPosition,
+  pushFrameTarget,
+  rewindTarget,
+  type ChoiceArrow,
   type StackFrame,
 } from './lineTree';
 import { moveToUci } from './uci';
@@ -282,4 +292,59 @@ test('labels', () => {
   assert.equal(localizeMethodLabel(t, 'Cách3'), 'Var. 3');
   assert.equal(localizeMethodLabel(t, 'Other'), 'Other');
   assert.equal(formatVariantLabel(t, 'c'), 'Branch 3');
+});
+
+test('the reader’s navigation steps', () => {
+  const cuc = buildCuc();
+  const after = (n: number) => rowsFrom(initialBoard(), 'red', 1, MAIN_UCI.slice(0, n)).board;
+  const at = (stack: StackFrame[], step: number) => ({ cuocIdx: 0, stack, step });
+  assert.deepEqual(initialNavState(), at(MAIN, 0));
+
+  // A stack that does not resolve shows the main line.
+  assert.equal(navLine(cuc, at([...MAIN, fn('zz')], 0))!.line, resolveStack(cuc, 0, MAIN));
+  assert.equal(navLine(cuc, at(MAIN, 0))!.maxStep, 12);
+
+  const mainEnd = navChoices(cuc, at(MAIN, 12));
+  assert.deepEqual(mainEnd.arrows.map((a) => a.kind), ['variant', 'variant', 'method', 'method']);
+  assert.equal(mainEnd.choosing, true);
+  assert.deepEqual(mainEnd.board, after(12));
+  assert.equal(uci(mainEnd.lastMove), MAIN_UCI[9]);
+
+  const picking = navChoices(cuc, at([...MAIN, fn('a')], 0));
+  assert.equal(picking.footnote?.id, 'a');
+  assert.deepEqual(picking.arrows.map((a) => a.label), ['1', '2']);
+  assert.equal(picking.choosing, true);
+  assert.deepEqual(picking.board, after(10));
+  assert.equal(uci(picking.lastMove), MAIN_UCI[9]);
+
+  assert.deepEqual(navChoices(cuc, at(MAIN, 5)).arrows, []);
+  const branchEnd = navChoices(cuc, at([...MAIN, fn('b')], 2));
+  assert.equal(branchEnd.choosing, false, 'only main and method lines wait for a choice');
+  assert.equal(isAtLineEnd(cuc, at([...MAIN, fn('a')], 0)), false);
+  assert.equal(isAtLineEnd(cuc, at(MAIN, 12)), true);
+
+  const pos = navPosition(cuc, at(MAIN, 3))!;
+  assert.equal(pos.state.moves.length, 3);
+  assert.equal(pos.side, 'red');
+  assert.equal(uci(pos.move), 'h0g2');
+  assert.equal(navPosition(cuc, at(MAIN, 99))!.state.moves.length, 12);
+  assert.deepEqual(navPosition(cuc, at(MAIN, -3)), { state: resolveStack(cuc, 0, MAIN).startState, move: null, side: null });
+
+  assert.deepEqual(pushFrameTarget(cuc, 0, MAIN, fn('a')), { stack: [...MAIN, fn('a')], step: 0 });
+  assert.deepEqual(pushFrameTarget(cuc, 0, MAIN, fn('b')), { stack: [...MAIN, fn('b')], step: 1 });
+  assert.deepEqual(pushFrameTarget(cuc, 0, MAIN, fn('zz')), { stack: [...MAIN, fn('zz')], step: 0 });
+
+  const [v1, v2, m1] = mainEnd.arrows as ChoiceArrow[];
+  assert.deepEqual(choiceArrowTarget(MAIN, v2), { stack: [...MAIN, fn('a'), v('2')], step: 2 });
+  assert.deepEqual(choiceArrowTarget([...MAIN, fn('a')], v1), { stack: [...MAIN, fn('a'), v('1')], step: 1 });
+  assert.deepEqual(choiceArrowTarget([...MAIN, fn('a'), v('1')], v2), { stack: [...MAIN, fn('a'), v('2')], step: 2 });
+  assert.deepEqual(choiceArrowTarget(MAIN, m1), { stack: [{ type: 'method', methodId: 1 }], step: 1 });
+  const footArrow = collectBranchChoiceArrows(cuc, 0, MAIN, [cuc.mainline.footnotes![1]])[0];
+  assert.deepEqual(choiceArrowTarget(MAIN, footArrow), { stack: [...MAIN, fn('b')], step: 1 });
+
+  assert.equal(rewindTarget(cuc, at(MAIN, 0)), null);
+  assert.deepEqual(rewindTarget(cuc, at(MAIN, 5)), { stack: MAIN, step: 0 });
+  assert.deepEqual(rewindTarget(cuc, at([...MAIN, fn('a'), v('1')], 1)), { stack: MAIN, step: 12 });
+  assert.deepEqual(forwardToEndTarget(cuc, at(MAIN, 0)), { stack: [...MAIN, fn('a'), v('2')], step: 2 });
+  assert.equal(forwardToEndTarget(cuc, at([...MAIN, fn('a'), v('2')], 2)), null);
 });

@@ -544,3 +544,125 @@ export function formatChoiceArrowLabel(t: TranslateFn, label: string, kind: Choi
   }
   return displayBranchLabel(label);
 }
+
+// ---------------------------------------------------------------------------
+// The reader's navigation, as pure steps over {cuocIdx, stack, step}.
+
+export interface NavState {
+  cuocIdx: number;
+  stack: StackFrame[];
+  step: number;
+}
+
+export function initialNavState(): NavState {
+  return { cuocIdx: 0, stack: MAIN_STACK(), step: 0 };
+}
+
+/** The line on show: the state's stack, or the main line when that does not resolve. */
+export function navLine(cuc: Cuc, state: NavState): { stack: StackFrame[]; line: ResolvedBranch; maxStep: number } | null {
+  for (const stack of [state.stack, MAIN_STACK()]) {
+    const line = tryResolve(cuc, state.cuocIdx, stack);
+    if (line) return { stack, line, maxStep: countHalfMoves(line.moves) };
+  }
+  return null;
+}
+
+export function isAtLineEnd(cuc: Cuc, state: NavState): boolean {
+  const nav = navLine(cuc, state);
+  if (!nav) return false;
+  return state.step >= nav.maxStep && nav.stack[nav.stack.length - 1]?.type !== 'footnote';
+}
+
+export interface NavChoices {
+  arrows: ChoiceArrow[];
+  /** The footnote whose variants are offered, if that is what is offered. */
+  footnote: Footnote | null;
+  /** True when the reader waits for a choice before going on. */
+  choosing: boolean;
+  /** The board to show while choosing, and its last-move mark. */
+  board: Board | null;
+  lastMove: Move | null;
+}
+
+export function navChoices(cuc: Cuc, state: NavState): NavChoices {
+  const none: NavChoices = { arrows: [], footnote: null, choosing: false, board: null, lastMove: null };
+  const pick = variantPickFootnote(cuc, state.cuocIdx, state.stack, state.step);
+  if (pick) {
+    const parent = parentStackBeforeFootnote(state.stack, pick.id);
+    const arrows = collectBranchChoiceArrows(cuc, state.cuocIdx, parent, [pick]);
+    return {
+      arrows,
+      footnote: pick,
+      choosing: arrows.length > 0,
+      board: branchPointBoard(cuc, state.cuocIdx, parent, pick.id),
+      lastMove: branchPointLastMove(cuc, state.cuocIdx, parent, pick.id),
+    };
+  }
+  const nav = navLine(cuc, state);
+  if (!nav || !isAtLineEnd(cuc, state)) return none;
+  const arrows = collectAllChoiceArrows(cuc, state.cuocIdx, nav.stack, nav.line.moves, nav.line.footnotes);
+  return {
+    arrows,
+    footnote: null,
+    choosing: arrows.length > 0 && nav.stack.length === 1,
+    board: boardAtStackEnd(cuc, state.cuocIdx, nav.stack),
+    lastMove: stackEndLastMove(cuc, state.cuocIdx, nav.stack),
+  };
+}
+
+/** The position after `step` half-moves of the line on show, stopping before the first that fails. */
+export function navPosition(cuc: Cuc, state: NavState): { state: GameState; move: Move | null; side: Side | null } | null {
+  const nav = navLine(cuc, state);
+  if (!nav) return null;
+  const entries = lineEntries(nav.line);
+  const walk = Math.min(Math.max(state.step, 0), entries.length);
+  let last: ReplayEntry | null = null;
+  for (let i = 0; i < walk && !entries[i].error; i++) last = entries[i];
+  return last
+    ? { state: last.state, move: last.move ?? null, side: last.side }
+    : { state: nav.line.startState, move: null, side: null };
+}
+
+export function jumpTarget(stack: StackFrame[], step: number): NavTarget {
+  return { stack, step: Math.max(0, step) };
+}
+
+/** Where a pushed frame opens: a footnote with variants at 0 (its variants are offered), else at the first move. */
+export function pushFrameTarget(cuc: Cuc, cuocIdx: number, stack: StackFrame[], frame: StackFrame): NavTarget {
+  const next = [...stack, frame];
+  if (frame.type === 'footnote') {
+    const footnote = footnoteOfFrameAt(cuc, cuocIdx, next, next.length - 1);
+    if (hasVariants(footnote)) return { stack: next, step: 0 };
+  }
+  const line = tryResolve(cuc, cuocIdx, next);
+  return { stack: next, step: line ? initialBranchStep(line.moves) : 0 };
+}
+
+/** Opening a branch from its arrow shows the move the arrow drew. */
+export function choiceArrowTarget(stack: StackFrame[], arrow: ChoiceArrow): NavTarget {
+  const step = arrow.choiceStep;
+  if (arrow.kind === 'method') return { stack: [{ type: 'method', methodId: arrow.methodId! }], step };
+  const fnFrame: StackFrame = { type: 'footnote', footnoteId: arrow.footnoteId! };
+  if (arrow.kind === 'footnote') return { stack: [...stack, fnFrame], step };
+  const variantFrame: StackFrame = { type: 'variant', label: arrow.label };
+  const last = stack[stack.length - 1];
+  const before = stack[stack.length - 2];
+  if (last?.type === 'footnote' && last.footnoteId === arrow.footnoteId) return { stack: [...stack, variantFrame], step };
+  if (last?.type === 'variant' && before?.type === 'footnote' && before.footnoteId === arrow.footnoteId) {
+    return { stack: [...stack.slice(0, -1), variantFrame], step };
+  }
+  return { stack: [...stack, fnFrame, variantFrame], step };
+}
+
+/** Rewind: to the end of the enclosing line, else to the start; null (disabled) when already there. */
+export function rewindTarget(cuc: Cuc, state: NavState): NavTarget | null {
+  const parent = parentBranchEndTarget(cuc, state.cuocIdx, state.stack);
+  if (parent) return parent;
+  return state.step === 0 ? null : { stack: state.stack, step: 0 };
+}
+
+/** Forward to the end of the current choice path; null (disabled) when already there. */
+export function forwardToEndTarget(cuc: Cuc, state: NavState): NavTarget | null {
+  const target = currentBranchLastVariantTarget(cuc, state.cuocIdx, state.stack);
+  return stacksEqual(target.stack, state.stack) && target.step === state.step ? null : target;
+}

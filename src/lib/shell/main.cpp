@@ -121,6 +121,7 @@ int run(int argc, char** argv) {
   profile->setPersistentStoragePath(QString::fromStdString((*dataDir / "webview").string()));
   profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
   profile->installUrlSchemeHandler(kScheme, new AppSchemeHandler(context, profile.get()));
+  saveDownloadsIntoDownloadsFolder(profile.get());
 
   auto view = std::make_unique<QWebEngineView>();
   view->setObjectName(context.window.label);

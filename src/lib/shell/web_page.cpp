@@ -1,8 +1,13 @@
 #include "web_page.hpp"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QStandardPaths>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
+#include <cstdio>
 
+#include "core/downloads.hpp"
 #include "scheme.hpp"
 
 namespace corvessa {
@@ -46,5 +51,27 @@ class ExternalLinkCatcher : public QWebEnginePage {
 }  // namespace
 
 QWebEnginePage* AppPage::createWindow(WebWindowType) { return new ExternalLinkCatcher(profile(), this); }
+
+void saveDownloadsIntoDownloadsFolder(QWebEngineProfile* profile) {
+  QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, [](QWebEngineDownloadRequest* download) {
+    const QString scheme = download->url().scheme();
+    if (scheme != QLatin1String("blob") && scheme != QLatin1String("data")) {
+      download->cancel();
+      return;
+    }
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (dir.isEmpty()) dir = QDir::homePath();
+    QDir().mkpath(dir);
+    auto path = reserveDownloadPath(dir.toStdString(), download->downloadFileName().toStdString());
+    if (!path) {
+      std::fprintf(stderr, "%s\n", path.error().c_str());
+      download->cancel();
+      return;
+    }
+    download->setDownloadDirectory(QString::fromStdString(path->parent_path().string()));
+    download->setDownloadFileName(QString::fromStdString(path->filename().string()));
+    download->accept();
+  });
+}
 
 }  // namespace corvessa

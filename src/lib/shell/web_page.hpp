@@ -10,6 +10,11 @@ namespace corvessa {
 bool openExternally(const QUrl& url);
 bool externallyOpenable(const QString& url);
 
+// Saves the files the page itself makes (blob: and data: addresses, such as
+// a shared board picture) into the user's downloads folder under a name that
+// never replaces an existing file; any other download is refused.
+void saveDownloadsIntoDownloadsFolder(QWebEngineProfile* profile);
+
 class AppPage : public QWebEnginePage {
   Q_OBJECT
  public:

@@ -1,5 +1,13 @@
-import { PlaceholderScreen } from '../web/frame/PlaceholderScreen';
+import { useLocalSearchParams } from 'expo-router';
+import { GameReviewScreen } from '../web/engine/GameReviewScreen';
+
+const first = (v: string | string[] | undefined) => (Array.isArray(v) ? v[0] : v);
 
 export default function Screen() {
-  return <PlaceholderScreen titleKey="gameReview.title" testID="aso.screen.game-review" />;
+  const p = useLocalSearchParams<{ id?: string; tree?: string; fen?: string; moves?: string; title?: string }>();
+  return (
+    <GameReviewScreen
+      params={{ id: first(p.id), tree: first(p.tree), fen: first(p.fen), moves: first(p.moves), title: first(p.title) }}
+    />
+  );
 }

@@ -1,5 +1,9 @@
-import { PlaceholderScreen } from '../web/frame/PlaceholderScreen';
+import { useLocalSearchParams } from 'expo-router';
+import { PlayScreen } from '../web/engine/PlayScreen';
+
+const first = (v: string | string[] | undefined) => (Array.isArray(v) ? v[0] : v);
 
 export default function Screen() {
-  return <PlaceholderScreen titleKey="play.title" testID="aso.screen.play" />;
+  const params = useLocalSearchParams<{ fen?: string; title?: string }>();
+  return <PlayScreen fen={first(params.fen)} title={first(params.title)} />;
 }

@@ -1,5 +1,5 @@
-import { PlaceholderScreen } from '../../web/frame/PlaceholderScreen';
+import { HistoryScreen } from '../../web/engine/HistoryScreen';
 
 export default function Screen() {
-  return <PlaceholderScreen titleKey="history.title" testID="aso.screen.history" inStack={false} />;
+  return <HistoryScreen />;
 }

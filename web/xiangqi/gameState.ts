@@ -80,8 +80,15 @@ export function applyFromTo(board: Board, from: Square, to: Square): ApplyFromTo
   return captured ? { ok: true, newBoard, piece, captured } : { ok: true, newBoard, piece };
 }
 
-/** Reads a recorded [[col, row], [col, row]] pair; anything else is no pair. */
-export function fromToSquares(pair: RecordedFromTo | null | undefined): { from: Square; to: Square } | null {
+/** Reads a recorded [[col, row], [col, row]] pair (or a {from, to} value); anything else is no pair. */
+export function fromToSquares(
+  pair: RecordedFromTo | { from: Square; to: Square } | null | undefined,
+): { from: Square; to: Square } | null {
+  if (pair && !Array.isArray(pair) && typeof pair === 'object') {
+    const { from, to } = pair as { from: Square; to: Square };
+    const ok = [from?.col, from?.row, to?.col, to?.row].every((n) => typeof n === 'number');
+    return ok ? { from: { col: from.col, row: from.row }, to: { col: to.col, row: to.row } } : null;
+  }
   if (!Array.isArray(pair) || pair.length < 2) return null;
   const [a, b] = pair;
   if (!Array.isArray(a) || !Array.isArray(b)) return null;

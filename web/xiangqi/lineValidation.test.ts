@@ -52,6 +52,7 @@ test('validateHalfMove', () => {
     ['a notation found but illegal', 'X1.5', null, {}, 'Đường đi của Xe bị chặn'],
     ['a notation alone', 'M2.3', null, {}, null],
   ];
+  assert.ok(validateHalfMove(b, 'red', null, { from: sq('h2'), to: sq('e2') }).ok, 'squares as a {from, to} value');
   for (const [name, notation, fromTo, options, reason] of cases) {
     const check = validateHalfMove(b, 'red', notation, fromTo, options);
     assert.equal(check.ok ? null : check.reason, reason, name);

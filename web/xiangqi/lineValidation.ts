@@ -39,7 +39,7 @@ function checkHalfMove(
   board: Board,
   side: Side,
   notation: string | null | undefined,
-  fromTo: RecordedFromTo | null | undefined,
+  fromTo: RecordedFromTo | { from: Square; to: Square } | null | undefined,
   options: LineValidationOptions,
 ): MoveCheck {
   const squares = fromToSquares(fromTo);
@@ -64,7 +64,7 @@ export function validateHalfMove(
   board: Board,
   side: Side,
   notation: string | null | undefined,
-  fromTo: RecordedFromTo | null | undefined,
+  fromTo: RecordedFromTo | { from: Square; to: Square } | null | undefined,
   options: LineValidationOptions = {},
 ): MoveCheck {
   return checkHalfMove(board, side, notation, fromTo, options ?? {});

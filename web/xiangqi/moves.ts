@@ -217,7 +217,10 @@ export function isSquareAttacked(board: Board, square: Square, bySide: Side): bo
   return false;
 }
 
+const isSide = (side: unknown): side is Side => side === 'red' || side === 'black';
+
 export function isInCheck(board: Board, side: Side): boolean {
+  if (!isSide(side)) return false;
   const pos = loadPosition(board);
   if (pos) return fastInCheck(pos, side);
   const king = findKing(board, side);
@@ -254,11 +257,13 @@ function slowLegalMoves(board: Board, side: Side, firstOnly: boolean): FromTo[] 
  * one before changing it.
  */
 export function legalMovesFor(board: Board, side: Side): FromTo[] {
+  if (!isSide(side)) return [];
   const pos = loadPosition(board);
   return pos ? fastLegalMoves(pos, side) : slowLegalMoves(board, side, false);
 }
 
 export function hasLegalMove(board: Board, side: Side): boolean {
+  if (!isSide(side)) return false;
   const pos = loadPosition(board);
   return pos ? fastHasLegalMove(pos, side) : slowLegalMoves(board, side, true).length > 0;
 }

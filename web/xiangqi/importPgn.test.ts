@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { boardFromFen } from './board';
 import { parseMoveText, resolveMoveText } from './importMoveText';
 import { cleanMoveToken, isPgnFileName, parsePgnGames, splitPgnGames, tokenizePgnMoves } from './importPgn';
-import { MAX_PGN_VARIATION_DEPTH, MAX_TREE_DEPTH, countTreeMoves, type MoveTreeNode } from './importTree';
+import { MAX_COMMENT_LENGTH, MAX_PGN_VARIATION_DEPTH, MAX_TREE_DEPTH, countTreeMoves, type MoveTreeNode } from './importTree';
 
 const START = 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1';
 
@@ -236,6 +236,10 @@ test('hostile move texts end in a truncated game', () => {
 
   const opens = one('1. h2e2 h9g7 ' + '('.repeat(10_000));
   assert.deepEqual(opens.uciMoves, ['h2e2', 'h9g7']);
+
+  const chatty = one(`1. h2e2 {${'x'.repeat(100_000)}} {more}`);
+  assert.equal(chatty.moveTree[0].comment?.length, MAX_COMMENT_LENGTH);
+  assert.equal(chatty.truncated, true);
 
   const long = Array.from({ length: 5_000 }, (_, i) => ['h0g2', 'h9g7', 'g2h0', 'g7h9'][i % 4]).join(' ');
   const lg = one(long);

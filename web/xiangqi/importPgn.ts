@@ -6,6 +6,7 @@ import { moveToUci } from './uci';
 import { isPlayableStart, setupSide } from './importFen';
 import { parseMoveText, resolveMoveText } from './importMoveText';
 import {
+  MAX_COMMENT_LENGTH,
   MAX_PGN_TEXT_LENGTH,
   MAX_PGN_VARIATION_DEPTH,
   MAX_TREE_DEPTH,
@@ -179,6 +180,11 @@ export function buildPgnTree(moveText: string, board: Board, side: Side): PgnTre
   let openingComment: string | undefined;
   let nodes = 0;
   let truncated = false;
+  const boundedComment = (text: string | undefined) => {
+    if (text === undefined || text.length <= MAX_COMMENT_LENGTH) return text;
+    truncated = true;
+    return text.slice(0, MAX_COMMENT_LENGTH);
+  };
 
   forEachPgnToken(moveText, (token) => {
     switch (token.kind) {
@@ -207,11 +213,12 @@ export function buildPgnTree(moveText: string, board: Board, side: Side): PgnTre
         if (ignoredDepth > 0) ignoredDepth--;
         else if (saved.length > 0) cursor = saved.pop()!;
         break;
-      case 'comment':
+      case 'comment': {
         if (cursor.dead || ignoredDepth > 0) break;
-        if (cursor.last) cursor.last.comment = appendComment(cursor.last.comment, token.text);
-        else if (saved.length === 0) openingComment = appendComment(openingComment, token.text);
+        if (cursor.last) cursor.last.comment = boundedComment(appendComment(cursor.last.comment, token.text));
+        else if (saved.length === 0) openingComment = boundedComment(appendComment(openingComment, token.text));
         break;
+      }
       case 'move': {
         if (cursor.dead || ignoredDepth > 0) break;
         const text = cleanMoveToken(token.text);

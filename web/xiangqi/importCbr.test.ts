@@ -153,6 +153,19 @@ test('libraries: by index, by scanning, headings and damaged records', async (t)
     const cut = writeCbl({ records: [game] }).subarray(0, 64);
     assert.deepEqual(parseCblLibrary(cut), { ok: [], invalidCount: 1 });
   });
+  await t.test('cut at each section boundary: whole records before the cut are read', () => {
+    const b = writeCbl({ name: 'Lib', records: [game, game, game] });
+    const dataStart = 66_624 + 128 * 276;
+    const cuts: [number, number][] = [
+      [16, 0], [60, 0], [64, 0], [66_624, 0], [dataStart, 0], [dataStart + 2214, 0],
+      [dataStart + game.length, 1], [dataStart + 4096 + 100, 1], [dataStart + 2 * 4096 + game.length, 3],
+    ];
+    for (const [len, games] of cuts) {
+      const lib = parseCblLibrary(b.subarray(0, len));
+      assert.equal(lib.ok.length, games, `cut at ${len}`);
+      assert.ok(lib.ok.every((g) => g.uciMoves.length === 3));
+    }
+  });
   await t.test('the real library cut anywhere never throws', () => {
     const whole = real('cbl/walker-1989-longhua-35.cbl');
     for (let len = 16; len < whole.length; len += 9973) {

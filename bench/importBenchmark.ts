@@ -89,6 +89,12 @@ function buildCbl(records: number): Uint8Array {
   return writeCbl({ name: 'Benchmark', records: Array.from({ length: records }, (_, i) => recs[i % recs.length]) });
 }
 
+/** CPU seconds (user and system, all threads) since c0: on a busy machine wall time overstates the work. */
+function cpuSeconds(c0: NodeJS.CpuUsage): number {
+  const d = process.cpuUsage(c0);
+  return (d.user + d.system) / 1e6;
+}
+
 function peakMiB(): string {
   return (process.resourceUsage().maxRSS / 1024).toFixed(0);
 }
@@ -97,19 +103,23 @@ function run(which: string): void {
   if (which === 'pgn') {
     const { text } = buildPgn(10_000);
     const t0 = performance.now();
+    const c0 = process.cpuUsage();
     const batch = parsePgnGames(text);
     const s = (performance.now() - t0) / 1000;
+    const cpu = cpuSeconds(c0);
     const nodes = batch.ok.reduce((n, g) => n + countTreeMoves(g.moveTree), 0);
     console.log(
-      `PGN  ${batch.ok.length} games (${(text.length / 1e6).toFixed(1)} M chars, ${nodes} moves, ${batch.invalidCount} invalid): ${s.toFixed(2)} s, ${(batch.ok.length / s).toFixed(0)} games/s, peak RSS ${peakMiB()} MiB`,
+      `PGN  ${batch.ok.length} games (${(text.length / 1e6).toFixed(1)} M chars, ${nodes} moves, ${batch.invalidCount} invalid): ${s.toFixed(2)} s, ${(batch.ok.length / s).toFixed(0)} games/s (CPU ${cpu.toFixed(2)} s), peak RSS ${peakMiB()} MiB`,
     );
   } else if (which === 'cbl') {
     const bytes = buildCbl(1000);
     const t0 = performance.now();
+    const c0 = process.cpuUsage();
     const lib = parseCblLibrary(bytes);
     const s = (performance.now() - t0) / 1000;
+    const cpu = cpuSeconds(c0);
     console.log(
-      `CBL  ${lib.ok.length} games (${(bytes.length / 1e6).toFixed(1)} MB, ${lib.invalidCount} invalid): ${s.toFixed(2)} s, ${(lib.ok.length / s).toFixed(0)} games/s, peak RSS ${peakMiB()} MiB`,
+      `CBL  ${lib.ok.length} games (${(bytes.length / 1e6).toFixed(1)} MB, ${lib.invalidCount} invalid): ${s.toFixed(2)} s, ${(lib.ok.length / s).toFixed(0)} games/s (CPU ${cpu.toFixed(2)} s), peak RSS ${peakMiB()} MiB`,
     );
   } else if (which === 'hostile') {
     const time = (name: string, fn: () => unknown) => {

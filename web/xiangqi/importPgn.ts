@@ -34,7 +34,7 @@ const TAG_LINE = /^\s*\[([A-Za-z0-9_]+)\s*"(.*)"\]\s*$/;
 
 /** Splits PGN text into games: each a set of tags and the move text after them. */
 export function splitPgnGames(text: string): PgnGameText[] {
-  const lines = text.replace(/^\ufeff/, '').replace(/\r\n?/g, '\n').split('\n');
+  const lines = (text.charCodeAt(0) === 0xfeff ? text.slice(1) : text).split(/\r\n?|\n/);
   const games: PgnGameText[] = [];
   let tags: Record<string, string> = {};
   let tagCount = 0;

@@ -1,0 +1,207 @@
+// Play against the engine on the real application: a game at the easiest
+// level against the fairy-stockfish stand-in with a hint, a game finished by
+// a scripted engine that lands in the history with its Elo change, a restart
+// that keeps it, and its review with the analysis and the chart.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync, openSync, closeSync, ftruncateSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const SHOTS = process.env.CORVESSA_SHOTS || join(ROOT, 'build', 'screenshots');
+const START = 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1';
+const NNUE_SIZE = 53212941;
+
+// A profile that has chosen its language and seen the introduction, with the
+// engine's network file already in place (so nothing is downloaded).
+function seedHome() {
+  const home = mkdtempSync(join(tmpdir(), 'corvessa-play-'));
+  const data = join(home, '.local', 'share', 'app.corvessa.desktop');
+  mkdirSync(join(data, 'kv'), { recursive: true });
+  mkdirSync(join(data, 'pikafish'), { recursive: true });
+  writeFileSync(
+    join(data, 'kv', 'locale-preference.json'),
+    JSON.stringify({ state: { preference: 'en', hasChosenLocale: true, hasSeenAppIntro: true }, version: 2 }),
+  );
+  const fd = openSync(join(data, 'pikafish', 'pikafish.nnue'), 'w');
+  ftruncateSync(fd, NNUE_SIZE);
+  closeSync(fd);
+  return home;
+}
+
+// The same program in a folder of its own, with the scripted engine beside it.
+function fakeEngineBin(rules) {
+  const dir = mkdtempSync(join(tmpdir(), 'corvessa-fake-'));
+  copyFileSync(join(ROOT, 'build', 'corvessa'), join(dir, 'corvessa'));
+  symlinkSync(join(ROOT, 'tools', 'fake-engine', 'fake-pikafish'), join(dir, 'pikafish'));
+  writeFileSync(join(dir, 'fake-engine.json'), JSON.stringify({ rules }));
+  return dir;
+}
+
+async function harness(bin) {
+  if (bin) process.env.CORVESSA_BIN = bin;
+  else delete process.env.CORVESSA_BIN;
+  // A fresh module instance reads CORVESSA_BIN again.
+  return import(`./app.mjs?bin=${encodeURIComponent(bin ?? 'default')}`);
+}
+
+const byId = (page, id) => page.locator(`[data-testid="${id}"]`).first();
+
+// The page's security policy forbids eval, which waitForFunction relies on:
+// poll with plain evaluations instead.
+async function waitUntil(page, fn, arg, what, timeoutMs = 30000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    if (await page.evaluate(fn, arg)) return;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+const hintBusy = () => document.querySelector('[data-testid="play.hint"]')?.getAttribute('aria-disabled') === 'true';
+const hintReady = () => {
+  const hint = document.querySelector('[data-testid="play.hint"]');
+  return !!hint && hint.getAttribute('aria-disabled') !== 'true';
+};
+
+async function openRoute(page, path) {
+  await page.goto(`corvessa://app${path}`);
+}
+
+/** Presses a square of an unflipped board, given in UCI form. */
+async function pressSquare(page, uci) {
+  const box = await byId(page, 'aso.board').boundingBox();
+  const cell = box.width / 9;
+  const col = uci.charCodeAt(0) - 97;
+  const row = Number(uci.slice(1));
+  await page.mouse.click(box.x + cell / 2 + col * cell, box.y + cell / 2 + (9 - row) * cell);
+}
+
+async function playMove(page, uci) {
+  await pressSquare(page, uci.slice(0, 2));
+  await pressSquare(page, uci.slice(2, 4));
+}
+
+/** The pieces as the board's square buttons describe them. */
+async function pieceLabels(page) {
+  return page.evaluate(() =>
+    [...document.querySelectorAll('[aria-label]')]
+      .map((e) => e.getAttribute('aria-label'))
+      .filter((l) => /, file \d, rank \d+$/.test(l) && !l.startsWith('Empty')),
+  );
+}
+
+async function startEasyGame(page) {
+  await openRoute(page, '/play');
+  await byId(page, 'aso.play.setup').waitFor({ timeout: 30000 });
+  await byId(page, 'play.level.Easy').click();
+  await byId(page, 'aso.play.start').click();
+  await byId(page, 'aso.board').waitFor();
+  // Ready once the engine has started and a hint may be asked.
+  await waitUntil(page, hintReady, null, 'the engine to be ready', 60000);
+}
+
+test('a game at the easiest level against the engine, with a hint', async () => {
+  const { launchApp } = await harness(null);
+  const home = seedHome();
+  const app = await launchApp({ home });
+  try {
+    const { page } = app;
+    mkdirSync(SHOTS, { recursive: true });
+    await startEasyGame(page);
+    for (const move of ['h2e2', 'b0c2']) {
+      const before = await pieceLabels(page);
+      await playMove(page, move);
+      // The engine thinks at least 1.5 s, then replies: exactly one black
+      // piece moves (perhaps capturing).
+      await waitUntil(page, hintBusy, null, `the engine thinking after ${move}`);
+      await waitUntil(page, hintReady, null, `the reply to ${move}`);
+      const after = await pieceLabels(page);
+      const black = (labels) => labels.filter((l) => l.startsWith('Black'));
+      const moved = black(after).filter((l) => !black(before).includes(l));
+      assert.equal(moved.length, 1, `one black piece moved after ${move}: ${moved}`);
+    }
+    await byId(page, 'play.hint').click();
+    await waitUntil(
+      page,
+      () => document.querySelector('[data-testid="play.hint"]')?.getAttribute('aria-label') === 'Clear hint',
+      null,
+      'the hint',
+    );
+    await page.screenshot({ path: join(SHOTS, 'play-hint.png') });
+  } finally {
+    await app.close();
+    rmSync(home, { recursive: true, force: true });
+  }
+});
+
+test('a finished game is in the history with its Elo change, survives a restart and opens its review', async () => {
+  // The scripted engine answers each position of a knight shuffle, so the
+  // start position comes back a third time after its last move: a draw.
+  const line = (moves, reply) => ({
+    match: `position fen ${START} moves ${moves}`,
+    out: [`info depth 5 multipv 1 score cp 0 pv ${reply}`, `bestmove ${reply}`],
+  });
+  const rules = [
+    line('b0c2 b9c7 c2b0 c7b9 b0c2 b9c7 c2b0', 'c7b9'),
+    line('b0c2 b9c7 c2b0 c7b9 b0c2', 'b9c7'),
+    line('b0c2 b9c7 c2b0', 'c7b9'),
+    line('b0c2', 'b9c7'),
+    { match: 'go', out: [] },
+  ];
+  const fakeDir = fakeEngineBin(rules);
+  const home = seedHome();
+  try {
+    let { launchApp } = await harness(join(fakeDir, 'corvessa'));
+    let app = await launchApp({ home });
+    try {
+      const { page } = app;
+      await startEasyGame(page);
+      for (const move of ['b0c2', 'c2b0', 'b0c2', 'c2b0']) {
+        await playMove(page, move);
+        await waitUntil(page, hintBusy, null, `the engine thinking after ${move}`);
+        await waitUntil(
+          page,
+          () =>
+            document.querySelector('[data-testid="play.hint"]')?.getAttribute('aria-disabled') !== 'true' ||
+            document.body.innerText.includes('threefold repetition'),
+          null,
+          `the reply to ${move}`,
+        );
+      }
+      await page.getByText('Draw — threefold repetition').waitFor({ timeout: 10000 });
+      await openRoute(page, '/history');
+      await byId(page, 'aso.history.row').waitFor();
+      const label = await byId(page, 'aso.history.row').getAttribute('aria-label');
+      assert.equal(label, 'Draw, Novice, 4 moves, −8');
+      assert.equal((await byId(page, 'history.elo').innerText()).trim(), '1192');
+    } finally {
+      await app.close();
+    }
+
+    ({ launchApp } = await harness(null));
+    app = await launchApp({ home });
+    try {
+      const { page } = app;
+      await openRoute(page, '/history');
+      await byId(page, 'aso.history.row').waitFor({ timeout: 30000 });
+      assert.equal(await byId(page, 'aso.history.row').getAttribute('aria-label'), 'Draw, Novice, 4 moves, −8');
+      await page.screenshot({ path: join(SHOTS, 'history.png') });
+      await byId(page, 'aso.history.row').click();
+      await byId(page, 'aso.screen.game-review').waitFor();
+      await page.getByText(/Analyzing… \d+\/9/).waitFor({ timeout: 60000 });
+      await byId(page, 'aso.game-review.done').waitFor({ state: 'attached', timeout: 120000 });
+      const path = await byId(page, 'eval-chart-line').getAttribute('d');
+      assert.match(path ?? '', /^M [\d.]+ [\d.]+( L [\d.]+ [\d.]+){8}$/, 'the chart draws all nine positions');
+      await byId(page, 'review.forward').click();
+      await page.screenshot({ path: join(SHOTS, 'review.png') });
+    } finally {
+      await app.close();
+    }
+  } finally {
+    rmSync(home, { recursive: true, force: true });
+    rmSync(fakeDir, { recursive: true, force: true });
+  }
+});

@@ -3,7 +3,7 @@
 import { memo, useState } from 'react';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
-import { moveArrowColor, sideColor, useBoardPalette } from '../frame/themeKit';
+import { BOARD_PALETTE, moveArrowColor, sideColor, useBoardPalette } from '../frame/themeKit';
 import type { Side } from '../xiangqi/board';
 import { arrowShape } from './arrows';
 import { pieceDiscSize } from './geometry';
@@ -166,7 +166,8 @@ export const BoardVictoryOverlay = memo(function BoardVictoryOverlay({
           <Text style={[styles.ornamentCjk, { color }]}>勝</Text>
           <View style={[styles.ornamentLine, { backgroundColor: color }]} />
         </View>
-        <Text style={[styles.victorySubtitle, { color: palette.muted }]}>{subtitle}</Text>
+        {/* The badge is piece-coloured in both modes, so its quiet text keeps the light mode's colour. */}
+        <Text style={[styles.victorySubtitle, { color: BOARD_PALETTE.light.muted }]}>{subtitle}</Text>
         <View style={[styles.victoryClose, { borderColor: color }]}>
           <Text style={[styles.victoryCloseText, { color }]}>✕</Text>
         </View>

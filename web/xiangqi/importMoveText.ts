@@ -3,7 +3,7 @@
 import { legalBoardAfter } from './importTree';
 import { findPiecesOnFile, type Board, type PieceType, type Side, type Square } from './board';
 import { computeDestination, type ParsedNotation } from './notation';
-import { parseUciMove } from './uci';
+import { SQUARES } from './moveGen';
 
 export type MoveAction = 'advance' | 'retreat' | 'sideways';
 export type PositionWord = 'front' | 'middle' | 'rear';
@@ -25,8 +25,6 @@ export interface CoordinateMoveText {
 }
 
 export type MoveText = NotationMoveText | CoordinateMoveText;
-
-const ICCS = /^([a-i])(\d)[-x:]?([a-i])(\d)$/;
 
 const CHINESE_POSITION: Record<string, PositionWord> = { 前: 'front', 中: 'middle', 后: 'rear', 後: 'rear' };
 const CHINESE_PIECE: Record<string, PieceType> = {
@@ -107,13 +105,29 @@ function parseWxf(text: string): NotationMoveText | null {
 
 /** Reads a cleaned move token; null when it is in none of the three notations. */
 export function parseMoveText(token: string): MoveText | null {
-  const first = token.charCodeAt(0) | 0x20; // lower-cased ASCII letter
-  const iccs = token.length >= 4 && token.length <= 5 && first >= 0x61 && first <= 0x69 ? ICCS.exec(token.toLowerCase()) : null;
-  if (iccs) {
-    const m = parseUciMove(iccs[1] + iccs[2] + iccs[3] + iccs[4]);
-    return m ? { kind: 'coordinates', from: m.from, to: m.to } : null;
+  return parseIccs(token) ?? parseChinese(token) ?? parseWxf(token);
+}
+
+/** A letter a..i (either case) and a digit, as a square; null otherwise. */
+function iccsSquare(token: string, at: number): Square | null {
+  const col = (token.charCodeAt(at) | 0x20) - 0x61;
+  const row = token.charCodeAt(at + 1) - 0x30;
+  return col >= 0 && col <= 8 && row >= 0 && row <= 9 ? SQUARES[row * 9 + col] : null;
+}
+
+/** ICCS coordinates: a square, an optional "-", "x" or ":", a square. */
+function parseIccs(token: string): CoordinateMoveText | null {
+  if (token.length !== 4 && token.length !== 5) return null;
+  const from = iccsSquare(token, 0);
+  if (!from) return null;
+  let at = 2;
+  if (token.length === 5) {
+    const sep = token[2];
+    if (sep !== '-' && sep !== 'x' && sep !== 'X' && sep !== ':') return null;
+    at = 3;
   }
-  return parseChinese(token) ?? parseWxf(token);
+  const to = iccsSquare(token, at);
+  return to ? { kind: 'coordinates', from, to } : null;
 }
 
 /**

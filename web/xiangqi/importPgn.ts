@@ -107,48 +107,47 @@ function isSpace(c: number): boolean {
   return c <= 0x20 || c === 0xa0 || c === 0x3000 || c === 0xfeff || (c >= 0x2000 && c <= 0x200a) || c === 0x2028 || c === 0x2029;
 }
 
-/** Calls fn with each token of a game's move text, in order. */
-export function forEachPgnToken(text: string, fn: (token: PgnToken) => void): void {
+export type PgnTokenKind = PgnToken['kind'];
+
+/** Calls fn with each token of a game's move text, in order (text for moves and comments, '' otherwise). */
+export function forEachPgnToken(text: string, fn: (kind: PgnTokenKind, text: string) => void): void {
   let start = -1; // start of the move token being collected
-  const endMove = (i: number) => {
-    if (start >= 0) fn({ kind: 'move', text: text.slice(start, i) });
-    start = -1;
-  };
   for (let i = 0; i < text.length; i++) {
     const c = text.charCodeAt(i);
-    if (c === 0x7b /* { */) {
-      endMove(i);
+    const plain = c !== 0x7b /* { */ && c !== 0x3b /* ; */ && c !== 0x28 && c !== 0x29 && !isSpace(c);
+    if (plain) {
+      if (start < 0) start = i;
+      continue;
+    }
+    if (start >= 0) fn('move', text.slice(start, i));
+    start = -1;
+    if (c === 0x7b) {
       const close = text.indexOf('}', i + 1);
       const end = close < 0 ? text.length : close;
       const body = text.slice(i + 1, end).replace(/\r\n?/g, '\n').trim();
-      if (body !== '') fn({ kind: 'comment', text: body });
+      if (body !== '') fn('comment', body);
       i = end;
-    } else if (c === 0x3b /* ; */) {
-      endMove(i);
+    } else if (c === 0x3b) {
       const nl = text.indexOf('\n', i + 1);
       const end = nl < 0 ? text.length : nl;
       const body = text.slice(i + 1, end).trim();
-      if (body !== '') fn({ kind: 'comment', text: body });
+      if (body !== '') fn('comment', body);
       i = end;
-    } else if (c === 0x28 || c === 0x29) {
-      endMove(i);
-      fn(c === 0x28 ? OPEN : CLOSE);
-    } else if (isSpace(c)) {
-      endMove(i);
-    } else if (start < 0) {
-      start = i;
+    } else if (c === 0x28) {
+      fn('open', '');
+    } else if (c === 0x29) {
+      fn('close', '');
     }
   }
-  endMove(text.length);
+  if (start >= 0) fn('move', text.slice(start));
 }
-
-const OPEN: PgnToken = { kind: 'open' };
-const CLOSE: PgnToken = { kind: 'close' };
 
 /** Tokens of a game's move text, in order. */
 export function tokenizePgnMoves(text: string): PgnToken[] {
   const tokens: PgnToken[] = [];
-  forEachPgnToken(text, (t) => tokens.push(t));
+  forEachPgnToken(text, (kind, body) =>
+    tokens.push(kind === 'move' || kind === 'comment' ? { kind, text: body } : { kind }),
+  );
   return tokens;
 }
 
@@ -186,8 +185,8 @@ export function buildPgnTree(moveText: string, board: Board, side: Side): PgnTre
     return text.slice(0, MAX_COMMENT_LENGTH);
   };
 
-  forEachPgnToken(moveText, (token) => {
-    switch (token.kind) {
+  forEachPgnToken(moveText, (kind, tokenText) => {
+    switch (kind) {
       case 'open':
         if (saved.length >= MAX_PGN_VARIATION_DEPTH || ignoredDepth > 0) {
           ignoredDepth++;
@@ -215,13 +214,13 @@ export function buildPgnTree(moveText: string, board: Board, side: Side): PgnTre
         break;
       case 'comment': {
         if (cursor.dead || ignoredDepth > 0) break;
-        if (cursor.last) cursor.last.comment = boundedComment(appendComment(cursor.last.comment, token.text));
-        else if (saved.length === 0) openingComment = boundedComment(appendComment(openingComment, token.text));
+        if (cursor.last) cursor.last.comment = boundedComment(appendComment(cursor.last.comment, tokenText));
+        else if (saved.length === 0) openingComment = boundedComment(appendComment(openingComment, tokenText));
         break;
       }
       case 'move': {
         if (cursor.dead || ignoredDepth > 0) break;
-        const text = cleanMoveToken(token.text);
+        const text = cleanMoveToken(tokenText);
         if (text === null) break;
         if (nodes >= MAX_TREE_NODES || cursor.ply >= MAX_TREE_DEPTH) {
           cursor.dead = true;

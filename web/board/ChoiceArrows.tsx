@@ -3,6 +3,7 @@ import { memo } from 'react';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import type { Square } from '../xiangqi/board';
+import { formatChoiceArrowLabel } from '../xiangqi/lineTree';
 import { Arrow } from './BoardMarks';
 import { choiceArrowPoints, choiceLabelKind, DEFAULT_CHOICE_COLOR } from './arrows';
 import { PIECE_CELL_RATIO } from './geometry';
@@ -14,16 +15,12 @@ export type BoardChoiceArrow = {
   studied?: boolean;
 };
 
-export type ChoiceLabelFormatter = (label: string, kind: 'method' | 'footnote') => string;
-
 type Props = {
   choiceArrows: readonly BoardChoiceArrow[];
   onChoicePress?: (index: number) => void;
   px: (col: number) => number;
   py: (row: number) => number;
   cell: number;
-  /** Formats a label for the badge; screens give the line tree's formatter. */
-  formatLabel?: ChoiceLabelFormatter;
   /**
    * Which half to draw: the arrows and badges, the press boxes, or both. The
    * board draws the press boxes again above the sketch layer, which would
@@ -32,9 +29,7 @@ type Props = {
   part?: 'all' | 'drawing' | 'presses';
 };
 
-const identity: ChoiceLabelFormatter = (label) => label;
-
-export const ChoiceArrows = memo(function ChoiceArrows({ choiceArrows, onChoicePress, px, py, cell, formatLabel = identity, part = 'all' }: Props) {
+export const ChoiceArrows = memo(function ChoiceArrows({ choiceArrows, onChoicePress, px, py, cell, part = 'all' }: Props) {
   const { t } = useTranslation();
   const points = choiceArrowPoints(
     choiceArrows.map((a) => a.move),
@@ -48,7 +43,7 @@ export const ChoiceArrows = memo(function ChoiceArrows({ choiceArrows, onChoiceP
       {choiceArrows.map((arrow, index) => {
         const p = points[index];
         const color = arrow.color ?? DEFAULT_CHOICE_COLOR;
-        const label = arrow.label ? formatLabel(arrow.label, choiceLabelKind(arrow.label)) : '';
+        const label = arrow.label ? formatChoiceArrowLabel(t, arrow.label, choiceLabelKind(arrow.label)) : '';
         const badgeH = 0.42 * cell;
         const grow = pieceSize / 2 + 0.35 * cell;
         const left = Math.min(p.x1, p.x2) - grow;

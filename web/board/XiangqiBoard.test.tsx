@@ -7,6 +7,7 @@ import { boardFromFen } from '../xiangqi/board';
 import { XiangqiBoard, CHECK_FLASH_MS, type XiangqiBoardProps } from './XiangqiBoard';
 import { BoardSkinPicker } from './BoardSkinPicker';
 import { useBoardSkinStore } from './boardSkinStore';
+import { useBoardMarks, useBoardSketches } from './useBoardSketches';
 import { BOARD_SKINS, DEFAULT_BOARD_SKIN_ID } from './skins';
 
 const board = boardFromFen('4k4/9/9/9/9/9/9/9/9/3KR4 b');
@@ -153,4 +154,58 @@ test('the skin picker saves a new choice and reports it; the current one changes
   ]);
   expect(screen.getAllByLabelText('Style 35').length).toBe(1);
   setAnalyticsSink(null);
+});
+
+test('choice arrows: badges in the reader language, presses by place, with sketching on or off', () => {
+  const onChoicePress = jest.fn();
+  const move = { from: { col: 4, row: 0 }, to: { col: 4, row: 5 } };
+  const arrows = [{ move, label: 'Cách 2' }, { move }, { move: { from: { col: 3, row: 0 }, to: { col: 3, row: 2 } }, label: '1a', studied: true }];
+  for (const sketching of [false, true]) {
+    onChoicePress.mockReset();
+    show({
+      choiceArrows: arrows,
+      onChoicePress,
+      ...(sketching ? { onSketchPreview: () => {}, onSketchCommit: () => {}, interactive: true, onSquarePress: () => {} } : {}),
+    });
+    expect(screen.getByText('Var. 2')).toBeTruthy();
+    expect(screen.getByText('✓ 1a')).toBeTruthy();
+    fireEvent.click(screen.getByLabelText('Choose branch Var. 2'));
+    fireEvent.click(screen.getByLabelText('Choose branch 2'));
+    fireEvent.click(screen.getByLabelText('Choose branch 1a'));
+    expect(onChoicePress.mock.calls).toEqual([[0], [1], [2]]);
+  }
+});
+
+test('sketches and marks belong to the position shown', () => {
+  let api: { sk: ReturnType<typeof useBoardSketches>; mk: ReturnType<typeof useBoardMarks> } | null = null;
+  let setKey: (k: string) => void = () => {};
+  function Host() {
+    const [key, set] = useState('step-1');
+    setKey = set;
+    api = { sk: useBoardSketches(key), mk: useBoardMarks(key) };
+    return null;
+  }
+  renderWeb(<Host />);
+  const a = { col: 0, row: 0 };
+  const b = { col: 0, row: 3 };
+  act(() => {
+    api!.sk.setPreview({ from: a, to: b });
+    api!.sk.commitStroke(a, b);
+    api!.sk.commitStroke(b, b);
+    api!.sk.commitStroke(b, a);
+    api!.mk.toggleMark(a);
+    api!.mk.toggleMark(b);
+    api!.mk.toggleMark(a);
+  });
+  expect(api!.sk.sketches).toEqual([{ from: a, to: b }, { from: b, to: a }]);
+  expect(api!.sk.preview).toBeNull();
+  expect(api!.mk.marks).toEqual([b]);
+  act(() => {
+    api!.sk.removeSketchAt(5);
+    api!.sk.undoSketch();
+  });
+  expect(api!.sk.sketches).toEqual([{ from: a, to: b }]);
+  act(() => setKey('step-2'));
+  expect(api!.sk.sketches).toEqual([]);
+  expect(api!.mk.marks).toEqual([]);
 });

@@ -12,7 +12,7 @@ import { useBoardSkinStore } from './boardSkinStore';
 import { Arrow, BoardCheckBanner, BoardCheckRing, BoardVictoryOverlay, CaptureMarker, Marker, SelectionRing, ThreatSquareMarker } from './BoardMarks';
 import { BoardMoveComment } from './BoardMoveComment';
 import { BoardSketchLayer, UserSketchArrows } from './BoardSketchLayer';
-import { ChoiceArrows, type BoardChoiceArrow, type ChoiceLabelFormatter } from './ChoiceArrows';
+import { ChoiceArrows, type BoardChoiceArrow } from './ChoiceArrows';
 import { boardImageLayout, boardImageTransform, boardMetrics, coordFromBoardPoint, PIECE_CELL_RATIO } from './geometry';
 import { useMoveFeedback } from './moveFeedback';
 import { PieceGlyph } from './PieceGlyph';
@@ -43,7 +43,6 @@ export type XiangqiBoardProps = {
   victoryWinner?: Side | null;
   choiceArrows?: readonly BoardChoiceArrow[];
   onChoicePress?: (index: number) => void;
-  formatChoiceLabel?: ChoiceLabelFormatter;
   purposeAnchor?: Square | null;
   moveComment?: string | null;
   onMoveCommentDismiss?: () => void;
@@ -168,7 +167,6 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
     victoryWinner = null,
     choiceArrows = EMPTY_CHOICE_ARROWS,
     onChoicePress,
-    formatChoiceLabel,
     purposeAnchor = null,
     moveComment,
     onMoveCommentDismiss,
@@ -314,7 +312,6 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
             px={px}
             py={py}
             cell={cell}
-            formatLabel={formatChoiceLabel}
             part={showSketchLayer ? 'drawing' : 'all'}
           />
         ) : null}
@@ -361,7 +358,7 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
         />
       ) : null}
       {showSketchLayer && choiceArrows.length && onChoicePress ? (
-        <ChoiceArrows choiceArrows={choiceArrows} onChoicePress={onChoicePress} px={px} py={py} cell={cell} formatLabel={formatChoiceLabel} part="presses" />
+        <ChoiceArrows choiceArrows={choiceArrows} onChoicePress={onChoicePress} px={px} py={py} cell={cell} part="presses" />
       ) : null}
       {/* 15 */}
       {moveComment && onMoveCommentDismiss ? <BoardMoveComment text={moveComment} boardSize={size} onDismiss={onMoveCommentDismiss} /> : null}

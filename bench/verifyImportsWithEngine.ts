@@ -10,7 +10,9 @@ import { decodeTextFile } from '../web/xiangqi/gbk';
 import { parseCblLibrary, parseCbrPosition } from '../web/xiangqi/importCbr';
 import { parsePgnGames } from '../web/xiangqi/importPgn';
 import { countTreeMoves, type ImportedGame, type MoveTreeNode } from '../web/xiangqi/importTree';
-import { parseXqfPosition } from '../web/xiangqi/importXqf';
+import { isEncryptedXqfVersion, parseXqfPosition, readXqfTree, xqfKeys } from '../web/xiangqi/importXqf';
+import type { RawMoveNode } from '../web/xiangqi/importTree';
+import { coordToUci } from '../web/xiangqi/uci';
 
 const engine = spawn(process.argv[2] ?? '/usr/games/fairy-stockfish', [], { stdio: ['pipe', 'pipe', 'inherit'] });
 let buffer = '';
@@ -68,6 +70,30 @@ async function verify(name: string, g: ImportedGame): Promise<void> {
   );
 }
 
+/** Every raw move of an XQF file that the reader dropped must be illegal for the engine too. */
+async function verifyDropped(name: string, bytes: Uint8Array, g: ImportedGame): Promise<void> {
+  const version = bytes[2];
+  const keys = isEncryptedXqfVersion(version) ? xqfKeys(bytes) : { slot: 0, from: 0, to: 0, comment: 0, stream: new Uint8Array(32) };
+  const raw = readXqfTree(bytes, version, keys).roots;
+  let dropped = 0;
+  const stack: { raws: RawMoveNode[]; kept: MoveTreeNode[]; path: string[] }[] = [{ raws: raw, kept: g.moveTree, path: [] }];
+  while (stack.length) {
+    const { raws, kept, path } = stack.pop()!;
+    const legal = await legalMoves(g.fen, path);
+    for (const r of raws) {
+      const uci = r.from && r.to ? coordToUci(r.from) + coordToUci(r.to) : '(no square)';
+      const k = kept.find((n) => n.uci === uci);
+      if (k) {
+        stack.push({ raws: r.children, kept: k.children, path: [...path, uci] });
+        continue;
+      }
+      dropped++;
+      console.log(`     ${name}: dropped ${uci} after ${path.join(' ') || 'the start'}: engine says ${legal.has(uci) ? 'LEGAL (wrongly dropped)' : 'illegal'}`);
+    }
+  }
+  if (dropped === 0) console.log(`     ${name}: no move dropped`);
+}
+
 async function main() {
   await ask('uci', 'uciok');
   engine.stdin.write('setoption name UCI_Variant value xiangqi\n');
@@ -75,7 +101,11 @@ async function main() {
   await ask('isready', 'readyok');
   const root = join(__dirname, '..', 'tests', 'fixtures', 'real-files');
   const read = (d: string, f: string) => new Uint8Array(readFileSync(join(root, d, f)));
-  for (const f of readdirSync(join(root, 'xqf')).sort()) await verify(f, parseXqfPosition(read('xqf', f)));
+  for (const f of readdirSync(join(root, 'xqf')).sort()) {
+    const g = parseXqfPosition(read('xqf', f));
+    await verify(f, g);
+    await verifyDropped(f, read('xqf', f), g);
+  }
   for (const f of readdirSync(join(root, 'cbr')).sort()) {
     try {
       await verify(f, parseCbrPosition(read('cbr', f)));

@@ -14,8 +14,8 @@ import { FeedbackPreferencePanel } from './FeedbackPreferencePanel';
 import { LegalLinksPanel } from './LegalLinksPanel';
 import { openMessengerSupport } from './links';
 import { useAccessConfigStore } from './accessConfigStore';
-// Board & pieces: BoardSkinPicker from ../board/BoardSkinPicker is shown in the
-// marked section below once the board view provides it.
+// The board view's skin picker comes in from the route, so this page does not
+// depend on the board's artwork.
 
 function SectionLabel({ children }: { children: string }) {
   return (
@@ -66,7 +66,7 @@ function ContactRow({ url }: { url: string }) {
   );
 }
 
-export function ExploreScreen({ boardSkinPicker, engineSettings }: { boardSkinPicker?: ReactNode; engineSettings?: ReactNode }) {
+export function ExploreScreen({ boardSkinPicker }: { boardSkinPicker?: ReactNode }) {
   const { t } = useTranslation();
   const messengerUrl = useAccessConfigStore((s) => s.messengerUrl).trim();
   return (
@@ -107,7 +107,6 @@ export function ExploreScreen({ boardSkinPicker, engineSettings }: { boardSkinPi
               <LocalePreferenceControl embedded />
             </Panel>
           </Section>
-          {engineSettings ?? null}
           <Section label={t('legal.section')}>
             <LegalLinksPanel />
             <ThemedText themeColor="textSecondary" style={styles.credit}>

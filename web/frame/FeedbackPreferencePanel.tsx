@@ -14,6 +14,7 @@ function SwitchRow({ title, hint, value, onChange }: { title: string; hint: stri
       accessibilityRole="switch"
       accessibilityLabel={`${title}. ${hint}`}
       accessibilityState={{ checked: value }}
+      aria-checked={value}
       onPress={() => onChange(!value)}
       style={styles.row}
     >

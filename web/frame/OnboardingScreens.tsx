@@ -90,6 +90,7 @@ export function LanguageOnboardingScreen() {
                 testID={`language.${o.value}`}
                 accessibilityRole="radio"
                 accessibilityState={{ checked: isSelected }}
+                aria-checked={isSelected}
                 onPress={() => setSelected(o.value)}
                 style={[
                   styles.option,

@@ -39,6 +39,7 @@ export function SegmentedControl<V extends string>({
             testID={seg.testID}
             accessibilityRole="tab"
             accessibilityState={{ selected: isSelected }}
+            aria-selected={isSelected}
             onPress={() => onSelect(seg.value)}
             style={({ pressed }) => [
               styles.segment,

@@ -27,11 +27,12 @@ const TabButton = forwardRef<View, TabTriggerSlotProps & { label: string; icon: 
         ref={ref}
         accessibilityRole="tab"
         accessibilityState={{ selected: !!isFocused }}
+        aria-selected={!!isFocused}
         {...rest}
         style={({ pressed }) => ({ opacity: pressed ? 0.7 : 1 })}
       >
         <ThemedView type={isFocused ? 'backgroundSelected' : 'backgroundElement'} style={styles.tab}>
-          <Ionicons name={icon} size={16} color={isFocused ? theme.text : theme.textSecondary} />
+          <Ionicons name={icon} size={15} color={isFocused ? theme.text : theme.textSecondary} />
           <ThemedText type="small" themeColor={isFocused ? 'text' : 'textSecondary'}>
             {label}
           </ThemedText>
@@ -90,8 +91,12 @@ const styles = StyleSheet.create({
     alignItems: 'center',
     flexGrow: 1,
     maxWidth: MaxContentWidth,
+    // The icons make the row wider than a bare label row; a little less side
+    // padding keeps five long labels on one line, and a narrow window wraps
+    // rather than cutting a tab off.
+    flexWrap: 'wrap',
     paddingVertical: Spacing.two,
-    paddingHorizontal: Spacing.five,
+    paddingHorizontal: Spacing.three,
     borderRadius: Spacing.five,
     gap: Spacing.two,
   },
@@ -99,7 +104,7 @@ const styles = StyleSheet.create({
   tab: {
     flexDirection: 'row',
     alignItems: 'center',
-    gap: Spacing.one,
+    gap: Spacing.half + Spacing.half,
     paddingVertical: Spacing.one,
     paddingHorizontal: Spacing.three,
     borderRadius: Spacing.three,

@@ -14,7 +14,7 @@ import { parseCblLibrary, parseCbrPosition } from '../web/xiangqi/importCbr';
 import { parsePgnGames } from '../web/xiangqi/importPgn';
 import { countTreeMoves, type ImportedGame, type MoveTreeNode } from '../web/xiangqi/importTree';
 import { parseXqfPosition } from '../web/xiangqi/importXqf';
-import { writeCbl, writeXqf } from '../tests/unit/importFileWriters';
+import { writeCbl, writeCbr, writeXqf } from '../tests/unit/importFileWriters';
 
 // The bundle runs from a temporary folder, so the samples are found from the working directory.
 const ROOT = join(process.cwd(), 'tests', 'fixtures', 'real-files');
@@ -141,6 +141,11 @@ function run(which: string): void {
     const moves = [[72, 62], [79, 67], [62, 72], [67, 79]];
     for (let i = 0; i < chain; i++) xqf.set([moves[i % 4][0] + 24, moves[i % 4][1] + 32, 0xf0, 0], 1032 + i * 8);
     time('XQF million-node chain', () => parseXqfPosition(xqf));
+    const cbr = new Uint8Array(2218 + chain * 4);
+    cbr.set(writeCbr({}).subarray(0, 2214));
+    const idx = (v: number) => (9 - (v % 10)) * 9 + Math.floor(v / 10);
+    for (let i = 0; i < chain; i++) cbr.set([i + 1 < chain ? 0 : 1, 0, idx(moves[i % 4][0]), idx(moves[i % 4][1])], 2218 + i * 4);
+    time('CBR million-node chain', () => parseCbrPosition(cbr));
     const deep = '1. h2e2 '.concat('( 1. h2e2 '.repeat(10_000), ')'.repeat(10_000));
     time('PGN 10,000 nested variations', () => parsePgnGames(deep));
     time('PGN 10,000 unmatched opens', () => parsePgnGames('1. h2e2 h9g7 ' + '('.repeat(10_000)));

@@ -48,7 +48,7 @@ function deps(fetchRemoteSettings: () => Promise<StartupFetchResult>): BootDeps 
   };
 }
 
-function renderApp(bootDeps: BootDeps) {
+function renderApp(bootDeps: BootDeps, initialUrl = '/', overrides: Record<string, unknown> = {}) {
   return renderRoutes(
     {
       _layout: () => <BootGate deps={bootDeps} />,
@@ -59,8 +59,9 @@ function renderApp(bootDeps: BootDeps) {
       '(tabs)/history': () => <Text>history</Text>,
       '(tabs)/explore': () => <Text>explore</Text>,
       ...Object.fromEntries(STACK_ROUTES.map((r) => [r, () => <Text>{r}</Text>])),
-    },
-    '/',
+      ...overrides,
+    } as never,
+    initialUrl,
   );
 }
 
@@ -163,4 +164,41 @@ test('forced update: only the update screen, whatever the onboarding flags', asy
   expect(screen.getByText('Update link is not configured in Remote Config yet.')).toBeTruthy();
   await waitFor(() => expect(useLocaleStore.getState()._hasHydrated).toBe(true));
   expect(screen.queryByTestId('home')).toBeNull();
+});
+
+function onboarded(preference = 'en') {
+  window.localStorage.setItem(
+    `${LOCAL_PREFIX}locale-preference`,
+    JSON.stringify({ state: { preference, hasChosenLocale: true, hasSeenAppIntro: true }, version: 2 }),
+  );
+}
+
+test('the engine network is fetched only once the main screens show', async () => {
+  const bootDeps = deps(async () => defaultAccessConfig());
+  renderApp(bootDeps);
+  await screen.findByTestId('language.continue');
+  expect(bootDeps.prefetchEngineNetwork).not.toHaveBeenCalled();
+  press(screen.getByTestId('language.continue'));
+  press(await screen.findByTestId('intro.skip'));
+  await screen.findByTestId('home');
+  expect(bootDeps.prefetchEngineNetwork).toHaveBeenCalledTimes(1);
+});
+
+describe('route redirects', () => {
+  const routes = {
+    'book/[bookKey]/[id]/index': require('../../routes/book/[bookKey]/[id]/index').default,
+    'book/[bookKey]/[id]/solve': () => <Text testID="solve">solve</Text>,
+    'dev/aso-seed': require('../../routes/dev/aso-seed').default,
+    'dev/engine-test': require('../../routes/dev/engine-test').default,
+  };
+
+  test.each([
+    ['/book/vkr/5?mode=solve', 'solve'],
+    ['/dev/aso-seed', 'home'],
+    ['/dev/engine-test', 'home'],
+  ])('%s shows %s', async (url, testId) => {
+    onboarded();
+    renderApp(deps(async () => defaultAccessConfig()), url, routes);
+    expect(await screen.findByTestId(testId)).toBeTruthy();
+  });
 });

@@ -11,6 +11,7 @@ import { useForceUpdate } from './forceUpdate';
 import { AppIntroScreen, ForceUpdateScreen, LanguageOnboardingScreen } from './OnboardingScreens';
 import { useAppNavigationTheme, useStackScreenOptions } from './navigation';
 import { AnalyticsIdentitySync, AnalyticsScreenTracker } from './AnalyticsTrackers';
+import { FeatureTourProvider, ReviewPromptModal } from './FeatureTour';
 import { initAnalytics } from './analytics';
 import { rehydratePreferences } from './storeList';
 import { isDesktopRuntime } from '../storage/persistedStore';
@@ -87,16 +88,19 @@ function MainStack({ deps }: { deps: BootDeps }) {
       <PikafishNnuePrefetch prefetch={deps.prefetchEngineNetwork} />
       <AnalyticsIdentitySync />
       <AnalyticsScreenTracker />
-      <Stack
-        screenOptions={screenOptions as never}
-        screenLayout={({ children }: { children: React.ReactNode }) => <WoodScreen>{children}</WoodScreen>}
-      >
-        <Stack.Screen name="(tabs)" options={{ headerShown: false, contentStyle: { backgroundColor: 'transparent' } }} />
-        {STACK_SCREENS.map((name) => (
-          <Stack.Screen key={name} name={name} />
-        ))}
-        <Stack.Screen name="app-intro" options={{ presentation: 'modal', headerShown: false }} />
-      </Stack>
+      <ReviewPromptModal />
+      <FeatureTourProvider>
+        <Stack
+          screenOptions={screenOptions as never}
+          screenLayout={({ children }: { children: React.ReactNode }) => <WoodScreen>{children}</WoodScreen>}
+        >
+          <Stack.Screen name="(tabs)" options={{ headerShown: false, contentStyle: { backgroundColor: 'transparent' } }} />
+          {STACK_SCREENS.map((name) => (
+            <Stack.Screen key={name} name={name} />
+          ))}
+          <Stack.Screen name="app-intro" options={{ presentation: 'modal', headerShown: false }} />
+        </Stack>
+      </FeatureTourProvider>
     </ThemeProvider>
   );
 }

@@ -32,6 +32,11 @@ test('progress keys', () => {
     [':5', null],
     ['vkr:x', null],
     ['vkr:', null],
+    ['vkr:1e3', null],
+    ['vkr:0x10', null],
+    ['vkr: 5', null],
+    ['vkr:-1', null],
+    ['vkr:5.5', null],
   ];
   for (const [key, expected] of cases) assert.deepEqual(parseProgressKey(key), expected, key);
 });

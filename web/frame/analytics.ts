@@ -100,9 +100,10 @@ export function parseProgressKey(key: string): { book_key: string; item_id: numb
   const i = key.lastIndexOf(':');
   if (i <= 0) return null;
   const rest = key.slice(i + 1);
-  if (rest.trim() === '') return null;
+  // Item numbers are plain digits; "1e3", "0x10" or " 5" are not item numbers.
+  if (!/^\d+$/.test(rest)) return null;
   const id = Number(rest);
-  if (!Number.isFinite(id)) return null;
+  if (!Number.isSafeInteger(id)) return null;
   return { book_key: key.slice(0, i), item_id: id };
 }
 

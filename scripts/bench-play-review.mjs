@@ -53,6 +53,15 @@ try {
   const positions = MOVES.length + 1;
   console.log(`review: ${positions} positions at depth 12 in ${reviewMs} ms, ${(reviewMs / positions).toFixed(1)} ms per position`);
 
+} finally {
+  await app.close();
+}
+
+// A page load takes the engine afresh, so the play measurement gets its own
+// launch of the application.
+const app2 = await launchApp({ home });
+try {
+  const { page } = app2;
   // The engine plays red at depth 18: measure frames while it thinks.
   await page.goto('corvessa://app/play');
   await page.locator('[data-testid="aso.board"]').waitFor({ timeout: 30000 });
@@ -78,6 +87,6 @@ try {
     `frames while the engine searches: ${frames.length} in 3 s, median ${pct(50)} ms, p95 ${pct(95)} ms, max ${frames[frames.length - 1].toFixed(1)} ms`,
   );
 } finally {
-  await app.close();
+  await app2.close();
   rmSync(home, { recursive: true, force: true });
 }

@@ -9,6 +9,7 @@ Outputs (all under assets/, none of them committed):
   sounds/{move,capture,check,checkmate}.wav
   fonts/cjk/corvessa-cjk-serif.otf   subset for the page's CJK words
 """
+import functools
 import hashlib
 import json
 import math
@@ -40,6 +41,7 @@ FONT_FILES = {
 SS = 4  # supersampling factor for anything with edges
 
 
+@functools.lru_cache(maxsize=None)
 def font(kind, size):
     path, index = FONT_FILES[kind]
     return ImageFont.truetype(path, size, index=index, layout_engine=ImageFont.Layout.BASIC)
@@ -133,12 +135,18 @@ class Mask:
         self.d.ellipse([(x - r) * SS, (y - r) * SS, (x + r) * SS, (y + r) * SS], fill=255)
 
     def text(self, x, y, s, fnt, angle=0):
-        layer = Image.new("L", self.img.size, 0)
-        ImageDraw.Draw(layer).text((x * SS, y * SS), s, font=fnt, fill=255, anchor="mm")
-        if angle:
-            layer = layer.rotate(angle, center=(x * SS, y * SS), resample=Image.BICUBIC)
-        self.img = ImageChops.lighter(self.img, layer)
-        self.d = ImageDraw.Draw(self.img)
+        # Drawn on a small tile around the text, so turning it stays cheap.
+        left, top, right, bottom = fnt.getbbox(s, anchor="mm")
+        pad = 4
+        w, h = right - left + 2 * pad, bottom - top + 2 * pad
+        tile = Image.new("L", (w, h), 0)
+        ImageDraw.Draw(tile).text((pad - left, pad - top), s, font=fnt, fill=255, anchor="mm")
+        if angle == 180:
+            tile = tile.transpose(Image.ROTATE_180)
+            left, top = -right, -bottom
+        ox, oy = round(x * SS + left - pad), round(y * SS + top - pad)
+        region = self.img.crop((ox, oy, ox + w, oy + h))
+        self.img.paste(ImageChops.lighter(region, tile), (ox, oy))
 
     def final(self):
         return self.img.reduce(SS)

@@ -6,6 +6,8 @@ import { PlayScreen } from '../../web/engine/PlayScreen';
 import { usePlayPreferenceStore } from '../../web/engine/playPreferencesStore';
 import { usePlayHistoryStore } from '../../web/engine/playHistoryStore';
 
+// Icon fonts load through the asset registry, which jsdom does not have.
+jest.mock('@expo/vector-icons/Ionicons', () => ({ __esModule: true, default: () => null }));
 jest.mock('@expo/vector-icons', () => ({ Ionicons: () => null }));
 // The header's buttons are drawn in place, so the test can press them.
 jest.mock('expo-router', () => ({

@@ -212,7 +212,7 @@ function ReviewBody(props: {
           </ThemedText>
           {moveReview?.quality ? (
             <View style={[styles.chip, { backgroundColor: QUALITY_COLOR[moveReview.quality] + '22' }]}>
-              <ThemedText type="small" style={{ color: QUALITY_COLOR[moveReview.quality] }}>
+              <ThemedText type="smallBold" style={{ color: QUALITY_COLOR[moveReview.quality] }}>
                 {t(qualityLabelKey(moveReview.quality)) +
                   (moveReview.cpLoss !== null && moveReview.cpLoss >= 30 ? ` · -${pawnsText(moveReview.cpLoss)}` : '')}
               </ThemedText>

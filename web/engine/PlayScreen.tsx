@@ -19,6 +19,8 @@ import {
 import { boardToFen, gameStateFromFen, moveToUci, sideFromFen, type GameState, type Side, type Square } from '../xiangqi';
 import { XiangqiBoard } from '../board/XiangqiBoard';
 import { ShareBoardButton, useBoardShare } from '../board/boardShare';
+import Ionicons from '@expo/vector-icons/Ionicons';
+import { TourHelpButton } from '../frame/FeatureTour';
 import { EngineBootBanner } from './EngineBootBanner';
 import { useEngineSettingsStore } from './engineSettingsStore';
 import { DEFAULT_ENGINE_SETTINGS, type EngineSettings } from './engineSettings';
@@ -42,6 +44,8 @@ import { PlaySetup, EngineSideToggles, type PlaySetupValues } from './PlaySetup'
 import { trackPlayEnd, trackPlayStart } from '../frame/analytics';
 import { AccentButton, Dot, pawnsText } from './playUi';
 import { useLocalizedNotation } from '../frame/localeStore';
+
+type IconName = React.ComponentProps<typeof Ionicons>['name'];
 
 const MEDIUM_INDEX = PLAY_LEVELS.findIndex((l) => l.depth === DEFAULT_PLAY_DEPTH);
 
@@ -209,6 +213,7 @@ export function PlayGameSession(props: {
   const { t } = useTranslation();
   const palette = useBoardPalette();
   const accent = usePlayAccent();
+  const theme = useTheme();
   const { format } = useLocalizedNotation();
   const { width, height } = useWindowDimensions();
   const recordGame = usePlayHistoryStore((s) => s.recordGame);
@@ -332,8 +337,9 @@ export function PlayGameSession(props: {
                 testID="play.settings"
                 style={{ paddingHorizontal: Spacing.two }}
               >
-                <ThemedText style={{ fontSize: ms(20) }}>⚙</ThemedText>
+                <Ionicons name="settings-outline" size={22} color={theme.text} />
               </Pressable>
+              <TourHelpButton label={t('tour.help')} onPress={() => {}} />
             </View>
           ),
         }}
@@ -451,7 +457,7 @@ export function PlayControls(props: {
     (game.engineStatus === 'thinking' && !game.coachPause) ||
     (bothEngines && !over);
   const hintLabel = game.hintLoading ? t('play.hintLoading') : hintShown ? t('play.hintClear') : t('play.hint');
-  const button = (label: string, glyph: string, onPress: () => void, disabled: boolean, testID: string) => (
+  const button = (label: string, icon: IconName | null, onPress: () => void, disabled: boolean, testID: string) => (
     <Pressable
       key={testID}
       accessibilityRole="button"
@@ -465,15 +471,15 @@ export function PlayControls(props: {
         { backgroundColor: chrome.backgroundColor, borderColor: chrome.borderColor, opacity: disabled ? 0.4 : pressed ? 0.7 : 1 },
       ]}
     >
-      <ThemedText style={{ color: chrome.color, fontSize: ms(18), lineHeight: ms(22) }}>{glyph}</ThemedText>
+      {icon ? <Ionicons name={icon} size={ms(20)} color={chrome.color} /> : <ActivityIndicator size="small" color={chrome.color} />}
     </Pressable>
   );
   return (
     <View style={styles.controls}>
-      {button(hintLabel, game.hintLoading ? '…' : hintShown ? '✕' : '💡', hintShown ? game.clearHint : game.requestHint, hintDisabled, 'play.hint')}
-      {button(t('play.undo'), '↶', game.undo, undoDisabled, 'play.undo')}
-      {button(t('play.flipBoard'), '⇅', props.onFlip, false, 'play.flip')}
-      {button(t('play.mirrorBoard'), '⇄', props.onMirror, false, 'play.mirror')}
+      {button(hintLabel, game.hintLoading ? null : hintShown ? 'close' : 'bulb-outline', hintShown ? game.clearHint : game.requestHint, hintDisabled, 'play.hint')}
+      {button(t('play.undo'), 'arrow-undo', game.undo, undoDisabled, 'play.undo')}
+      {button(t('play.flipBoard'), 'swap-vertical', props.onFlip, false, 'play.flip')}
+      {button(t('play.mirrorBoard'), 'swap-horizontal', props.onMirror, false, 'play.mirror')}
       <EngineSideToggles compact sides={session.engineSides} onToggle={props.onToggleSide} />
     </View>
   );

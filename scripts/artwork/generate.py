@@ -446,6 +446,7 @@ def font_job(_):
     sub.subset(tt)
     # Fixed timestamps so the file is the same on every build.
     tt["head"].created = tt["head"].modified = 0
+    tt.recalcTimestamp = False
     tt.save(out)
     return rel
 

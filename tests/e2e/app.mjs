@@ -3,6 +3,8 @@
 //
 //   const app = await launchApp({ home, env, args });
 //   await app.page.evaluate(...);
+//   await app.invoke('kv_get', { key: 'k' });   // -> { ok, value } or { ok: false, error }
+//   await app.waitForPage('the title', () => document.title === 'x');
 //   await app.close();            // SIGTERM, waits for a clean exit
 //
 // Each launch gets a temporary HOME (pass `home` to reuse one across
@@ -136,7 +138,9 @@ export async function launchApp(options = {}) {
       timeoutMs,
       proc,
     );
-    await page.waitForFunction(() => typeof window.__CORVESSA_IPC__ === 'object', null, { timeout: timeoutMs });
+    // Polling from here: the page's content security policy forbids the
+    // string evaluation that page.waitForFunction relies on.
+    await waitFor('the bridge', () => page.evaluate(() => typeof window.__CORVESSA_IPC__ === 'object'), timeoutMs, proc);
     await page.waitForLoadState('load', { timeout: timeoutMs });
 
     let closed = false;
@@ -173,7 +177,10 @@ export async function launchApp(options = {}) {
         [command, args],
       );
 
-    return { page, browser, proc, home, port, startedAt, invoke, close, output: () => output, exited };
+    // Waits until `fn` evaluated in the page gives a truthy value and returns it.
+    const waitForPage = (what, fn, arg, ms = timeoutMs) => waitFor(what, () => page.evaluate(fn, arg), ms, proc);
+
+    return { page, browser, proc, home, port, startedAt, invoke, waitForPage, close, output: () => output, exited };
   } catch (e) {
     proc.kill('SIGKILL');
     await exited;

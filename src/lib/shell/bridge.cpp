@@ -11,8 +11,16 @@ namespace corvessa {
 Bridge::Bridge(QWebEnginePage* page, const Dispatcher& dispatcher, Plugins& plugins, QObject* parent)
     : QObject(parent), page_(page), dispatcher_(dispatcher), plugins_(plugins) {}
 
-void Bridge::call(int id, const QString& command, const QString& args, bool rawPayload) {
-  const std::string name = command.toStdString();
+void Bridge::setRequest(const QString& request) {
+  Json r = Json::parse(request.toStdString(), nullptr, false);
+  if (!r.is_array() || r.size() != 4 || !r[0].is_number_integer() || !r[1].is_string() || !r[2].is_string() ||
+      !r[3].is_boolean()) {
+    return;  // not from our IPC script; there is no call id to answer
+  }
+  call(r[0].get<int>(), r[1].get<std::string>(), r[2].get<std::string>(), r[3].get<bool>());
+}
+
+void Bridge::call(int id, const std::string& name, const std::string& args, bool rawPayload) {
   // Only the app's own page gets answers; anything else loaded into the view
   // (it should never be) is refused like a command outside the permissions.
   if (!isAppOrigin(page_->url())) {
@@ -21,7 +29,7 @@ void Bridge::call(int id, const QString& command, const QString& args, bool rawP
   }
   std::optional<Json> payload;
   if (!rawPayload) {
-    payload = Json::parse(args.toStdString(), nullptr, false);
+    payload = Json::parse(args, nullptr, false);
     if (payload->is_discarded()) payload = Json::object();
   }
   QPointer<Bridge> self(this);

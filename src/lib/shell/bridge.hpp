@@ -17,15 +17,23 @@ enum class AnswerKind { Json = 0, Binary = 1, Error = 2 };
 
 class Bridge : public QObject {
   Q_OBJECT
+  // Calls arrive as writes of this property: the channel sends a property
+  // write one way, while a method call also costs a response message back.
+  // The text is a JSON array [id, command, argument JSON, raw payload].
+  Q_PROPERTY(QString request READ request WRITE setRequest NOTIFY requestChanged)
+
  public:
   Bridge(QWebEnginePage* page, const Dispatcher& dispatcher, Plugins& plugins, QObject* parent);
 
- public Q_SLOTS:
+  QString request() const { return {}; }
+  void setRequest(const QString& request);
+
   // `args` is the argument object as JSON text; `rawPayload` marks a call
   // whose whole payload was a binary body instead of an object.
-  void call(int id, const QString& command, const QString& args, bool rawPayload);
+  void call(int id, const std::string& command, const std::string& args, bool rawPayload);
 
  Q_SIGNALS:
+  void requestChanged();  // never sent: the property only carries calls in
   void answered(int id, int kind, const QString& data);
   void event(const QString& name, const QString& payloadJson);
 

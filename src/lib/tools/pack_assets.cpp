@@ -139,7 +139,9 @@ int main(int argc, char** argv) try {
         try {
           std::string raw = readFile(files[i].source);
           files[i].size = raw.size();
-          int quality = alreadyCompressed(files[i].key) ? 2 : (raw.size() > (4u << 20) ? 9 : 11);
+          // Best compression for small text; large bundles take seconds at the
+          // top level for a few percent, so they get a faster one.
+          int quality = alreadyCompressed(files[i].key) ? 2 : (raw.size() > (256u << 10) ? 9 : 11);
           files[i].compressed = compress(raw, quality);
         } catch (const std::exception& e) {
           std::cerr << "pack_assets: " << files[i].key << ": " << e.what() << "\n";

@@ -13,9 +13,12 @@
   var bridge = null;
   var waiting = [];
 
+  // A call is one write of the bridge's request property: no reply message
+  // comes back for it, only the answer.
   function send(id, command, argsJson, raw) {
-    if (bridge) bridge.call(id, command, argsJson, raw);
-    else waiting.push([id, command, argsJson, raw]);
+    var request = JSON.stringify([id, command, argsJson, raw]);
+    if (bridge) bridge.request = request;
+    else waiting.push(request);
   }
 
   function base64ToArrayBuffer(text) {
@@ -49,7 +52,7 @@
     });
     var queued = waiting;
     waiting = null;
-    queued.forEach(function (c) { bridge.call(c[0], c[1], c[2], c[3]); });
+    queued.forEach(function (request) { bridge.request = request; });
   });
 
   // argsJson: the argument object as JSON text, or null when the payload is a

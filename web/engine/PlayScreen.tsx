@@ -83,6 +83,16 @@ export function PlayScreen(props: { fen?: string; title?: string }) {
     engineSettings: storedEngineSettings ?? DEFAULT_ENGINE_SETTINGS,
   }));
 
+  // The stored engine settings may arrive after the setup screen is shown.
+  const engineSettingsRestored = useEngineSettingsStore((s) => s._hasHydrated);
+  useEffect(() => {
+    if (engineSettingsRestored && !dialogOpen) {
+      setWorking((w) => ({ ...w, engineSettings: useEngineSettingsStore.getState().settings }));
+    }
+    // Only the moment of the restore matters here.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [engineSettingsRestored]);
+
   const fen = props.fen?.trim() || undefined;
   const customPosition = !!fen;
   const { initialState, initialSideToMove } = useMemo(() => {

@@ -237,3 +237,22 @@ test('an illegal start position starts no engine and says so', async () => {
   assert.equal(snap().engineStatus, 'idle');
   assert.equal(snap().errorMessage, 'play.status.illegalPosition');
 });
+
+test('engine against engine: each search starts 1000 ms after the previous move, moves apply at once', async () => {
+  const { game, clock, goLines, snap } = await startGame({ engineSides: { red: true, black: true }, searchDepth: 5 });
+  assert.equal(goLines().length, 0);
+  clock.advance(999);
+  assert.equal(goLines().length, 0);
+  clock.advance(1);
+  assert.equal(goLines().length, 1);
+  clock.advance(100);
+  game.handleEngineLine('bestmove h2e2');
+  assert.equal(snap().state.moves.length, 1, 'applied as soon as it arrives');
+  clock.advance(999);
+  assert.equal(goLines().length, 1);
+  clock.advance(1);
+  assert.equal(goLines().length, 2);
+  game.handleEngineLine('bestmove h9g7');
+  assert.equal(snap().state.moves.length, 2);
+  assert.equal(snap().sideToMove, 'red');
+});

@@ -4,16 +4,10 @@ import { Pressable, StyleSheet, useWindowDimensions, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import { sideColor, Spacing, useBoardPalette } from '../frame/themeKit';
 import type { PieceType, Side } from '../xiangqi/board';
-import { MAX_CONTENT_WIDTH, pieceDiscSize } from './geometry';
+import { MAX_CONTENT_WIDTH, pieceDiscSize, trayPieceSize } from './geometry';
 import { PieceGlyph } from './PieceGlyph';
 
 const TRAY_ORDER: readonly PieceType[] = ['S', 'T', 'M', 'X', 'P', 'C'];
-
-/** Piece size in the tray: six buttons and five gaps across, kept readable. */
-export function trayPieceSize(available: number, gap: number, margin: number, large: boolean): number {
-  const raw = Math.floor((available - 5 * gap) / 6 - margin);
-  return Math.min(large ? 54 : 46, Math.max(32, raw));
-}
 
 type Props = {
   side: Side;

@@ -10,6 +10,7 @@ import {
   fullWidthBoardSize,
   pieceDiscSize,
   playBoardSize,
+  trayPieceSize,
   squareCenter,
 } from './geometry';
 
@@ -120,4 +121,16 @@ test('the board image is stretched so its grid points land on the board points',
     ['none', 'rotate180', 'flipY', 'flipX'],
   );
   assert.ok(Math.abs(pieceDiscSize(100) - 82.8) < 1e-9);
+});
+
+test('tray piece sizes stay between their bounds', () => {
+  const cases: [number, number, number, boolean, number][] = [
+    // (available − 5 gaps) / 6 − margin, floored
+    [300, 2, 3, false, 45],
+    [400, 2, 3, false, 46],
+    [400, 4, 4, true, 54],
+    [150, 2, 3, false, 32],
+    [330, 4, 4, true, 47],
+  ];
+  for (const [available, gap, margin, large, want] of cases) assert.equal(trayPieceSize(available, gap, margin, large), want, `${available}/${large}`);
 });

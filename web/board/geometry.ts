@@ -163,3 +163,9 @@ export function cucViewerBoardSize(o: CucViewerBoardOptions): number {
   const height = Math.max(0, o.windowHeight - o.headerHeight - o.bottomChrome - tabBar - rowInset - (o.safeBottom ?? 0));
   return fitBoardSize(width, height);
 }
+
+/** Piece size in the editor's tray: six buttons and five gaps across, kept readable. */
+export function trayPieceSize(available: number, gap: number, margin: number, large: boolean): number {
+  const raw = Math.floor((available - 5 * gap) / 6 - margin);
+  return Math.min(large ? 54 : 46, Math.max(32, raw));
+}

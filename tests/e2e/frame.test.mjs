@@ -106,6 +106,9 @@ test('first run, the tabs, and a restart', async (t) => {
       await waitUntil(page, isSelected, 'aso.theme.dark', 'the dark segment');
       assert.deepEqual(await kvRecord(app, 'theme-preference'), { state: { preference: 'dark' }, version: 0 });
       await shot(page, 'settings-dark-vi');
+      await page.mouse.move(550, 500);
+      await page.mouse.wheel(0, 3000);
+      await shot(page, 'settings-dark-vi-lower');
       await page.click(byTestId('aso.tab.home'));
       await shot(page, 'tabs-home-dark-vi');
     });
@@ -145,11 +148,30 @@ test('first run, the tabs, and a restart', async (t) => {
       await page.click(byTestId('aso.theme.light'));
       await waitUntil(page, isSelected, 'aso.theme.light', 'the light segment');
       await shot(page, 'settings-light-en');
+      await page.mouse.move(550, 500);
+      await page.mouse.wheel(0, 3000);
+      await shot(page, 'settings-light-en-lower');
       await page.click(byTestId('aso.tab.history'));
       await shot(page, 'tabs-history-light-en');
       await page.click(byTestId('aso.tab.home'));
       await shot(page, 'tabs-home-light-en');
       assert.ok(await bodyBackground(page, byTestId('aso.tab.home')));
+    });
+
+    await t.test('all five tabs open in all four languages', async () => {
+      const expectedAbout = { vi: 'Giới thiệu', en: 'About', zh: '关于', 'zh-Hant': '關於' };
+      for (const locale of ['zh', 'zh-Hant', 'en', 'vi']) {
+        await page.click(byTestId('aso.tab.explore'));
+        await page.click(byTestId(`locale.${locale}`));
+        await waitUntil(page, isSelected, `locale.${locale}`, `the ${locale} segment`);
+        const labels = await tabLabels(page);
+        assert.ok(labels[4].endsWith(expectedAbout[locale]), `${locale}: ${labels.join(', ')}`);
+        for (const tab of ['home', 'library', 'xqipu', 'history', 'explore']) {
+          await page.click(byTestId(`aso.tab.${tab}`));
+          await page.waitForSelector(byTestId(`aso.screen.${tab}`));
+        }
+        if (locale === 'zh-Hant') await shot(page, 'settings-light-zh-Hant');
+      }
     });
   } finally {
     await app.close();

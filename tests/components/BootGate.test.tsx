@@ -185,6 +185,7 @@ test('the engine network is fetched only once the main screens show', async () =
 });
 
 describe('route redirects', () => {
+  // the real route files that do nothing but redirect
   const routes = {
     'book/[bookKey]/[id]/index': require('../../routes/book/[bookKey]/[id]/index').default,
     'book/[bookKey]/[id]/solve': () => <Text testID="solve">solve</Text>,
@@ -200,5 +201,29 @@ describe('route redirects', () => {
     onboarded();
     renderApp(deps(async () => defaultAccessConfig()), url, routes);
     expect(await screen.findByTestId(testId)).toBeTruthy();
+  });
+});
+
+describe('main stack', () => {
+  test('the back button of a screen opened first leads home', async () => {
+    onboarded();
+    const { PlaceholderScreen } = require('../../web/frame/PlaceholderScreen');
+    renderApp(deps(async () => defaultAccessConfig()), '/review', { review: () => <PlaceholderScreen titleKey="review.title" /> });
+    const [back] = await screen.findAllByRole('button', { name: 'Back' });
+    press(back!);
+    expect(await screen.findByTestId('home')).toBeTruthy();
+  });
+
+  test('one screen view per distinct path and query', async () => {
+    onboarded();
+    renderApp(deps(async () => defaultAccessConfig()), '/book/vkr/5?mode=study', {
+      'book/[bookKey]/[id]/index': () => <Text testID="item">item</Text>,
+    });
+    await screen.findByTestId('item');
+    await new Promise((r) => setTimeout(r, 50));
+    const views = analytics.events.filter((e) => e.name === 'screen_view');
+    expect(views).toEqual([
+      { name: 'screen_view', params: { firebase_screen: '/book/vkr/5?mode=study', firebase_screen_class: '/book/vkr/5?mode=study' } },
+    ]);
   });
 });

@@ -4,6 +4,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { resolve } from 'node:path';
 import {
   BOARD_IMAGE_SIZE,
   BOARD_SKIN_ENTRIES,
@@ -21,8 +22,11 @@ import type { PieceType } from '../../web/xiangqi/board';
 type Report = { files: Record<string, [number, number]>; problems: string[]; riverText: Record<string, boolean> };
 
 // Drawing is skipped when the artwork is up to date, so this is quick after a build.
-execFileSync('bash', ['scripts/generate-artwork.sh'], { stdio: 'ignore' });
-const report: Report = JSON.parse(execFileSync('/usr/bin/python3', ['scripts/artwork/check.py'], { encoding: 'utf8', maxBuffer: 1 << 24 }));
+const ROOT = resolve(__dirname, '../..');
+execFileSync('bash', ['scripts/generate-artwork.sh'], { cwd: ROOT, stdio: 'ignore' });
+const report: Report = JSON.parse(
+  execFileSync('/usr/bin/python3', ['scripts/artwork/check.py'], { cwd: ROOT, encoding: 'utf8', maxBuffer: 1 << 24 }),
+);
 
 test('the artwork passes its checks: grid points on the drawn lines, discs with clean edges', () => {
   assert.deepEqual(report.problems, []);

@@ -22,6 +22,7 @@ import { resolveLocale, type LocaleCode } from './locale';
 import { useLocaleStore } from './localeStore';
 import { trackAppIntroDone, trackPreferenceChange } from './analytics';
 import type { ForceUpdateInfo } from './remoteSettings';
+import { currentSlideIndex } from './slides';
 
 export function ForceUpdateScreen({ info }: { info: ForceUpdateInfo }) {
   const { t } = useTranslation();
@@ -133,16 +134,6 @@ const SLIDES = [
   { key: 'middlegame', icon: 'shield-half-outline' },
   { key: 'opening', icon: 'map-outline' },
 ] as const;
-
-/** The slide that is at least 60 % visible first, from a horizontal offset. */
-export function currentSlideIndex(offsetX: number, pageWidth: number, count: number): number {
-  if (pageWidth <= 0) return 0;
-  for (let i = 0; i < count; i++) {
-    const visible = Math.min(offsetX + pageWidth, (i + 1) * pageWidth) - Math.max(offsetX, i * pageWidth);
-    if (visible >= 0.6 * pageWidth) return i;
-  }
-  return 0;
-}
 
 export function AppIntroScreen({ onDone, source = 'onboarding' }: { onDone?: () => void; source?: string }) {
   const { t } = useTranslation();

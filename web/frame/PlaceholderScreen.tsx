@@ -10,16 +10,24 @@ import { stackOptions } from './navigation';
 export function PlaceholderScreen({ titleKey, testID, inStack = true }: { titleKey: string; testID?: string; inStack?: boolean }) {
   const { t } = useTranslation();
   const title = t(titleKey);
-  return (
-    <WoodScreen testID={testID}>
-      {inStack ? <Stack.Screen options={stackOptions({ title }) as never} /> : null}
-      <View style={styles.center}>
-        <ThemedText type="subtitle">{title}</ThemedText>
-      </View>
-    </WoodScreen>
+  const body = (
+    <View style={styles.center}>
+      <ThemedText type="subtitle">{title}</ThemedText>
+    </View>
   );
+  // The stack already lays every screen on wood; tab screens bring their own.
+  if (inStack) {
+    return (
+      <View style={styles.fill} testID={testID}>
+        <Stack.Screen options={stackOptions({ title }) as never} />
+        {body}
+      </View>
+    );
+  }
+  return <WoodScreen testID={testID}>{body}</WoodScreen>;
 }
 
 const styles = StyleSheet.create({
+  fill: { flex: 1 },
   center: { flex: 1, alignItems: 'center', justifyContent: 'center', padding: Spacing.four },
 });

@@ -51,3 +51,17 @@ test('colour mode from the preference and the system scheme', () => {
   ];
   for (const [pref, sys, expected] of cases) assert.equal(resolveColorScheme(pref, sys), expected);
 });
+
+test('the current introduction slide is the first one at least 60 % visible', async () => {
+  const { currentSlideIndex } = await import('./slides');
+  const cases: [number, number][] = [
+    [0, 0],
+    [390, 0], // slide 0 shows 61 %
+    [400, 0], // exactly 60 % still counts
+    [410, 1],
+    [1000, 1],
+    [3000, 3],
+  ];
+  for (const [offset, expected] of cases) assert.equal(currentSlideIndex(offset, 1000, 4), expected, String(offset));
+  assert.equal(currentSlideIndex(100, 0, 4), 0);
+});

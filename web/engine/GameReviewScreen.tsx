@@ -8,8 +8,26 @@ import { useTranslation } from 'react-i18next';
 import { ASO, MaxContentWidth, Spacing, ThemedText, WoodScreen, ms, usePlayAccent, useTheme } from '../frame/themeKit';
 import { trackGameReviewOpen } from '../frame/analytics';
 import { useLocalizedNotation } from '../frame/localeStore';
-import { cloneBoard, setSquare, type Board, type Move } from '../xiangqi';
-import { commentAtPly, mainlinePath, uciPathFromTree, type MoveTreeNode } from '../xiangqi/importTree';
+import {
+  cloneBoard,
+  displayBranchLabel,
+  formatVariantLabel,
+  notationFromMove,
+  parseUciMove,
+  setSquare,
+  sideFromFen,
+  type Board,
+  type Move,
+  type Side,
+} from '../xiangqi';
+import {
+  commentAtPly,
+  extendPathMainline,
+  mainlinePath,
+  treeChoicesAt,
+  uciPathFromTree,
+  type MoveTreeNode,
+} from '../xiangqi/importTree';
 import { XiangqiBoard } from '../board/XiangqiBoard';
 import { ShareBoardButton, useBoardShare } from '../board/boardShare';
 import { EngineBootBanner } from './EngineBootBanner';
@@ -53,6 +71,82 @@ export function evalStatusText(value: number | null, t: (key: string, o?: Record
 /** "12." for a red move, "12…" for a black one. */
 export function moveNumberLabel(index: number, side: 'red' | 'black'): string {
   return `${Math.floor(index / 2) + 1}${side === 'red' ? '.' : '…'}`;
+}
+
+export const BRANCH_CHOICE_COLORS = ['#1e8f4a', '#27ae60', '#2ecc71', '#16a085', '#1abc9c', '#2980b9'] as const;
+const BRANCH_HIGHLIGHT = '#2563eb';
+
+export function branchChoiceLabel(i: number): string {
+  return String(i + 1);
+}
+
+export function formatTreeChoiceArrowLabel(i: number): string {
+  return displayBranchLabel(branchChoiceLabel(i));
+}
+
+/** A tree move named on its board, or its UCI text when it cannot be named. */
+function treeMoveText(board: Board | undefined, uci: string, format: (m: string) => string): string {
+  const parsed = parseUciMove(uci);
+  const piece = board && parsed ? board[parsed.from.row]?.[parsed.from.col] : null;
+  if (!board || !parsed || !piece) return uci;
+  try {
+    return format(notationFromMove(board, parsed.from, parsed.to, piece));
+  } catch {
+    return uci;
+  }
+}
+
+export function TreeBranchList(props: {
+  tree: MoveTreeNode[];
+  path: number[];
+  ply: number;
+  boards: readonly Board[];
+  formatNotation: (move: string) => string;
+  onSelectPath: (path: number[], ply: number) => void;
+}) {
+  const { tree, path, ply, boards } = props;
+  const { t } = useTranslation();
+  const theme = useTheme();
+  const rows: { depth: number; choices: MoveTreeNode[] }[] = [];
+  for (let depth = 0; depth <= path.length; depth++) {
+    if (depth === path.length && ply < path.length) continue;
+    if (!boards[depth]) continue;
+    const choices = treeChoicesAt(tree, path.slice(0, depth));
+    if (choices.length > 1) rows.push({ depth, choices });
+  }
+  if (rows.length === 0) return null;
+  rows.reverse();
+  return (
+    <Card testID="review.branches">
+      <ThemedText type="smallBold">{t('cuc.variants')}</ThemedText>
+      <ThemedText type="small" themeColor="textSecondary">
+        {t('gameReview.branchHint')}
+      </ThemedText>
+      {rows.map(({ depth, choices }) => (
+        <View key={depth} style={[styles.chips, depth > 0 && { marginLeft: Spacing.three }]}>
+          {choices.map((node, i) => {
+            const taken = path[depth] === i;
+            return (
+              <Pressable
+                key={i}
+                accessibilityRole="button"
+                onPress={() => props.onSelectPath(extendPathMainline(tree, path.slice(0, depth), i), depth + 1)}
+                style={[
+                  styles.moveChip,
+                  { borderColor: taken ? BRANCH_HIGHLIGHT : theme.backgroundSelected },
+                  taken && { backgroundColor: BRANCH_HIGHLIGHT + '18' },
+                ]}
+              >
+                <ThemedText type="small" style={taken ? { color: BRANCH_HIGHLIGHT } : undefined}>
+                  {`${formatVariantLabel(t, branchChoiceLabel(i))} · ${treeMoveText(boards[depth], node.uci, props.formatNotation)}`}
+                </ThemedText>
+              </Pressable>
+            );
+          })}
+        </View>
+      ))}
+    </Card>
+  );
 }
 
 function boardAfter(board: Board, moves: readonly Move[]): Board {
@@ -107,6 +201,7 @@ export function GameReviewScreen({ params }: { params: GameReviewParams }) {
     <WoodScreen testID={ASO.screen.gameReview}>
       <Stack.Screen options={{ title }} />
       <ReviewBody
+        key={`${startFen}|${params.tree?.length ?? 0}`}
         startFen={startFen}
         uciMoves={uciMoves}
         flipped={played?.humanSide === 'black'}
@@ -164,7 +259,38 @@ function ReviewBody(props: {
     if (next) arrows = [{ move: { from: next.move.from, to: next.move.to }, color: QUALITY_COLOR.best, label: format(next.notation) }];
   }
 
-  const comment = props.tree ? commentAtPly(props.tree, props.path, ply) : undefined;
+  const tree = props.tree;
+  const startSide: Side = sideFromFen(props.startFen) ?? 'red';
+  const sideAtPly: Side = ply % 2 === 0 ? startSide : startSide === 'red' ? 'black' : 'red';
+  const branchChoices = tree && !showBetter && board ? treeChoicesAt(tree, props.path.slice(0, ply)) : [];
+  const branchArrows: { move: { from: Move['from']; to: Move['to'] }; color: string; label: string; index: number }[] = [];
+  if (branchChoices.length > 1 && board) {
+    branchChoices.forEach((node, i) => {
+      const parsed = parseUciMove(node.uci);
+      const piece = parsed ? board![parsed.from.row]?.[parsed.from.col] : null;
+      if (parsed && piece && piece.side === sideAtPly) {
+        branchArrows.push({
+          move: { from: parsed.from, to: parsed.to },
+          color: BRANCH_CHOICE_COLORS[i % BRANCH_CHOICE_COLORS.length],
+          label: formatTreeChoiceArrowLabel(i),
+          index: i,
+        });
+      }
+    });
+    arrows = branchArrows;
+  }
+  const selectPath = (path: number[], nextPly: number) => {
+    props.onPathChange(path);
+    setPlyRaw(Math.min(nextPly, path.length));
+    setShowBetter(false);
+    setBetterStep(0);
+  };
+  const canExtend = !!tree && ply >= props.path.length && treeChoicesAt(tree, props.path).length === 1;
+  const forward = () => {
+    if (canExtend && tree) selectPath(extendPathMainline(tree, props.path, 0), ply + 1);
+    else setPly(ply + 1);
+  };
+  const comment = tree ? commentAtPly(tree, props.path, ply) : undefined;
   const share = useBoardShare('game_review');
   const shareBoard = () =>
     share.share(
@@ -203,6 +329,14 @@ function ReviewBody(props: {
             lastMove={lastMove}
             flipped={props.flipped}
             choiceArrows={arrows}
+            onChoicePress={
+              branchArrows.length
+                ? (index) => {
+                    const choice = branchArrows[index]?.index;
+                    if (choice !== undefined && tree) selectPath(extendPathMainline(tree, props.path.slice(0, ply), choice), ply + 1);
+                  }
+                : undefined
+            }
             testID={ASO.board}
           />
         ) : null}
@@ -222,7 +356,7 @@ function ReviewBody(props: {
         <View style={styles.nav}>
           <NavButton label="‹" a11y="back" disabled={ply === 0} onPress={() => setPly(ply - 1)} />
           <ThemedText type="smallBold" testID="review.ply">{`${ply}/${stepsCount}`}</ThemedText>
-          <NavButton label="›" a11y="forward" disabled={ply >= stepsCount} onPress={() => setPly(ply + 1)} />
+          <NavButton label="›" a11y="forward" disabled={ply >= stepsCount && !canExtend} onPress={forward} />
         </View>
         {moveReview?.bestMove ? (
           <View style={{ gap: Spacing.two }}>
@@ -292,6 +426,16 @@ function ReviewBody(props: {
             );
           })}
         </View>
+        {tree ? (
+          <TreeBranchList
+            tree={tree}
+            path={props.path}
+            ply={ply}
+            boards={review.boards}
+            formatNotation={format}
+            onSelectPath={selectPath}
+          />
+        ) : null}
       </View>
     </ScrollView>
   );

@@ -264,7 +264,12 @@ export class EngineGame {
   private sendImpl: (line: string) => void;
 
   private sendLine(line: string): void {
-    if (!this.disposed) this.sendImpl(line);
+    if (this.disposed) return;
+    try {
+      this.sendImpl(line);
+    } catch {
+      // No engine to talk to (outside the desktop); the start reports it.
+    }
   }
 
   // ---- wiring --------------------------------------------------------------

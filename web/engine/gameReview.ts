@@ -157,8 +157,14 @@ export class GameReviewAnalysis {
       this.setError(ILLEGAL_POSITION_KEY);
       return () => {};
     }
+    let running = false;
     this.send = (line) => {
-      if (!this.closed) link.send(line);
+      if (this.closed) return;
+      try {
+        link.send(line);
+      } catch {
+        // No engine to talk to: the start has failed or will, and says so.
+      }
     };
     const errors = link.addErrorListener(({ message }) => {
       if (!this.closed) this.setError(message);
@@ -168,6 +174,7 @@ export class GameReviewAnalysis {
     });
     const starting = link.start().then(
       () => {
+        running = true;
         if (this.closed) return true;
         this.send('uci');
         this.send('isready');
@@ -182,7 +189,7 @@ export class GameReviewAnalysis {
     );
     return () => {
       if (this.closed) return;
-      this.send('stop');
+      if (running) this.send('stop');
       this.closed = true;
       errors.remove();
       output.remove();

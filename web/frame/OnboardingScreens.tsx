@@ -159,7 +159,7 @@ export function AppIntroScreen({ onDone, source = 'onboarding' }: { onDone?: () 
   };
   const onScroll = (e: NativeSyntheticEvent<NativeScrollEvent>) => {
     const i = currentSlideIndex(e.nativeEvent.contentOffset.x, width, SLIDES.length);
-    if (i !== index) show(i);
+    if (i >= 0 && i !== index) show(i);
   };
   const next = () => {
     const i = Math.min(index + 1, SLIDES.length - 1);

@@ -58,7 +58,8 @@ test('the current introduction slide is the first one at least 60 % visible', as
     [0, 0],
     [390, 0], // slide 0 shows 61 %
     [400, 0], // exactly 60 % still counts
-    [410, 1],
+    [410, -1], // mid-swipe: neither slide qualifies
+    [700, 1],
     [1000, 1],
     [3000, 3],
   ];

@@ -91,7 +91,7 @@ export function prepareContentOrigin(dir = DEFAULT_DIR) {
  * Starts the server; resolves once it listens. `stop()` ends it;
  * `requests()` reads its request log.
  */
-export async function startContentOrigin({ dir = DEFAULT_DIR, port = 0, log = null } = {}) {
+export async function startContentOrigin({ dir = DEFAULT_DIR, port = 0, log = null, slow = false } = {}) {
   const p = prepareContentOrigin(dir);
   const readyFile = path.join(dir, `ready-${process.pid}-${Date.now()}.json`);
   const roots = [p.tree];
@@ -99,8 +99,15 @@ export async function startContentOrigin({ dir = DEFAULT_DIR, port = 0, log = nu
   const args = [path.join(HERE, 'server.mjs'), '--cert', p.cert, '--key', p.key, '--port', String(port),
     '--ready-file', readyFile, ...roots.flatMap((r) => ['--root', r])];
   if (log) args.push('--log', log);
+  if (slow) args.push('--slow');
   const child = spawn(process.execPath, args, { stdio: ['ignore', 'ignore', 'inherit'] });
   const exited = new Promise((resolve) => child.once('exit', resolve));
+  // Never outlive the process that started it, however that one ends.
+  const killChild = () => {
+    if (child.exitCode === null) child.kill('SIGKILL');
+  };
+  process.once('exit', killChild);
+  exited.then(() => process.removeListener('exit', killChild));
   const deadline = Date.now() + 15000;
   while (!fs.existsSync(readyFile)) {
     if (child.exitCode !== null) throw new Error('content origin exited during start');

@@ -20,14 +20,15 @@
 // GET /__log answers the request log as JSON lines; DELETE /__log clears it.
 //
 // Usage: node server.mjs --cert C --key K --root DIR [--root DIR]... [--port N]
-//                        [--host 127.0.0.1] [--log FILE] [--ready-file FILE]
+//                        [--host 127.0.0.1] [--log FILE] [--ready-file FILE] [--slow]
+// --slow serves every file as /__fault/slow/ does (to watch progress by eye).
 // Prints "content origin listening on https://localhost:<port>" when ready.
 import https from 'node:https';
 import fs from 'node:fs';
 import path from 'node:path';
 
 function parseArgs(argv) {
-  const opts = { roots: [], port: 0, host: '127.0.0.1', cert: null, key: null, log: null, readyFile: null };
+  const opts = { roots: [], port: 0, host: '127.0.0.1', cert: null, key: null, log: null, readyFile: null, slow: false };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const next = () => argv[++i];
@@ -38,6 +39,7 @@ function parseArgs(argv) {
     else if (a === '--key') opts.key = next();
     else if (a === '--log') opts.log = next();
     else if (a === '--ready-file') opts.readyFile = next();
+    else if (a === '--slow') opts.slow = true;
     else throw new Error(`unknown argument ${a}`);
   }
   if (!opts.cert || !opts.key || opts.roots.length === 0) {
@@ -109,6 +111,7 @@ const server = https.createServer({ cert: fs.readFileSync(opts.cert), key: fs.re
     fault = m[1];
     filePath = m[2];
   }
+  if (!fault && opts.slow) fault = 'slow';
   if (fault === '404') return sendPlain(res, 404, 'not found');
   if (fault === '500') return sendPlain(res, 500, 'server error');
   if (fault === 'redirect-foreign') {

@@ -2,7 +2,7 @@
 // restart, and what the page is not allowed to do.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -76,7 +76,7 @@ test('the page, its files and the host commands', async (t) => {
     assert.deepEqual(r.keys, ['app', 'dialog', 'event', 'opener']);
   });
 
-  await t.test('runs no inline script and stays on its origin', async () => {
+  await t.test('runs no inline script', async () => {
     const injected = await page.evaluate(() => {
       const s = document.createElement('script');
       s.textContent = 'window.__inlineRan = true';
@@ -84,17 +84,57 @@ test('the page, its files and the host commands', async (t) => {
       return window.__inlineRan === true;
     });
     assert.equal(injected, false);
-
-    await page.evaluate(() => {
-      window.__stillHere = true;
-      window.location.href = 'https://example.invalid/elsewhere';
-    });
-    // The refused navigation leaves the same document alive and answering.
-    await new Promise((r) => setTimeout(r, 300));
-    assert.equal(await page.evaluate(() => window.__stillHere), true);
-    assert.equal(page.url(), 'corvessa://app/');
-    assert.deepEqual(await invoke('kv_get', { key: 'never-written' }), { ok: true, value: null });
   });
+});
+
+test('outside addresses go to the system, never into the window', async (t) => {
+  // A stand-in for the desktop's opener that notes every address it gets.
+  const bin = mkdtempSync(join(tmpdir(), 'corvessa-e2e-opener-'));
+  const log = join(bin, 'opened');
+  writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(join(bin, 'xdg-open'), 0o755);
+  const app = await launchApp({ env: { PATH: `${bin}:${process.env.PATH}` } });
+  t.after(async () => {
+    await app.close();
+    rmSync(bin, { recursive: true, force: true });
+  });
+  const { page } = app;
+  const opened = () => (existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : []);
+
+  await page.evaluate(() => {
+    window.__stillHere = true;
+    for (const [id, href, target] of [
+      ['blank', 'https://example.invalid/blank', '_blank'],
+      ['plain', 'https://example.invalid/plain', ''],
+      ['ctrl', 'https://example.invalid/ctrl', ''],
+      ['file', 'file:///etc/hostname', '_blank'],
+    ]) {
+      const a = document.createElement('a');
+      Object.assign(a, { id, href, target, textContent: id });
+      a.style.cssText = 'position:fixed;left:0;z-index:99999;padding:8px;background:#fff';
+      a.style.top = `${40 * document.querySelectorAll('a[id]').length}px`;
+      document.body.appendChild(a);
+    }
+  });
+  // The refused one first: once the later ones arrive, it had its chance.
+  // noWaitAfter: the refused navigations never finish.
+  await page.click('#file', { noWaitAfter: true });
+  await page.click('#blank', { noWaitAfter: true });
+  await page.click('#plain', { noWaitAfter: true });
+  await page.click('#ctrl', { modifiers: ['Control'], noWaitAfter: true });
+  await page.evaluate(() => window.open('https://example.invalid/window-open'));
+  await page.evaluate(() => {
+    window.location.href = 'https://example.invalid/location';
+  });
+  const expected = ['blank', 'plain', 'ctrl', 'window-open', 'location'].map((p) => `https://example.invalid/${p}`);
+  const deadline = Date.now() + 10000;
+  while (opened().length < expected.length && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+  assert.deepEqual(opened().sort(), [...expected].sort());
+
+  // The same document is still there, on its origin, and answering.
+  assert.equal(await page.evaluate(() => window.__stillHere), true);
+  assert.equal(page.url(), 'corvessa://app/');
+  assert.deepEqual(await app.invoke('kv_get', { key: 'never-written' }), { ok: true, value: null });
 });
 
 test('key-value files and web storage survive a restart', async () => {

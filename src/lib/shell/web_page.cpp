@@ -1,6 +1,7 @@
 #include "web_page.hpp"
 
 #include <QDesktopServices>
+#include <QProcess>
 #include <QDir>
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
@@ -20,8 +21,12 @@ bool externallyOpenable(const QString& url) {
 }
 
 bool openExternally(const QUrl& url) {
-  if (!externallyOpenable(url.toString(QUrl::FullyEncoded))) return false;
-  QDesktopServices::openUrl(url);
+  const QString address = url.toString(QUrl::FullyEncoded);
+  if (!externallyOpenable(address)) return false;
+  // xdg-open picks the user's browser, mail or phone program on any desktop
+  // and with any window system plugin. The address is one argument of its
+  // own, never part of a command line.
+  if (!QProcess::startDetached(QStringLiteral("xdg-open"), {address})) QDesktopServices::openUrl(url);
   return true;
 }
 

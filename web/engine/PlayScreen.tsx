@@ -28,6 +28,7 @@ import { reapplyPikafishUciOptions } from './pikafishLifecycle';
 import { QUALITY_COLOR, qualityLabelKey } from './evalScale';
 import { ILLEGAL_POSITION_KEY } from './engineSession';
 import { useEngineGame, type UseEngineGame } from './useEngineGame';
+import { shouldPlaySquarePress } from './engineGame';
 import { usePlayHistoryStore } from './playHistoryStore';
 import { usePlayPreferenceStore } from './playPreferencesStore';
 import { isRatedGame, playOutcome, type ItemLocation } from './playHistory';
@@ -48,20 +49,6 @@ import { useLocalizedNotation } from '../frame/localeStore';
 type IconName = React.ComponentProps<typeof Ionicons>['name'];
 
 const MEDIUM_INDEX = PLAY_LEVELS.findIndex((l) => l.depth === DEFAULT_PLAY_DEPTH);
-
-/** A press that belongs to play (select, move, deselect) rather than a threat mark. */
-export function shouldPlaySquarePress(
-  board: GameState['board'],
-  square: Square,
-  side: Side,
-  selected: Square | null,
-  legalTargets: readonly Square[],
-): boolean {
-  if (selected && selected.col === square.col && selected.row === square.row) return true;
-  if (selected && legalTargets.some((s) => s.col === square.col && s.row === square.row)) return true;
-  const piece = board[square.row]?.[square.col];
-  return !!piece && piece.side === side;
-}
 
 export function PlayScreen(props: { fen?: string; title?: string }) {
   const { t } = useTranslation();
@@ -295,7 +282,7 @@ export function PlayGameSession(props: {
   const humanToMove = !session.engineSides[game.sideToMove];
   const interactive = !over && humanToMove && !game.coachPause;
   const onPress = (square: Square) => {
-    if (shouldPlaySquarePress(game.state.board, square, game.sideToMove, game.selected, game.legalTargets)) {
+    if (shouldPlaySquarePress(game.state.board, square, game.sideToMove, game.selected)) {
       game.onSquarePress(square);
       return;
     }

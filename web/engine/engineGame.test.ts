@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { EngineGame, type EngineGameOptions, type GameClock } from './engineGame';
-import { gameStateFromFen } from '../xiangqi';
+import { EngineGame, shouldPlaySquarePress, type EngineGameOptions, type GameClock } from './engineGame';
+import { gameStateFromFen, initialBoard } from '../xiangqi';
 
 // A clock whose time only moves when the test says so.
 class FakeClock implements GameClock {
@@ -255,4 +255,23 @@ test('engine against engine: each search starts 1000 ms after the previous move,
   game.handleEngineLine('bestmove h9g7');
   assert.equal(snap().state.moves.length, 2);
   assert.equal(snap().sideToMove, 'red');
+});
+
+test('which presses belong to play and which mark squares', () => {
+  const board = initialBoard();
+  const sq = (s: string) => ({ col: s.charCodeAt(0) - 97, row: Number(s.slice(1)) });
+  const cases: [string, string | null, boolean][] = [
+    ['h2', null, true], // a cannon that can move
+    ['e0', null, true], // the king can step forward
+    ['d0', null, true], // an advisor can step to e1
+    ['h9', null, false], // the other side's piece
+    ['e5', null, false], // an empty square
+    ['e2', 'h2', true], // a legal target of the selected cannon
+    ['h2', 'h2', true], // the selected square again
+    ['h5', 'h2', true],
+    ['d5', 'h2', false], // not a target: free for a mark
+  ];
+  for (const [square, selected, plays] of cases) {
+    assert.equal(shouldPlaySquarePress(board, sq(square), 'red', selected ? sq(selected) : null), plays, `${square} with ${selected}`);
+  }
 });

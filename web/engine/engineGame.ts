@@ -180,6 +180,26 @@ export function buildMove(board: Board, from: Square, to: Square, side: Side): {
   return { move, after: applied.newBoard };
 }
 
+/**
+ * A press that belongs to play: the selected square again, a legal target of
+ * the selected piece, or a piece of the side to move that can move at all.
+ * Other presses are free for marking squares.
+ */
+export function shouldPlaySquarePress(board: Board, square: Square, side: Side, selected: Square | null): boolean {
+  if (selected) {
+    if (sameSquare(selected, square)) return true;
+    if (isMoveLegalForPlay(board, selected, square, side).ok) return true;
+  }
+  const piece = getSquare(board, square.col, square.row);
+  if (!piece || piece.side !== side) return false;
+  for (let row = 0; row < 10; row++) {
+    for (let col = 0; col < 9; col++) {
+      if (isMoveLegalForPlay(board, square, { col, row }, side).ok) return true;
+    }
+  }
+  return false;
+}
+
 function appendMove(state: GameState, move: Move, after: Board): GameState {
   const capturedRed = [...state.capturedRed];
   const capturedBlack = [...state.capturedBlack];

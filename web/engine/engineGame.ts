@@ -296,6 +296,9 @@ export class EngineGame {
 
   /** Lines and status from the shared engine; returns the release. */
   connect(link: EngineLink): () => void {
+    // A game may be connected again after a release (React runs effects
+    // twice in development).
+    this.disposed = false;
     this.sendImpl = (line) => link.send(line);
     if (!this.positionIsLegal()) {
       // An illegal start starts no engine; the banner says why.

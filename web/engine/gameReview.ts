@@ -152,6 +152,7 @@ export class GameReviewAnalysis {
   getSnapshot = (): GameReviewSnapshot => this.snapshot;
 
   connect(link: EngineLink): () => void {
+    this.closed = false;
     if (!this.startFen) return () => {};
     if (!validateFenForEngine(this.startFen).ok) {
       this.setError(ILLEGAL_POSITION_KEY);

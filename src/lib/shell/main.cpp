@@ -2,6 +2,10 @@
 // web view on the embedded page, answer the page's commands, and quit cleanly
 // when the window closes or the process is asked to stop.
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -80,6 +84,26 @@ void injectPageScripts(QWebEnginePage* page, const AppContext& context) {
   }
 }
 
+// The window's 32 x 32 icon, drawn rather than shipped: a red general's
+// piece on the board's wood.
+QIcon windowIcon() {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor(0xE8, 0xC3, 0x8A));
+  p.setPen(QPen(QColor(0x8B, 0x5A, 0x2B), 2));
+  p.drawEllipse(QRectF(2, 2, 28, 28));
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(0xB2, 0x22, 0x22), 2.5));
+  p.drawEllipse(QRectF(8, 8, 16, 16));
+  p.setBrush(QColor(0xB2, 0x22, 0x22));
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(QRectF(13, 13, 6, 6));
+  p.end();
+  return QIcon(QPixmap::fromImage(image));
+}
+
 void failStart(const std::string& message) {
   std::fprintf(stderr, "error while running the application: %s\n", message.c_str());
   std::exit(kStartFailure);
@@ -126,6 +150,7 @@ int run(int argc, char** argv) {
   auto view = std::make_unique<QWebEngineView>();
   view->setObjectName(context.window.label);
   view->setWindowTitle(context.window.title);
+  view->setWindowIcon(windowIcon());
   view->resize(context.window.width, context.window.height);
   view->setMinimumSize(context.window.minWidth, context.window.minHeight);
 

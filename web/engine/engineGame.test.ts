@@ -156,6 +156,19 @@ test('checkmate ends the game once, with no search and no coach pause after it',
   assert.equal(ends, 1);
 });
 
+test('a start position that is already mate is a finished game with no move and no search', async () => {
+  // Black to move, mated by the two chariots.
+  const fen = '1R2k4/R8/9/9/9/9/9/9/9/3K5 b - - 0 1';
+  const { snap, goLines } = await startGame({
+    engineSides: { red: true, black: false },
+    initialState: gameStateFromFen(fen),
+    initialSideToMove: 'black',
+  });
+  assert.equal(snap().winner, 'red');
+  assert.equal(snap().state.moves.length, 0);
+  assert.equal(goLines().length, 0);
+});
+
 test('hints: near-best lines only, each legal move once', async () => {
   const { game, sent, snap } = await startGame({ engineSides: ENGINE_BLACK, searchDepth: 5 });
   game.requestHint();

@@ -278,6 +278,7 @@ export class EngineGame {
     });
     this.sendImpl = send;
     if (!this.positionIsLegal()) this.session.setErrorMessage(ILLEGAL_POSITION_KEY);
+    this.winner = this.startWinner();
     this.snapshot = this.buildSnapshot();
   }
 
@@ -405,6 +406,12 @@ export class EngineGame {
       sideToMove: 'red' as Side,
     };
     return { state, side: 'red' };
+  }
+
+  /** A start position whose side to move is already mated is a finished game. */
+  private startWinner(): Side | null {
+    if (!this.positionIsLegal()) return null;
+    return isCheckmated(this.game.board, this.sideToMove) ? otherSide(this.sideToMove) : null;
   }
 
   private get startBoard(): Board {
@@ -939,7 +946,7 @@ export class EngineGame {
       this.rebuild([]);
       this.startFen = boardToFen(this.game.board, this.sideToMove);
       this.selected = null;
-      this.winner = null;
+      this.winner = this.startWinner();
       this.drawnReason = null;
       this.clearNotice();
       this.hintMoves = [];

@@ -205,3 +205,43 @@ test('a finished game is in the history with its Elo change, survives a restart 
     rmSync(fakeDir, { recursive: true, force: true });
   }
 });
+
+test('the coach pauses after a mistake and shows the better move', async () => {
+  // The coach's searches get their values from the scripted engine: +0.3
+  // before the move, −4.0 for red after b0c2.
+  const fakeDir = fakeEngineBin([
+    { match: `position fen ${START} moves b0c2`, out: ['info depth 12 multipv 1 score cp 400 pv h9g7'] },
+    { match: `position fen ${START}`, out: ['info depth 12 multipv 1 score cp 30 pv h2e2'] },
+    { match: 'go', out: ['bestmove h2e2'] },
+  ]);
+  const home = seedHome();
+  writeFileSync(
+    join(home, '.local', 'share', 'app.corvessa.desktop', 'kv', 'play-preferences.json'),
+    JSON.stringify({ state: { preferences: { engineSides: { red: false, black: true }, depth: 5, coach: true } }, version: 8 }),
+  );
+  const { launchApp } = await harness(join(fakeDir, 'corvessa'));
+  const app = await launchApp({ home });
+  try {
+    const { page } = app;
+    await openRoute(page, '/play');
+    await byId(page, 'aso.board').waitFor({ timeout: 30000 });
+    await waitUntil(page, hintReady, null, 'the engine to be ready', 60000);
+    await playMove(page, 'b0c2');
+    await byId(page, 'play.coach-banner').getByText('Mistake · -4.3').waitFor({ timeout: 15000 });
+    assert.match(await byId(page, 'play.coach-banner').innerText(), /Better was C2-5/);
+    await page.screenshot({ path: join(SHOTS, 'play-coach.png') });
+    await byId(page, 'play.coach-banner').getByText('Show better move').click();
+    // The move is taken back and the better move is offered as a hint.
+    await waitUntil(
+      page,
+      () => document.querySelector('[data-testid="play.hint"]')?.getAttribute('aria-label') === 'Clear hint',
+      null,
+      'the better move as a hint',
+    );
+    assert.equal(await byId(page, 'play.coach-banner').count(), 0);
+  } finally {
+    await app.close();
+    rmSync(home, { recursive: true, force: true });
+    rmSync(fakeDir, { recursive: true, force: true });
+  }
+});

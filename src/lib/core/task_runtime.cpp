@@ -31,6 +31,11 @@ void ThreadPool::submit(std::function<void()> job) {
   wake_.notify_one();
 }
 
+bool ThreadPool::idle() {
+  std::lock_guard lock(mutex_);
+  return queue_.empty() && idle_ == threads_.size();
+}
+
 void ThreadPool::loop() {
   std::unique_lock lock(mutex_);
   for (;;) {

@@ -24,6 +24,9 @@ class ThreadPool {
 
   void submit(std::function<void()> job);
 
+  // No job running or waiting.
+  bool idle();
+
  private:
   void loop();
 
@@ -43,6 +46,7 @@ class TaskRuntime {
 
   ThreadPool& workers() { return workers_; }
   ThreadPool& blocking() { return blocking_; }
+  bool idle() { return workers_.idle() && blocking_.idle(); }
 
  private:
   // Declared in this order so that the workers (which may wait on blocking

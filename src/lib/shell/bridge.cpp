@@ -8,8 +8,22 @@
 
 namespace corvessa {
 
+void BridgeGate::post(std::function<void(Bridge*)> f) {
+  std::lock_guard lock(mutex_);
+  if (!bridge_) return;
+  Bridge* bridge = bridge_;
+  // Queued to the bridge's thread; Qt drops it if the bridge is gone by then.
+  QMetaObject::invokeMethod(bridge, [bridge, f = std::move(f)] { f(bridge); }, Qt::QueuedConnection);
+}
+
+void BridgeGate::close() {
+  std::lock_guard lock(mutex_);
+  bridge_ = nullptr;
+}
+
 Bridge::Bridge(QWebEnginePage* page, const Dispatcher& dispatcher, Plugins& plugins, QObject* parent)
-    : QObject(parent), page_(page), dispatcher_(dispatcher), plugins_(plugins) {}
+    : QObject(parent), page_(page), dispatcher_(dispatcher), plugins_(plugins),
+      gate_(std::make_shared<BridgeGate>(this)) {}
 
 void Bridge::setRequest(const QString& request) {
   Json r = Json::parse(request.toStdString(), nullptr, false);
@@ -32,16 +46,10 @@ void Bridge::call(int id, const std::string& name, const std::string& args, bool
     payload = Json::parse(args, nullptr, false);
     if (payload->is_discarded()) payload = Json::object();
   }
-  QPointer<Bridge> self(this);
-  auto respond = [self, id](Reply reply) {
-    // Answers from task threads hop to the main thread; answers after the
-    // window is gone are dropped.
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, id, reply = std::move(reply)] {
-          if (self) self->answer(id, reply);
-        },
-        Qt::QueuedConnection);
+  // Answers from task threads hop to the main thread; answers after the
+  // window is gone are dropped.
+  auto respond = [gate = gate_, id](Reply reply) {
+    gate->post([id, reply = std::move(reply)](Bridge* bridge) { bridge->answer(id, reply); });
   };
   if (Plugins::handles(name)) {
     plugins_.call(name, std::move(payload), respond);
@@ -68,15 +76,14 @@ void Bridge::answer(int id, const Reply& reply) {
 }
 
 void BridgeEventSink::deliver(std::string_view name, std::string payloadJson) {
-  QPointer<Bridge> bridge = bridge_;
-  if (!bridge) return;
-  QMetaObject::invokeMethod(
-      bridge.data(),
-      [bridge, name = QString::fromUtf8(name.data(), qsizetype(name.size())),
-       payload = QString::fromStdString(payloadJson)] {
-        if (bridge) Q_EMIT bridge->event(name, payload);
-      },
-      Qt::QueuedConnection);
+  std::shared_ptr<BridgeGate> gate;
+  {
+    std::lock_guard lock(mutex_);
+    gate = gate_;
+  }
+  if (!gate) return;
+  gate->post([name = QString::fromUtf8(name.data(), qsizetype(name.size())),
+              payload = QString::fromStdString(payloadJson)](Bridge* bridge) { Q_EMIT bridge->event(name, payload); });
 }
 
 }  // namespace corvessa

@@ -3,7 +3,8 @@
 // (id, command, argument JSON); each is answered once through `answered`.
 // Events go out through `event` to every listener on the page.
 #include <QObject>
-#include <QPointer>
+#include <memory>
+#include <mutex>
 
 #include "core/command_table.hpp"
 
@@ -14,6 +15,22 @@ namespace corvessa {
 class Plugins;
 
 enum class AnswerKind { Json = 0, Binary = 1, Error = 2 };
+
+class Bridge;
+
+// The way from any thread to the bridge on the main thread. Once closed (at
+// quit), answers and events of tasks still running are dropped.
+class BridgeGate {
+ public:
+  explicit BridgeGate(Bridge* bridge) : bridge_(bridge) {}
+  // Runs `f(bridge)` on the main thread, unless the gate is closed.
+  void post(std::function<void(Bridge*)> f);
+  void close();
+
+ private:
+  std::mutex mutex_;
+  Bridge* bridge_;
+};
 
 class Bridge : public QObject {
   Q_OBJECT
@@ -32,6 +49,8 @@ class Bridge : public QObject {
   // whose whole payload was a binary body instead of an object.
   void call(int id, const std::string& command, const std::string& args, bool rawPayload);
 
+  const std::shared_ptr<BridgeGate>& gate() const { return gate_; }
+
  Q_SIGNALS:
   void requestChanged();  // never sent: the property only carries calls in
   void answered(int id, int kind, const QString& data);
@@ -43,19 +62,24 @@ class Bridge : public QObject {
   QWebEnginePage* page_;
   const Dispatcher& dispatcher_;
   Plugins& plugins_;
+  std::shared_ptr<BridgeGate> gate_;
 };
 
 // Sends events through the bridge from any thread, in the order each thread
 // sent them.
 class BridgeEventSink : public EventSink {
  public:
-  void attach(Bridge* bridge) { bridge_ = bridge; }
+  void attach(std::shared_ptr<BridgeGate> gate) {
+    std::lock_guard lock(mutex_);
+    gate_ = std::move(gate);
+  }
 
  protected:
   void deliver(std::string_view name, std::string payloadJson) override;
 
  private:
-  QPointer<Bridge> bridge_;
+  std::mutex mutex_;
+  std::shared_ptr<BridgeGate> gate_;
 };
 
 }  // namespace corvessa

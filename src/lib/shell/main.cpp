@@ -121,7 +121,7 @@ int run(int argc, char** argv) {
   const AppContext context = buildContextOnOwnThread();
 
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
+  auto app = std::make_unique<QApplication>(argc, argv);
   QApplication::setApplicationName(context.productName);
   QApplication::setApplicationVersion(context.version);
   quitOnCaughtSignals();
@@ -163,7 +163,7 @@ int run(int argc, char** argv) {
   Plugins plugins(context, view.get());
   auto* channel = new QWebChannel(page);
   auto* bridge = new Bridge(page, dispatcher, plugins, page);
-  events.attach(bridge);
+  events.attach(bridge->gate());
   channel->registerObject(QStringLiteral("bridge"), bridge);
   page->setWebChannel(channel, QWebEngineScript::MainWorld);
 
@@ -171,13 +171,18 @@ int run(int argc, char** argv) {
   view->load(QUrl(context.startUrl));
   view->show();
 
-  const int code = app.exec();
-  // Page before profile, so the web view writes its storage out and shuts
-  // down without warnings.
+  const int code = app->exec();
+  // Answers and events of tasks still running have nowhere to go now.
+  bridge->gate()->close();
   events.attach(nullptr);
+  // Page before profile before application, so the web view writes its
+  // storage out and shuts down without warnings.
   view.reset();
   profile.reset();
-  // Running tasks finish before the context they use goes away.
+  app.reset();
+  // A task still running (a long download) ends with the process, as it
+  // would without this program's help; nothing may outlive the context it uses.
+  if (!runtime->idle()) std::_Exit(code);
   runtime.reset();
   return code;
 }

@@ -115,16 +115,27 @@ export function boardFromFen(fen: string): Board {
   return board;
 }
 
+function rowFrom(src: unknown): (Piece | null)[] {
+  if (!Array.isArray(src)) return emptyRow();
+  // Written out: boards are copied once per move when a file is read.
+  return [
+    src[0] ?? null,
+    src[1] ?? null,
+    src[2] ?? null,
+    src[3] ?? null,
+    src[4] ?? null,
+    src[5] ?? null,
+    src[6] ?? null,
+    src[7] ?? null,
+    src[8] ?? null,
+  ];
+}
+
 /** A fresh, well-formed 10×9 board from any value; pieces are shared, not copied. */
 export function normalizeBoard(value: unknown): Board {
-  const board = emptyBoard();
-  if (!Array.isArray(value)) return board;
-  for (let r = 0; r < BOARD_ROWS; r++) {
-    const src = value[r];
-    if (!Array.isArray(src)) continue;
-    const row = board[r];
-    for (let c = 0; c < BOARD_COLS; c++) row[c] = (src[c] ?? null) as Piece | null;
-  }
+  if (!Array.isArray(value)) return emptyBoard();
+  const board: Board = [];
+  for (let r = 0; r < BOARD_ROWS; r++) board.push(rowFrom(value[r]));
   return board;
 }
 

@@ -1,6 +1,6 @@
 // Moves as PGN files write them: ICCS coordinates, Chinese notation and WXF
 // notation, read into a description and then matched against a position.
-import { legalBoardAfter } from './importTree';
+import { legalBoardAfter, type LegalBoardAfter } from './importTree';
 import { findPiecesOnFile, type Board, type PieceType, type Side, type Square } from './board';
 import { computeDestination, type ParsedNotation } from './notation';
 import { SQUARES } from './moveGen';
@@ -167,14 +167,19 @@ function candidates(board: Board, side: Side, m: NotationMoveText): Square[] {
   return out;
 }
 
-/** The legal move a move text denotes for side on board, with the board after it; null when there is none. */
+/**
+ * The legal move a move text denotes for side on board, with the board after
+ * it; null when there is none. A reader going down its lines passes its
+ * `lineMoveChecker` as boardAfter.
+ */
 export function resolveMoveText(
   board: Board,
   side: Side,
   m: MoveText,
+  boardAfter: LegalBoardAfter = legalBoardAfter,
 ): { from: Square; to: Square; board: Board } | null {
   if (m.kind === 'coordinates') {
-    const after = legalBoardAfter(board, m.from, m.to, side);
+    const after = boardAfter(board, m.from, m.to, side);
     return after ? { from: m.from, to: m.to, board: after } : null;
   }
   const parsed: ParsedNotation = { raw: '', type: m.type, fromFile: 0, action: m.action, target: m.target, flags: [] };
@@ -183,7 +188,7 @@ export function resolveMoveText(
     const from = froms[i];
     const to = computeDestination(parsed, from, side);
     if (!to || to.col < 0 || to.col > 8 || to.row < 0 || to.row > 9) continue;
-    const after = legalBoardAfter(board, from, to, side);
+    const after = boardAfter(board, from, to, side);
     if (after) return { from, to, board: after };
   }
   return null;

@@ -13,6 +13,7 @@ import {
   MAX_TREE_NODES,
   appendComment,
   cleanInfoText,
+  lineMoveChecker,
   compactGameInfo,
   formatPlayers,
   mainlineFromTree,
@@ -172,6 +173,7 @@ export interface PgnTree {
 /** Builds the move tree of one game's move text from its start position. */
 export function buildPgnTree(moveText: string, board: Board, side: Side): PgnTree {
   const root: MoveTreeNode[] = [];
+  const boardAfter = lineMoveChecker();
   let cursor: Cursor = { board, side, list: root, ply: 0, beforeBoard: board, beforeList: root, last: null, dead: false };
   const saved: Cursor[] = [];
   // Variations opened past the depth bound are read as dead lines; only their count is kept.
@@ -229,7 +231,7 @@ export function buildPgnTree(moveText: string, board: Board, side: Side): PgnTre
         }
         const parsed = parseMoveText(text);
         // resolveMoveText only answers moves that pass the play check.
-        const move = parsed && resolveMoveText(cursor.board, cursor.side, parsed);
+        const move = parsed && resolveMoveText(cursor.board, cursor.side, parsed, boardAfter);
         if (!move) {
           cursor.dead = true;
           break;

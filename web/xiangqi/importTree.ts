@@ -2,7 +2,8 @@
 // functions over it and over the game information, and the bounds that keep a
 // hostile file from exhausting the page.
 import { cloneBoard, getSquare, type Board, type Side, type Square } from './board';
-import { isInCheck, isMoveLegal } from './moves';
+import { copyPosition, fastMakeMove, fastMoveAllowed, fastOwnPiece, loadPosition, type Position } from './moveGen';
+import { isMoveLegalForPlay } from './moves';
 import { moveToUci, parseUciMove } from './uci';
 
 export interface MoveTreeNode {
@@ -246,11 +247,12 @@ export function validateRawTree(board: Board, side: Side, roots: RawMoveNode[]):
   const stack: { raws: RawMoveNode[]; board: Board; side: Side; into: MoveTreeNode[] }[] = [
     { raws: roots, board, side, into: out },
   ];
+  const boardAfter = lineMoveChecker();
   while (stack.length > 0) {
     const { raws, board: b, side: s, into } = stack.pop()!;
     const other: Side = s === 'red' ? 'black' : 'red';
     for (const raw of raws) {
-      const next = tryMove(b, raw.from, raw.to, s);
+      const next = raw.from && raw.to ? boardAfter(b, raw.from, raw.to, s) : null;
       if (!next) continue;
       let node: MoveTreeNode = { uci: moveToUci(raw.from!, raw.to!), children: [] };
       node = withNodeComment(node, raw.comment);
@@ -272,13 +274,48 @@ export function tryMove(board: Board, from: Square | null, to: Square | null, si
 /**
  * The board after the move when the play rules accept it (the movement rules,
  * the facing kings, and the mover's king not left attacked), else null. The
- * same copy of the board serves the check and the result, which matters when
- * a file holds a million moves.
+ * check makes and unmakes the move on the generator's own cells, so a board is
+ * copied only for a move that stands, which matters when a file holds a
+ * million moves.
  */
 export function legalBoardAfter(board: Board, from: Square, to: Square, side: Side): Board | null {
-  if (!isMoveLegal(board, from, to, side).ok) return null;
+  if (!isMoveLegalForPlay(board, from, to, side).ok) return null;
   const next = cloneBoard(board);
   next[to.row][to.col] = next[from.row][from.col];
   next[from.row][from.col] = null;
-  return isInCheck(next, side) ? null : next;
+  return next;
+}
+
+export type LegalBoardAfter = typeof legalBoardAfter;
+
+const onBoard = (sq: Square) =>
+  Number.isInteger(sq?.col) && Number.isInteger(sq?.row) && sq.col >= 0 && sq.col <= 8 && sq.row >= 0 && sq.row <= 9;
+
+/**
+ * `legalBoardAfter` for a reader that makes move after move down its lines:
+ * it keeps the generator's cells of the board it returned last, so a board is
+ * loaded again only when the reader turns to another line. The boards it is
+ * given and returns must not be changed while it is in use.
+ */
+export function lineMoveChecker(): LegalBoardAfter {
+  const pos: Position = { cells: new Int8Array(90), redKing: -1, blackKing: -1 };
+  let current: Board | null = null;
+  return (board, from, to, side) => {
+    if (board !== current) {
+      const loaded = loadPosition(board, true);
+      current = null;
+      if (!loaded) return legalBoardAfter(board, from, to, side);
+      copyPosition(pos, loaded);
+      current = board;
+    }
+    if (!onBoard(from) || !onBoard(to) || (from.col === to.col && from.row === to.row)) return null;
+    const f = from.row * 9 + from.col;
+    const t = to.row * 9 + to.col;
+    if (!fastOwnPiece(pos, f, side) || !fastMoveAllowed(pos, f, t, true)) return null;
+    const next = cloneBoard(board);
+    next[to.row][to.col] = next[from.row][from.col];
+    next[from.row][from.col] = null;
+    current = fastMakeMove(pos, f, t) ? next : null;
+    return next;
+  };
 }

@@ -6,7 +6,8 @@
 // same tables reversed for attacks on a square. Targets of each piece come out
 // in ascending square order, so the result matches a row-major scan of every
 // (piece, square) pair. Legality is tested by making the move on the array,
-// testing the facing kings and the mover's king, and unmaking it.
+// testing the facing kings and the mover's king, and unmaking it; a single
+// move is tested the same way by `fastMoveAllowed`.
 //
 // Only boards with exactly one king per side and nothing but real pieces are
 // loaded; `loadPosition` returns null for anything else and the caller falls
@@ -208,7 +209,13 @@ export interface Position {
 // another while it runs, so a board is loaded into the same array every time.
 const scratch: Position = { cells: new Int8Array(90), redKing: -1, blackKing: -1 };
 
-export function loadPosition(board: Board): Position | null {
+/**
+ * Loads the board into the scratch position. A row that is not an array reads
+ * as empty; with `arrayRowsOnly`, a row that is neither an array nor missing
+ * (a string, an object) refuses the board instead, for the one-move rules that
+ * read such a row cell by cell.
+ */
+export function loadPosition(board: Board, arrayRowsOnly = false): Position | null {
   const cells = scratch.cells;
   let redKing = -1;
   let blackKing = -1;
@@ -216,6 +223,7 @@ export function loadPosition(board: Board): Position | null {
   for (let r = 0; r < 10; r++) {
     const line = board[r];
     if (!Array.isArray(line)) {
+      if (arrayRowsOnly && line != null) return null;
       cells.fill(0, i, i + 9);
       i += 9;
       continue;
@@ -449,4 +457,64 @@ export function fastLegalMoves(pos: Position, side: Side): { from: Square; to: S
 
 export function fastHasLegalMove(pos: Position, side: Side): boolean {
   return collectLegalMoves(pos, side, null) > 0;
+}
+
+/**
+ * Does the move from → to (square indexes) pass the movement rule of the piece
+ * on from and the facing-kings rule, and, with `play`, leave the mover's king
+ * unattacked? The caller has made sure from holds a piece and from ≠ to.
+ */
+export function fastMoveAllowed(pos: Position, from: number, to: number, play: boolean): boolean {
+  const cells = pos.cells;
+  const code = cells[from];
+  const n = pieceTargets(cells, from, code);
+  let i = 0;
+  while (i < n && targets[i] !== to) i++;
+  if (i === n) return false;
+  const own = code & BLACK;
+  const enemy = own ^ BLACK;
+  const enemyKing = own ? pos.redKing : pos.blackKing;
+  const k = (code & 7) === KING ? to : own ? pos.blackKing : pos.redKing;
+  const captured = cells[to];
+  cells[to] = code;
+  cells[from] = 0;
+  let ok = true;
+  if (captured !== (enemy | KING) && k % 9 === enemyKing % 9) {
+    const step = enemyKing > k ? 9 : -9;
+    let s = k + step;
+    while (s !== enemyKing && cells[s] === 0) s += step;
+    if (s === enemyKing) ok = false;
+  }
+  if (ok && play) ok = !attacked(cells, k, enemy);
+  cells[from] = code;
+  cells[to] = captured;
+  return ok;
+}
+
+/** Is there a piece of side on sq? */
+export function fastOwnPiece(pos: Position, sq: number, side: Side): boolean {
+  const code = pos.cells[sq];
+  if (code === 0) return false;
+  return side === 'red' ? (code & BLACK) === 0 : side === 'black' && (code & BLACK) !== 0;
+}
+
+/**
+ * Makes the move on the cells. False when it took a king: the cells then no
+ * longer hold one king per side and must be loaded afresh.
+ */
+export function fastMakeMove(pos: Position, from: number, to: number): boolean {
+  const cells = pos.cells;
+  const code = cells[from];
+  const captured = cells[to];
+  cells[to] = code;
+  cells[from] = 0;
+  if (code === KING) pos.redKing = to;
+  else if (code === (BLACK | KING)) pos.blackKing = to;
+  return (captured & 7) !== KING;
+}
+
+export function copyPosition(into: Position, from: Position): void {
+  into.cells.set(from.cells);
+  into.redKing = from.redKing;
+  into.blackKing = from.blackKing;
 }

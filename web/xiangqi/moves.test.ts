@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { PIECES, boardFromFen, initialBoard, otherSide, type Board, type PieceType, type Side } from './board';
+import { PIECES, boardFromFen, initialBoard, otherSide, type Board, type PieceType, type Side, type Square } from './board';
 import {
   applyValidatedMove,
   findKing,
@@ -15,9 +15,11 @@ import {
   kingsFaceEachOther,
   legalMovesFor,
 } from './moves';
-import { literalIsInCheck, literalLegalMoves } from './testkit/literalRules';
+import { literalIsInCheck, literalIsMoveLegal, literalLegalMoves, literalPlayCheck } from './testkit/literalRules';
+import { legalBoardAfter, lineMoveChecker } from './importTree';
 import { seededRandom } from './testkit/random';
 import { uciToCoord } from './uci';
+import { boardToFen } from './fen';
 
 const sq = (uci: string) => uciToCoord(uci)!;
 
@@ -149,6 +151,111 @@ test('boards without exactly one king per side use the slow scan', () => {
   const odd = initialBoard();
   odd[4][4] = { type: 'Z', side: 'red' } as never;
   assert.deepEqual(legalMovesFor(odd, 'red'), literalLegalMoves(odd, 'red'));
+});
+
+// Single moves on random positions against the literal rules: mostly moves a
+// piece cannot make, then the moves its movement rule allows (some leave the
+// own king attacked or the kings facing), plus squares off the board and
+// pieces of the wrong side. Verdicts and reasons must match.
+function singleMoveCases(board: Board, rand: () => number): [Square, Square][] {
+  const pick = (): Square => ({ col: Math.floor(rand() * 9), row: Math.floor(rand() * 10) });
+  const cases: [Square, Square][] = [];
+  for (let row = 0; row < 10; row++)
+    for (let col = 0; col < 9; col++) {
+      if (!board[row][col] || rand() < 0.5) continue;
+      const from = { col, row };
+      cases.push([from, pick()]);
+      // Squares near the piece: the moves most pieces can make.
+      for (let i = 0; i < 3; i++) {
+        const to = { col: col + Math.floor(rand() * 5) - 2, row: row + Math.floor(rand() * 5) - 2 };
+        if (to.col >= 0 && to.col < 9 && to.row >= 0 && to.row < 10) cases.push([from, to]);
+      }
+      cases.push([from, { col, row: Math.floor(rand() * 10) }], [from, { col: Math.floor(rand() * 9), row }]);
+    }
+  cases.push([pick(), pick()], [{ col: -1, row: 3 }, pick()], [pick(), { col: 4, row: 10 }], [pick(), { col: 4.5, row: 1 }]);
+  return cases;
+}
+
+test('single-move checks give the literal verdicts and reasons', () => {
+  const rand = seededRandom(23);
+  const positions: Board[] = [
+    ...randomPlayPositions(2000, 29).map(({ board }) => board),
+    ...randomOddBoards(1500, 31),
+    // Boards the generator leaves to the rules stated one by one.
+    boardFromFen('3k5/9/9/9/9/9/9/9/4K4/3K5'),
+    boardFromFen('9/9/9/9/9/9/9/4r4/9/3K5'),
+  ];
+  const seen = new Map<string, number>();
+  for (const board of positions) {
+    const fen = boardToFen(board, 'red');
+    for (const [from, to] of singleMoveCases(board, rand)) {
+      for (const side of ['red', 'black'] as const) {
+        const label = `${fen} ${JSON.stringify([from, to, side])}`;
+        const literal = literalIsMoveLegal(board, from, to, side);
+        assert.deepEqual(isMoveLegal(board, from, to, side), literal, label);
+        const play = literalPlayCheck(board, from, to, side);
+        assert.deepEqual(isMoveLegalForPlay(board, from, to, side), play, label);
+        const after = legalBoardAfter(board, from, to, side);
+        if (!play.ok) assert.equal(after, null, label);
+        else {
+          const want = board.map((r) => r.slice());
+          want[to.row][to.col] = want[from.row][from.col];
+          want[from.row][from.col] = null;
+          assert.deepEqual(after, want, label);
+        }
+        const verdict = play.ok ? 'ok' : play.reason;
+        seen.set(verdict, (seen.get(verdict) ?? 0) + 1);
+      }
+    }
+  }
+  for (const verdict of ['ok', 'Tướng vẫn bị chiếu sau nước đi', 'Tướng đối mặt (không hợp lệ)', 'Chân Mã bị cản', 'Mắt Tượng bị cản']) {
+    assert.ok((seen.get(verdict) ?? 0) > 30, `the sample holds moves with the verdict "${verdict}"`);
+  }
+});
+
+// The moves a piece on from might make: its row, its file and the squares
+// within two steps.
+function nearbyTargets(from: Square): Square[] {
+  const out: Square[] = [];
+  for (let row = 0; row < 10; row++)
+    for (let col = 0; col < 9; col++) {
+      const near = Math.abs(col - from.col) <= 2 && Math.abs(row - from.row) <= 2;
+      if ((near || col === from.col || row === from.row) && !(col === from.col && row === from.row)) out.push({ col, row });
+    }
+  return out;
+}
+
+test('a reader\'s line checker answers as legalBoardAfter down lines and across them', () => {
+  const rand = seededRandom(41);
+  for (const start of [initialBoard(), ...randomOddBoards(40, 43)]) {
+    const check = lineMoveChecker();
+    const lines: { board: Board; side: Side }[] = [{ board: start, side: 'red' }];
+    for (let step = 0; step < 80; step++) {
+      // Mostly the board the last move made, sometimes an earlier one, as a variation would.
+      const at = rand() < 0.85 ? lines.length - 1 : Math.floor(rand() * lines.length);
+      const { board, side } = lines[at];
+      const before = board.map((r) => r.slice());
+      // Every refused move is asked first, so they are all answered from the
+      // cells the checker carried down the line; then one move that stands.
+      const standing: [Square, Square, Board][] = [];
+      for (let row = 0; row < 10; row++)
+        for (let col = 0; col < 9; col++) {
+          if (board[row][col]?.side !== side) continue;
+          const from = { col, row };
+          for (const to of nearbyTargets(from)) {
+            const want = legalBoardAfter(board, from, to, side);
+            if (want) standing.push([from, to, want]);
+            else assert.equal(check(board, from, to, side), null, JSON.stringify([step, from, to, side]));
+          }
+        }
+      assert.deepEqual(board, before, 'the boards are left as they were');
+      if (standing.length === 0) continue;
+      const [from, to, want] = standing[Math.floor(rand() * standing.length)];
+      const got = check(board, from, to, side);
+      assert.deepEqual(got, want, JSON.stringify([step, from, to, side]));
+      lines.push({ board: got!, side: otherSide(side) });
+    }
+  }
 });
 
 // One table of moves and their verdicts: [fen, from, to, side, reason or null].

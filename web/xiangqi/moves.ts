@@ -1,10 +1,12 @@
 // Movement rules, the facing-kings rule, check and legal moves.
 //
 // `isMoveLegal` states the rules one move at a time, with the reason a move is
-// refused. The scans that ask "which moves are legal" run through the
-// generator in moveGen.ts, which gives exactly the same moves in the same order.
+// refused. The generator in moveGen.ts answers first, for single moves as for
+// the scans that ask "which moves are legal": it gives exactly the same moves in
+// the same order, and the rules stated here name the reason of a refusal and
+// cover the boards the generator does not model.
 import { BOARD_COLS, BOARD_ROWS, cloneBoard, getSquare, otherSide, type Board, type Piece, type Side, type Square } from './board';
-import { fastHasLegalMove, fastInCheck, fastLegalMoves, loadPosition } from './moveGen';
+import { fastHasLegalMove, fastInCheck, fastLegalMoves, fastMoveAllowed, loadPosition } from './moveGen';
 
 export type MoveFlag = 'check' | 'captureAdvisor';
 
@@ -138,26 +140,57 @@ function movementRule(board: Board, piece: Piece, from: Square, to: Square): str
   }
 }
 
-/** Movement rules and the facing-kings rule; leaving one's own king attacked is not tested. */
-export function isMoveLegal(board: Board, from: Square, to: Square, side: Side): MoveCheck {
+/** The checks before any movement rule: why there is no piece of side on from to move, or null. */
+function moverRefusal(board: Board, from: Square, to: Square, side: Side): MoveCheck | null {
   if (from?.col === to?.col && from?.row === to?.row) return fail('Điểm đi trùng điểm đến');
   if (!onBoard(from)) return fail('Tọa độ xuất phát ngoài bàn');
   if (!onBoard(to)) return fail('Tọa độ đích ngoài bàn');
   const piece = getSquare(board, from.col, from.row);
   if (!piece) return fail(`Không có quân tại (${from.col},${from.row})`);
   if (piece.side !== side) return fail('Quân xuất phát không thuộc bên đang đi');
+  return null;
+}
+
+/**
+ * The generator's answer for one move: true when it passes, false when it does
+ * not, null when the generator does not model the board. Only a pass is taken
+ * as it stands; a refusal is stated again by the rules below, which name the
+ * reason.
+ */
+function generatorPasses(board: Board, from: Square, to: Square, play: boolean): boolean | null {
+  const pos = loadPosition(board, true);
+  return pos && fastMoveAllowed(pos, from.row * 9 + from.col, to.row * 9 + to.col, play);
+}
+
+function passed(board: Board, from: Square, to: Square): MoveCheck {
+  const captured = getSquare(board, to.col, to.row);
+  return captured ? { ok: true, from, to, captured } : { ok: true, from, to };
+}
+
+/** The movement rule and the facing kings, stated one rule at a time with its reason. */
+function ruleByRule(board: Board, piece: Piece, from: Square, to: Square): MoveCheck {
   const refused = movementRule(board, piece, from, to);
   if (refused) return fail(refused);
-  const captured = getSquare(board, to.col, to.row);
   const after = cloneBoard(board);
   after[to.row][to.col] = piece;
   after[from.row][from.col] = null;
   if (kingsFaceEachOther(after)) return fail('Tướng đối mặt (không hợp lệ)');
-  return captured ? { ok: true, from, to, captured } : { ok: true, from, to };
+  return passed(board, from, to);
+}
+
+/** Movement rules and the facing-kings rule; leaving one's own king attacked is not tested. */
+export function isMoveLegal(board: Board, from: Square, to: Square, side: Side): MoveCheck {
+  const refusal = moverRefusal(board, from, to, side);
+  if (refusal) return refusal;
+  if (generatorPasses(board, from, to, false)) return passed(board, from, to);
+  return ruleByRule(board, getSquare(board, from.col, from.row) as Piece, from, to);
 }
 
 export function isMoveLegalForPlay(board: Board, from: Square, to: Square, side: Side): MoveCheck {
-  const check = isMoveLegal(board, from, to, side);
+  const refusal = moverRefusal(board, from, to, side);
+  if (refusal) return refusal;
+  if (generatorPasses(board, from, to, true)) return passed(board, from, to);
+  const check = ruleByRule(board, getSquare(board, from.col, from.row) as Piece, from, to);
   if (!check.ok) return check;
   const after = cloneBoard(board);
   after[to.row][to.col] = after[from.row][from.col];

@@ -173,25 +173,45 @@ export function PlayScreen(props: { fen?: string; title?: string }) {
     <WoodScreen testID={ASO.screen.play}>
       {header}
       {body}
-      <Modal transparent visible={dialogOpen} animationType="fade" onRequestClose={() => setDialogOpen(false)}>
-        <Pressable style={styles.backdrop} onPress={() => setDialogOpen(false)}>
-          <Pressable style={[styles.dialog, { backgroundColor: theme.background }]} onPress={() => {}}>
-            <ScrollView>
-              <PlaySetup
-                compact
-                title={t('play.settingsTitle')}
-                subtitle={t('play.settingsSubtitle')}
-                values={working}
-                onChange={setWorking}
-                confirmLabel={t('play.applySettings')}
-                onConfirm={confirm}
-                onCancel={() => setDialogOpen(false)}
-              />
-            </ScrollView>
-          </Pressable>
-        </Pressable>
-      </Modal>
+      <PlaySettingsModal
+        visible={dialogOpen}
+        values={working}
+        onChange={setWorking}
+        onConfirm={confirm}
+        onClose={() => setDialogOpen(false)}
+      />
     </WoodScreen>
+  );
+}
+
+export function PlaySettingsModal(props: {
+  visible: boolean;
+  values: PlaySetupValues;
+  onChange: (values: PlaySetupValues) => void;
+  onConfirm: () => void;
+  onClose: () => void;
+}) {
+  const { t } = useTranslation();
+  const theme = useTheme();
+  return (
+    <Modal transparent visible={props.visible} animationType="fade" onRequestClose={props.onClose}>
+      <Pressable style={styles.backdrop} onPress={props.onClose}>
+        <Pressable style={[styles.dialog, { backgroundColor: theme.background }]} onPress={() => {}}>
+          <ScrollView>
+            <PlaySetup
+              compact
+              title={t('play.settingsTitle')}
+              subtitle={t('play.settingsSubtitle')}
+              values={props.values}
+              onChange={props.onChange}
+              confirmLabel={t('play.applySettings')}
+              onConfirm={props.onConfirm}
+              onCancel={props.onClose}
+            />
+          </ScrollView>
+        </Pressable>
+      </Pressable>
+    </Modal>
   );
 }
 

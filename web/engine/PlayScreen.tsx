@@ -1,6 +1,6 @@
 // "/play": choose a level and sides, then play the engine with hints and the
 // coach; a finished game goes into the history.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { ActivityIndicator, Modal, Pressable, ScrollView, StyleSheet, View, useWindowDimensions } from 'react-native';
 import { Stack } from 'expo-router';
 import { useTranslation } from 'react-i18next';
@@ -35,7 +35,6 @@ import { isRatedGame, playOutcome, type ItemLocation } from './playHistory';
 import { DEFAULT_PLAY_DEPTH, PLAY_LEVELS, canonicalPlayDepth, levelIndexForDepth, levelLabelKey, tierForElo } from './playLevels';
 import {
   DEFAULT_ENGINE_SIDES,
-  hasExclusiveHumanSide,
   playSessionFromPreferences,
   primaryHumanSide,
   toggleEngineSide,
@@ -52,7 +51,6 @@ const MEDIUM_INDEX = PLAY_LEVELS.findIndex((l) => l.depth === DEFAULT_PLAY_DEPTH
 
 export function PlayScreen(props: { fen?: string; title?: string }) {
   const { t } = useTranslation();
-  const theme = useTheme();
   const prefsRestored = usePlayPreferenceStore((s) => s._hasHydrated);
   const preferences = usePlayPreferenceStore((s) => s.preferences);
   const setPreferences = usePlayPreferenceStore((s) => s.setPreferences);

@@ -1,8 +1,9 @@
 // Play preferences: which sides the engine plays, the level and the coach,
 // with the migration of every older stored form.
+import type { Side } from '../xiangqi/board';
 import { DEFAULT_PLAY_DEPTH, canonicalPlayDepth } from './playLevels';
 
-export type Side = 'red' | 'black';
+export type { Side };
 
 export interface EngineSides {
   red: boolean;

@@ -70,7 +70,6 @@ export type PgnToken =
   | { kind: 'close' };
 
 const FULL_WIDTH_ASCII = /[\uff01-\uff5e]/g;
-const FULL_WIDTH_TEST = /[\uff01-\uff5e]/;
 const RESULT_TOKENS = new Set(['1-0', '0-1', '1/2-1/2', '*']);
 
 /**
@@ -79,7 +78,7 @@ const RESULT_TOKENS = new Set(['1-0', '0-1', '1/2-1/2', '*']);
  */
 export function cleanMoveToken(raw: string): string | null {
   // Some programs write the whole move in full-width letters, signs and digits.
-  let t = (FULL_WIDTH_TEST.test(raw) ? raw.replace(FULL_WIDTH_ASCII, (c) => String.fromCharCode(c.charCodeAt(0) - 0xfee0)) : raw).trim();
+  let t = (hasFullWidth(raw) ? raw.replace(FULL_WIDTH_ASCII, (c) => String.fromCharCode(c.charCodeAt(0) - 0xfee0)) : raw).trim();
   if (isDigit(t.charCodeAt(0))) {
     // A leading move number with its dots; digits alone are a move number too.
     let i = 1;
@@ -91,11 +90,22 @@ export function cleanMoveToken(raw: string): string | null {
     }
   }
   const c0 = t.charCodeAt(0);
-  if (t === '' || (c0 === 0x2e && /^\.+$/.test(t)) || (c0 === 0x24 && /^\$\d+$/.test(t)) || RESULT_TOKENS.has(t)) return null;
+  if (t === '' || (c0 === 0x2e && /^\.+$/.test(t)) || (c0 === 0x24 && /^\$\d+$/.test(t))) return null;
+  // Results start with "0", "1" or "*"; the test spares hashing every move.
+  if ((c0 === 0x30 || c0 === 0x31 || c0 === 0x2a) && RESULT_TOKENS.has(t)) return null;
   let end = t.length;
   while (end > 0 && ANNOTATION.has(t.charCodeAt(end - 1))) end--;
   if (end === 0) return null;
   return end === t.length ? t : t.slice(0, end);
+}
+
+// A scan by code unit: moves are a few characters long, too short to pay for a regular expression.
+function hasFullWidth(text: string): boolean {
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c >= 0xff01 && c <= 0xff5e) return true;
+  }
+  return false;
 }
 
 const ANNOTATION = new Set(['!', '?', '#', '+'].map((c) => c.charCodeAt(0)));

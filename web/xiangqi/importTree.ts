@@ -288,18 +288,31 @@ export function legalBoardAfter(board: Board, from: Square, to: Square, side: Si
 
 export type LegalBoardAfter = typeof legalBoardAfter;
 
+function isWellFormed(board: Board): boolean {
+  if (!Array.isArray(board) || board.length !== 10) return false;
+  for (const row of board) {
+    if (!Array.isArray(row) || row.length !== 9) return false;
+    for (let c = 0; c < 9; c++) if (row[c] === undefined) return false;
+  }
+  return true;
+}
+
 const onBoard = (sq: Square) =>
   Number.isInteger(sq?.col) && Number.isInteger(sq?.row) && sq.col >= 0 && sq.col <= 8 && sq.row >= 0 && sq.row <= 9;
 
 /**
  * `legalBoardAfter` for a reader that makes move after move down its lines:
  * it keeps the generator's cells of the board it returned last, so a board is
- * loaded again only when the reader turns to another line. The boards it is
- * given and returns must not be changed while it is in use.
+ * loaded again only when the reader turns to another line. A board it returns
+ * shares the rows the move left alone with the board it was given, so neither
+ * may be changed: readers only read them.
  */
 export function lineMoveChecker(): LegalBoardAfter {
   const pos: Position = { cells: new Int8Array(90), redKing: -1, blackKing: -1 };
   let current: Board | null = null;
+  // Whether current is exactly 10 rows of 9 cells, each a piece or null, as
+  // every board this returns is; others are copied whole, as cloneBoard would.
+  let shareRows = false;
   return (board, from, to, side) => {
     if (board !== current) {
       const loaded = loadPosition(board, true);
@@ -307,12 +320,23 @@ export function lineMoveChecker(): LegalBoardAfter {
       if (!loaded) return legalBoardAfter(board, from, to, side);
       copyPosition(pos, loaded);
       current = board;
+      shareRows = isWellFormed(board);
     }
     if (!onBoard(from) || !onBoard(to) || (from.col === to.col && from.row === to.row)) return null;
     const f = from.row * 9 + from.col;
     const t = to.row * 9 + to.col;
     if (!fastOwnPiece(pos, f, side) || !fastMoveAllowed(pos, f, t, true)) return null;
-    const next = cloneBoard(board);
+    // Only the rows the move touches are copied; the others are shared with
+    // the board before.
+    let next: Board;
+    if (shareRows) {
+      next = board.slice();
+      next[from.row] = board[from.row].slice();
+      if (to.row !== from.row) next[to.row] = board[to.row].slice();
+    } else {
+      next = cloneBoard(board);
+      shareRows = true;
+    }
     next[to.row][to.col] = next[from.row][from.col];
     next[from.row][from.col] = null;
     current = fastMakeMove(pos, f, t) ? next : null;

@@ -227,20 +227,24 @@ function nearbyTargets(from: Square): Square[] {
 
 test('a reader\'s line checker answers as legalBoardAfter down lines and across them', () => {
   const rand = seededRandom(41);
-  for (const start of [initialBoard(), ...randomOddBoards(40, 43)]) {
+  // Boards that are not ten arrays of nine cells: an empty row left out, holes for empty cells.
+  const missingRow = initialBoard() as (Board[number] | undefined)[];
+  missingRow[5] = undefined;
+  const holes = initialBoard().map((row) => (row.some(Boolean) ? row : Array(9)));
+  for (const start of [initialBoard(), missingRow as Board, holes, ...randomOddBoards(40, 43)]) {
     const check = lineMoveChecker();
     const lines: { board: Board; side: Side }[] = [{ board: start, side: 'red' }];
     for (let step = 0; step < 80; step++) {
       // Mostly the board the last move made, sometimes an earlier one, as a variation would.
       const at = rand() < 0.85 ? lines.length - 1 : Math.floor(rand() * lines.length);
       const { board, side } = lines[at];
-      const before = board.map((r) => r.slice());
+      const before = structuredClone(board);
       // Every refused move is asked first, so they are all answered from the
       // cells the checker carried down the line; then one move that stands.
       const standing: [Square, Square, Board][] = [];
       for (let row = 0; row < 10; row++)
         for (let col = 0; col < 9; col++) {
-          if (board[row][col]?.side !== side) continue;
+          if (board[row]?.[col]?.side !== side) continue;
           const from = { col, row };
           for (const to of nearbyTargets(from)) {
             const want = legalBoardAfter(board, from, to, side);

@@ -34,8 +34,20 @@ export function parseUciMove(text: string): UciMove | null {
   return from && to ? { from, to } : null;
 }
 
+// Readers name every move they keep, so the names of moves between squares on
+// the board are made once and shared.
+const MOVE_NAMES: (string | undefined)[] = new Array(90 * 90);
+
+const boardIndex = (sq: Square) =>
+  Number.isInteger(sq.col) && Number.isInteger(sq.row) && sq.col >= 0 && sq.col <= 8 && sq.row >= 0 && sq.row <= 9
+    ? sq.row * 9 + sq.col
+    : -1;
+
 export function moveToUci(from: Square, to: Square): string {
-  return coordToUci(from) + coordToUci(to);
+  const f = boardIndex(from);
+  const t = boardIndex(to);
+  if (f < 0 || t < 0) return coordToUci(from) + coordToUci(to);
+  return (MOVE_NAMES[f * 90 + t] ??= coordToUci(from) + coordToUci(to));
 }
 
 // A token that is missing or not a finite number reads as null rather than NaN,

@@ -56,7 +56,10 @@ namespace {
 std::size_t cores() { return std::max(2u, std::thread::hardware_concurrency()); }
 }  // namespace
 
-TaskRuntime::TaskRuntime() : TaskRuntime(cores(), 64) {}
+// Threads start only when work waits with none idle, so generous limits cost
+// nothing; they keep a task that waits on a long download from holding up
+// the others on a machine with few cores.
+TaskRuntime::TaskRuntime() : TaskRuntime(std::max<std::size_t>(16, 2 * cores()), 64) {}
 
 TaskRuntime::TaskRuntime(std::size_t workers, std::size_t blocking)
     : blocking_(blocking), workers_(workers) {}

@@ -51,7 +51,7 @@ async function recordEngineEvents(page) {
 const engineEvents = (page, name) =>
   page.evaluate((n) => window.__engineEvents.filter((e) => e.name === n).map((e) => e.payload), name);
 
-async function waitForEngineReadyOnPlay(page) {
+async function openPlay(page) {
   await page.goto('corvessa://app/play');
   // A first visit asks for the level; later ones go straight to the board.
   await page.locator('[data-testid="aso.play.setup"], [data-testid="aso.board"]').first().waitFor({ timeout: 30000 });
@@ -60,19 +60,26 @@ async function waitForEngineReadyOnPlay(page) {
     await byId(page, 'aso.play.start').click();
   }
   await byId(page, 'aso.board').waitFor();
+}
+
+async function waitForEngineReady(page) {
   // Ready: a hint may be asked, and the banner has nothing left to say.
   await pollPage(
     page,
-    () => document.querySelector('[data-testid="play.hint"]')?.getAttribute('aria-disabled') === 'false' ||
-      (document.querySelector('[data-testid="play.hint"]') && !document.querySelector('[data-testid="play.hint"]').hasAttribute('aria-disabled')),
+    () => {
+      const hint = document.querySelector('[data-testid="play.hint"]');
+      return !!hint && hint.getAttribute('aria-disabled') !== 'true';
+    },
     null,
     'the engine to be ready',
+    120000,
   );
   assert.equal(await page.locator('[data-testid="engine.bootBanner"]').count(), 0);
 }
 
 test('the network file downloads once with progress, the engine starts and plays a legal move', async () => {
-  const origin = await startContentOrigin({ port: ORIGIN_PORT });
+  // Served slowly, so that the download is still under way when the play screen opens.
+  const origin = await startContentOrigin({ port: ORIGIN_PORT, slow: true });
   const home = mkdtempSync(join(tmpdir(), 'corvessa-engine-'));
   const env = { CORVESSA_CA_FILE: origin.caFile };
   const nnueFile = join(home, '.local', 'share', 'app.corvessa.desktop', 'pikafish', 'pikafish.nnue');
@@ -87,27 +94,39 @@ test('the network file downloads once with progress, the engine starts and plays
       await byId(page, 'language.en').click();
       await byId(page, 'language.continue').click();
       await byId(page, 'intro.skip').click();
+      // The download has begun with the main screens.
       await pollPage(
         page,
-        (size) => window.__engineEvents.some((e) => e.name === 'pikafish:nnue-progress' && e.payload.bytesWritten === size),
-        NNUE_SIZE,
-        'the whole network file',
-        120000,
+        () => window.__engineEvents.some((e) => e.name === 'pikafish:nnue-progress'),
+        null,
+        'the first progress event',
       );
+      await new Promise((r) => setTimeout(r, 1000));
       const progress = await engineEvents(page, 'pikafish:nnue-progress');
-      assert.ok(progress.length > 10, `progress events: ${progress.length}`);
-      let last = 0;
+      assert.ok(progress.length > 1, `progress events: ${progress.length}`);
       progress.forEach((p, i) => {
         assert.equal(p.total, NNUE_SIZE);
-        if (i < progress.length - 1) assert.ok(p.bytesWritten - last >= 262144, `step ${i} of ${p.bytesWritten - last}`);
-        last = p.bytesWritten;
+        if (i > 0) assert.ok(p.bytesWritten - progress[i - 1].bytesWritten >= 262144, `step ${i}`);
       });
-      // The file is in place (renamed once complete).
-      for (let i = 0; i < 100 && !existsSync(nnueFile); i++) await new Promise((r) => setTimeout(r, 50));
-      assert.equal(statSync(nnueFile).size, NNUE_SIZE);
-      assert.deepEqual((await origin.requests()).map((r) => r.path), [NNUE_PATH]);
 
-      await waitForEngineReadyOnPlay(page);
+      // The play screen waits for the same download; its banner counts up,
+      // then the engine starts and the banner goes.
+      await openPlay(page);
+      await pollPage(
+        page,
+        () =>
+          /^Downloading Pikafish neural network… \d+%$/.test(
+            document.querySelector('[data-testid="engine.bootBanner.progress"]')?.textContent ?? '',
+          ),
+        null,
+        'the download banner',
+      );
+      mkdirSync(SHOTS, { recursive: true });
+      await page.screenshot({ path: join(SHOTS, 'engine-download.png') });
+      await waitForEngineReady(page);
+      assert.equal(statSync(nnueFile).size, NNUE_SIZE);
+      assert.ok(!existsSync(`${nnueFile}.partial`));
+      assert.deepEqual((await origin.requests()).map((r) => r.path), [NNUE_PATH]);
       mkdirSync(SHOTS, { recursive: true });
       await page.screenshot({ path: join(SHOTS, 'engine-ready.png') });
     } finally {
@@ -119,7 +138,8 @@ test('the network file downloads once with progress, the engine starts and plays
     app = await launchApp({ home, env });
     try {
       const { page } = app;
-      await waitForEngineReadyOnPlay(page);
+      await openPlay(page);
+      await waitForEngineReady(page);
       // A reload leaves the play screen without its clean-up; the engine it
       // took is still running, so the direct search below stops it first.
       await page.goto('corvessa://app/');

@@ -100,8 +100,7 @@ void Args::fail(std::string_view key, const std::string& detail) {
   error_ = "invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + detail;
 }
 
-const Json* Args::lookup(std::string_view key, bool optional, bool& absent) {
-  absent = false;
+const Json* Args::lookup(std::string_view key, bool optional) {
   if (failed()) return nullptr;
   if (!payload_) {
     fail(key, "command " + command_ + " expected a value for key " + std::string(key) +
@@ -113,16 +112,12 @@ const Json* Args::lookup(std::string_view key, bool optional, bool& absent) {
     auto it = payload_->find(key);
     if (it != payload_->end()) found = &*it;
   }
-  if (!found) {
-    absent = true;
-    if (!optional) fail(key, "command " + command_ + " missing required key " + std::string(key));
-  }
+  if (!found && !optional) fail(key, "command " + command_ + " missing required key " + std::string(key));
   return found;
 }
 
 std::string Args::text(std::string_view key) {
-  bool absent;
-  const Json* v = lookup(key, false, absent);
+  const Json* v = lookup(key, false);
   if (!v) return {};
   if (!v->is_string()) {
     fail(key, invalidType(*v, "a string"));
@@ -132,8 +127,7 @@ std::string Args::text(std::string_view key) {
 }
 
 std::uint64_t Args::u64(std::string_view key) {
-  bool absent;
-  const Json* v = lookup(key, false, absent);
+  const Json* v = lookup(key, false);
   if (!v) return 0;
   std::uint64_t out = 0;
   if (auto err = toUnsigned(*v, std::numeric_limits<std::uint64_t>::max(), "u64", out)) {
@@ -144,8 +138,7 @@ std::uint64_t Args::u64(std::string_view key) {
 }
 
 std::optional<std::string> Args::optionalText(std::string_view key) {
-  bool absent;
-  const Json* v = lookup(key, true, absent);
+  const Json* v = lookup(key, true);
   if (!v || v->is_null()) return std::nullopt;
   if (!v->is_string()) {
     fail(key, invalidType(*v, "a string"));
@@ -155,8 +148,7 @@ std::optional<std::string> Args::optionalText(std::string_view key) {
 }
 
 std::optional<std::map<std::string, std::string>> Args::optionalMap(std::string_view key) {
-  bool absent;
-  const Json* v = lookup(key, true, absent);
+  const Json* v = lookup(key, true);
   if (!v || v->is_null()) return std::nullopt;
   if (!v->is_object()) {
     fail(key, invalidType(*v, "a map"));
@@ -174,8 +166,7 @@ std::optional<std::map<std::string, std::string>> Args::optionalMap(std::string_
 }
 
 Bytes Args::bytes(std::string_view key) {
-  bool absent;
-  const Json* v = lookup(key, false, absent);
+  const Json* v = lookup(key, false);
   if (!v) return {};
   if (!v->is_array()) {
     fail(key, invalidType(*v, "a sequence"));

@@ -39,7 +39,7 @@ class Args {
  private:
   // The value under `key`; nullptr when absent. Records the error for a
   // missing required key or a raw payload and returns nullptr then too.
-  const Json* lookup(std::string_view key, bool optional, bool& absent);
+  const Json* lookup(std::string_view key, bool optional);
   void fail(std::string_view key, const std::string& detail);
 
   std::string command_;

@@ -400,6 +400,15 @@ function markDanger(cells: Int8Array, k: number, enemy: number): void {
   for (let i = 0; i < ef.length; i += 2) if (cells[ef[i]] === elephant) DANGER[ef[i + 1]] = dangerStamp;
 }
 
+/** Facing kings: both kings on one file with nothing between. */
+function kingsFace(cells: Int8Array, k: number, enemyKing: number): boolean {
+  if (k % 9 !== enemyKing % 9) return false;
+  const step = enemyKing > k ? 9 : -9;
+  let s = k + step;
+  while (s !== enemyKing && cells[s] === 0) s += step;
+  return s === enemyKing;
+}
+
 /**
  * Appends the legal moves in order to `out`; with no list, stops at the first
  * legal move. Returns the number found.
@@ -428,14 +437,7 @@ function collectLegalMoves(pos: Position, side: Side, out: { from: Square; to: S
       cells[to] = code;
       cells[from] = 0;
       const k = isKing ? to : kingSq;
-      let ok = true;
-      // Facing kings: both kings on one file with nothing between.
-      if (captured !== enemyKingCode && k % 9 === enemyKing % 9) {
-        const step = enemyKing > k ? 9 : -9;
-        let s = k + step;
-        while (s !== enemyKing && cells[s] === 0) s += step;
-        if (s === enemyKing) ok = false;
-      }
+      let ok = captured === enemyKingCode || !kingsFace(cells, k, enemyKing);
       if (ok && (fromNear || DANGER[to] === stamp)) ok = !attacked(cells, k, enemy);
       cells[from] = code;
       cells[to] = captured;
@@ -478,13 +480,7 @@ export function fastMoveAllowed(pos: Position, from: number, to: number, play: b
   const captured = cells[to];
   cells[to] = code;
   cells[from] = 0;
-  let ok = true;
-  if (captured !== (enemy | KING) && k % 9 === enemyKing % 9) {
-    const step = enemyKing > k ? 9 : -9;
-    let s = k + step;
-    while (s !== enemyKing && cells[s] === 0) s += step;
-    if (s === enemyKing) ok = false;
-  }
+  let ok = captured === (enemy | KING) || !kingsFace(cells, k, enemyKing);
   if (ok && play) ok = !attacked(cells, k, enemy);
   cells[from] = code;
   cells[to] = captured;

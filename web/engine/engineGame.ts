@@ -35,6 +35,7 @@ import {
   type Square,
 } from '../xiangqi';
 import {
+  connectEngineSession,
   EngineSession,
   ILLEGAL_POSITION_KEY,
   type EngineStatus,
@@ -305,38 +306,10 @@ export class EngineGame {
       // An illegal start starts no engine; the banner says why.
       return () => {};
     }
-    let released = false;
-    const output = link.addOutputListener(({ line }) => {
-      if (!released) this.handleEngineLine(line);
+    return connectEngineSession(this.session, link, {
+      batch: (change) => this.batch(change),
+      handleLine: (line) => this.handleEngineLine(line),
     });
-    const errors = link.addErrorListener(({ message }) => {
-      if (!released) this.batch(() => this.session.handleError(message));
-    });
-    this.session.setStatus('starting');
-    const starting = link.start().then(
-      () => {
-        if (!released) this.batch(() => this.session.beginHandshake());
-        return true;
-      },
-      (error: unknown) => {
-        if (!released) {
-          this.batch(() => {
-            this.session.setErrorMessage(
-              typeof error === 'string' ? error : error instanceof Error ? error.message : String(error),
-            );
-            this.session.setStatus('error');
-          });
-        }
-        return false;
-      },
-    );
-    return () => {
-      if (released) return;
-      released = true;
-      output.remove();
-      errors.remove();
-      void starting.then((took) => (took ? link.stop().catch(() => {}) : undefined));
-    };
   }
 
   /** Feeds one engine output line (the link does this; tests may too). */

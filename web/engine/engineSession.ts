@@ -313,32 +313,48 @@ export interface SessionEngineLink {
   stop(): Promise<void>;
 }
 
+/** How an owner of the session (the play game) takes part in the wiring. */
+export interface EngineSessionWiring {
+  /** Runs every change the engine brings about, so the owner settles once afterwards. */
+  batch?: (change: () => void) => void;
+  /** Takes each output line instead of the session (the owner hands it on). */
+  handleLine?: (line: string) => void;
+}
+
 /**
  * Wires a session to the shared engine for as long as a screen shows it:
  * listens to the engine, takes a reference, introduces itself once the engine
  * runs. The returned function gives the reference back exactly once, also
  * when the start is still under way (the release then waits for it).
  */
-export function connectEngineSession(session: EngineSession, link: SessionEngineLink): () => void {
+export function connectEngineSession(
+  session: EngineSession,
+  link: SessionEngineLink,
+  wiring: EngineSessionWiring = {},
+): () => void {
+  const batch = wiring.batch ?? ((change: () => void) => change());
+  const handleLine = wiring.handleLine ?? ((line: string) => session.handleLine(line));
   let released = false;
   const output = link.addOutputListener(({ line }) => {
-    if (!released) session.handleLine(line);
+    if (!released) batch(() => handleLine(line));
   });
   const errors = link.addErrorListener(({ message }) => {
-    if (!released) session.handleError(message);
+    if (!released) batch(() => session.handleError(message));
   });
   session.setStatus('starting');
   const starting = link.start().then(
     () => {
-      if (!released) session.beginHandshake();
+      if (!released) batch(() => session.beginHandshake());
       return true;
     },
     (error: unknown) => {
       if (!released) {
-        session.setErrorMessage(
-          typeof error === 'string' ? error : error instanceof Error ? error.message : String(error),
-        );
-        session.setStatus('error');
+        batch(() => {
+          session.setErrorMessage(
+            typeof error === 'string' ? error : error instanceof Error ? error.message : String(error),
+          );
+          session.setStatus('error');
+        });
       }
       return false;
     },

@@ -9,12 +9,14 @@ import {
   MAX_TREE_NODES,
   compactGameInfo,
   mainlineFromTree,
+  resumeAfterClosedSubtree,
   sideFromFirstMove,
   titleFromParts,
   validateRawTree,
   type ImportBatch,
   type ImportedGame,
   type RawMoveNode,
+  type RawTreeLevel,
 } from './importTree';
 
 export interface CblLibrary extends ImportBatch<ImportedGame> {
@@ -133,7 +135,7 @@ export function readCbrTree(bytes: Uint8Array): CbrTree {
   const roots: RawMoveNode[] = [];
   if (rootFlags & FLAG_NO_CHILDREN) return { openingComment, roots, truncated };
 
-  const levels: { into: RawMoveNode[] | null; parentSibling: boolean }[] = [];
+  const levels: RawTreeLevel[] = [];
   let into: RawMoveNode[] | null = roots;
   let kept = 0;
   let records = 0;
@@ -180,16 +182,9 @@ export function readCbrTree(bytes: Uint8Array): CbrTree {
       closed = !(flags & FLAG_SIBLING);
     }
     if (!closed) continue;
-    let resumed = false;
-    while (levels.length > 0) {
-      const level = levels.pop()!;
-      if (level.parentSibling) {
-        into = level.into;
-        resumed = true;
-        break;
-      }
-    }
+    const resumed = resumeAfterClosedSubtree(levels);
     if (!resumed) break;
+    into = resumed.into;
   }
   return { openingComment, roots, truncated };
 }

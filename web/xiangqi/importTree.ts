@@ -228,6 +228,28 @@ export interface RawMoveNode {
 }
 
 /**
+ * An open level of a binary file's pre-order move list: the list its moves go
+ * into (null past a bound, when they are read but not kept), and whether the
+ * move that opened it has a sibling still to come.
+ */
+export interface RawTreeLevel {
+  into: RawMoveNode[] | null;
+  parentSibling: boolean;
+}
+
+/**
+ * A subtree is closed: climbs to the nearest level whose parent has a sibling
+ * pending and returns it; undefined when there is none, so the tree is done.
+ */
+export function resumeAfterClosedSubtree(levels: RawTreeLevel[]): RawTreeLevel | undefined {
+  while (levels.length > 0) {
+    const level = levels.pop()!;
+    if (level.parentSibling) return level;
+  }
+  return undefined;
+}
+
+/**
  * Side to move of a binary file's start position: the colour of the piece on
  * the first move's from-square; without one, the file's own side.
  */

@@ -15,10 +15,12 @@ import {
   MAX_TREE_NODES,
   compactGameInfo,
   mainlineFromTree,
+  resumeAfterClosedSubtree,
   sideFromFirstMove,
   validateRawTree,
   type ImportedGame,
   type RawMoveNode,
+  type RawTreeLevel,
 } from './importTree';
 
 export interface XqfImportedGame extends ImportedGame {
@@ -156,9 +158,7 @@ export function readXqfTree(bytes: Uint8Array, version: number, keys: XqfKeys): 
   const roots: RawMoveNode[] = [];
   if (!root.children) return { openingComment: root.comment, roots, truncated };
 
-  // Each open level: where its nodes go (null below the depth bound: read but
-  // not kept) and whether a sibling of its parent is still to come.
-  const levels: { into: RawMoveNode[] | null; parentSibling: boolean }[] = [];
+  const levels: RawTreeLevel[] = [];
   let into: RawMoveNode[] | null = roots;
   let kept = 0;
   for (;;) {
@@ -189,17 +189,9 @@ export function readXqfTree(bytes: Uint8Array, version: number, keys: XqfKeys): 
       continue;
     }
     if (rec.sibling) continue;
-    // This subtree is closed: climb to the nearest level whose parent has a sibling pending.
-    let resumed = false;
-    while (levels.length > 0) {
-      const level = levels.pop()!;
-      if (level.parentSibling) {
-        into = level.into;
-        resumed = true;
-        break;
-      }
-    }
+    const resumed = resumeAfterClosedSubtree(levels);
     if (!resumed) break;
+    into = resumed.into;
   }
   return { openingComment: root.comment, roots, truncated };
 }

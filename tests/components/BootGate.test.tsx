@@ -2,7 +2,7 @@ import { fireEvent, screen, waitFor } from '@testing-library/dom';
 import { Text } from 'react-native';
 import { cleanupWeb, renderRoutes } from './renderWeb';
 import i18n from '../../web/frame/i18n';
-import { BootGate, type BootDeps } from '../../web/frame/RootLayout';
+import { BootGate, STACK_SCREENS, type BootDeps } from '../../web/frame/RootLayout';
 import { TabLayout } from '../../web/frame/TabLayout';
 import { useLocaleStore } from '../../web/frame/localeStore';
 import { useThemeStore } from '../../web/frame/themePreferenceStore';
@@ -11,23 +11,7 @@ import { createRecordingAnalytics, setAnalyticsSink, type RecordedAnalytics } fr
 import { defaultAccessConfig, type StartupFetchResult } from '../../web/frame/remoteSettings';
 
 // Every stack route the main stack declares, so the tree matches the real one.
-const STACK_ROUTES = [
-  'book/[bookKey]/index',
-  'book/[bookKey]/[id]/index',
-  'book/[bookKey]/[id]/solve',
-  'xqipu/[bookSlug]/index',
-  'xqipu/[bookSlug]/[session]/index',
-  'xqipu/[bookSlug]/[session]/[id]',
-  'play',
-  'board-setup',
-  'add-book',
-  'user-book/[id]/index',
-  'user-book/[id]/[itemId]',
-  'saved-positions',
-  'review',
-  'game-review',
-  'app-intro',
-];
+const STACK_ROUTES = [...STACK_SCREENS, 'app-intro'];
 
 // Icon fonts load through the asset registry, which jsdom does not have.
 jest.mock('@expo/vector-icons/Ionicons', () => {

@@ -63,7 +63,8 @@ function PikafishNnuePrefetch({ prefetch }: { prefetch: () => void }) {
   return null;
 }
 
-const STACK_SCREENS = [
+/** The plain stack screens the main stack declares (the tabs and the intro modal aside). */
+export const STACK_SCREENS: readonly string[] = [
   'book/[bookKey]/index',
   'book/[bookKey]/[id]/index',
   'book/[bookKey]/[id]/solve',

@@ -60,6 +60,7 @@ export function decodeGbkByTable(bytes: Uint8Array): string {
   return parts.join('');
 }
 
+/** GBK bytes as they stand: the platform's decoder where there is one, else the table. */
 function decodeRaw(bytes: Uint8Array): string {
   const decoder = platformDecoder();
   if (decoder) {
@@ -92,14 +93,6 @@ export function decodeTextFile(bytes: Uint8Array): string {
   try {
     return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
   } catch {
-    const decoder = platformDecoder();
-    if (decoder) {
-      try {
-        return decoder.decode(bytes);
-      } catch {
-        // fall through to the table
-      }
-    }
-    return decodeGbkByTable(bytes);
+    return decodeRaw(bytes);
   }
 }

@@ -12,7 +12,7 @@ const en = (move: string) => formatNotationForLocale(move, 'en');
 jest.mock('@expo/vector-icons/Ionicons', () => ({ __esModule: true, default: () => null }));
 jest.mock('@expo/vector-icons', () => ({ Ionicons: () => null }));
 jest.mock('expo-router', () => ({ Stack: { Screen: () => null } }));
-jest.mock('../../web/engine/usePikafishNnueStatus', () => ({ usePikafishNnueStatus: () => ({ phase: 'idle' }) }));
+jest.mock('../../web/engine/usePikafishNnueStatus', () => require('./engineStubs').nnueStatusStub);
 jest.mock('../../web/board/XiangqiBoard', () => ({
   XiangqiBoard: (props: { testID?: string; choiceArrows?: { label?: string }[] }) =>
     require('react').createElement('div', {
@@ -20,15 +20,8 @@ jest.mock('../../web/board/XiangqiBoard', () => ({
       'data-arrows': (props.choiceArrows ?? []).map((a) => a.label).join(','),
     }),
 }));
-jest.mock('../../web/board/boardShare', () => ({
-  useBoardShare: () => ({ card: null, share: () => Promise.resolve('cancelled'), busy: false }),
-  ShareBoardButton: () => null,
-}));
-jest.mock('../../web/engine/pikafishLifecycle', () => ({
-  startPikafishEngine: () => new Promise(() => {}),
-  stopPikafishEngine: () => Promise.resolve(),
-  reapplyPikafishUciOptions: () => Promise.resolve(),
-}));
+jest.mock('../../web/board/boardShare', () => require('./engineStubs').boardShareStub);
+jest.mock('../../web/engine/pikafishLifecycle', () => require('./engineStubs').pikafishLifecycleStub);
 
 jest.setTimeout(60000);
 const START = 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1';

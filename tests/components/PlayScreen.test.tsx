@@ -14,22 +14,14 @@ jest.mock('expo-router', () => ({
   Stack: { Screen: ({ options }: { options?: { headerRight?: () => unknown } }) => options?.headerRight?.() ?? null },
   useRouter: () => ({ push: jest.fn() }),
 }));
-jest.mock('../../web/engine/usePikafishNnueStatus', () => ({ usePikafishNnueStatus: () => ({ phase: 'idle' }) }));
+jest.mock('../../web/engine/usePikafishNnueStatus', () => require('./engineStubs').nnueStatusStub);
 // The board and its share card are the board view's own business here.
 jest.mock('../../web/board/XiangqiBoard', () => ({
   XiangqiBoard: (props: { testID?: string }) =>
     require('react').createElement('div', { 'data-testid': props.testID }),
 }));
-jest.mock('../../web/board/boardShare', () => ({
-  useBoardShare: () => ({ card: null, share: () => Promise.resolve('cancelled'), busy: false }),
-  ShareBoardButton: () => null,
-}));
-// The engine never finishes starting here: the screen is what is tested.
-jest.mock('../../web/engine/pikafishLifecycle', () => ({
-  startPikafishEngine: () => new Promise(() => {}),
-  stopPikafishEngine: () => Promise.resolve(),
-  reapplyPikafishUciOptions: () => Promise.resolve(),
-}));
+jest.mock('../../web/board/boardShare', () => require('./engineStubs').boardShareStub);
+jest.mock('../../web/engine/pikafishLifecycle', () => require('./engineStubs').pikafishLifecycleStub);
 
 jest.setTimeout(60000);
 

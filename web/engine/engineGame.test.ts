@@ -2,6 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { EngineGame, shouldPlaySquarePress, type EngineGameOptions, type GameClock } from './engineGame';
 import { gameStateFromFen, initialBoard } from '../xiangqi';
+import { connectRecordingEngine } from './testkit/recordingLink';
 
 // A clock whose time only moves when the test says so.
 class FakeClock implements GameClock {
@@ -34,17 +35,8 @@ class FakeClock implements GameClock {
 // A scripted engine: records what the game sends; the test plays its answers.
 async function startGame(options: EngineGameOptions, opts: { ready?: boolean } = {}) {
   const clock = new FakeClock();
-  const sent: string[] = [];
   const game = new EngineGame(options, clock);
-  game.connect({
-    start: () => Promise.resolve(),
-    stop: () => Promise.resolve(),
-    send: (line) => sent.push(line),
-    addOutputListener: () => ({ remove() {} }),
-    addErrorListener: () => ({ remove() {} }),
-  });
-  await Promise.resolve();
-  await Promise.resolve();
+  const sent = await connectRecordingEngine(game);
   if (opts.ready !== false) game.handleEngineLine('readyok');
   const press = (uci: string) => {
     const sq = (s: string) => ({ col: s.charCodeAt(0) - 97, row: Number(s.slice(1)) });

@@ -1,21 +1,13 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { GameReviewAnalysis } from './gameReview';
+import { connectRecordingEngine } from './testkit/recordingLink';
 
 const START = 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1';
 
 async function review(startFen: string, uciMoves: string[]) {
-  const sent: string[] = [];
   const analysis = new GameReviewAnalysis({ startFen, uciMoves });
-  analysis.connect({
-    start: () => Promise.resolve(),
-    stop: () => Promise.resolve(),
-    send: (line) => sent.push(line),
-    addOutputListener: () => ({ remove() {} }),
-    addErrorListener: () => ({ remove() {} }),
-  });
-  await Promise.resolve();
-  await Promise.resolve();
+  const sent = await connectRecordingEngine(analysis);
   return { analysis, sent, snap: () => analysis.getSnapshot() };
 }
 

@@ -30,6 +30,13 @@ function utf16(text: string): number[] {
   return out;
 }
 
+/** A node's from and to as the file numbers squares: its raw values, else its move's squares. */
+function nodeSquares(n: WNode, index: (sq: { col: number; row: number }) => number): [number, number] {
+  if (n.raw) return n.raw;
+  const m = parseUciMove(n.uci!)!;
+  return [index(m.from), index(m.to)];
+}
+
 /** Depth-first order: node, its children's subtrees, then its next sibling. */
 function walk(nodes: WNode[], visit: (n: WNode, hasSibling: boolean) => void): void {
   const stack: { list: WNode[]; i: number }[] = [{ list: nodes, i: 0 }];
@@ -142,14 +149,7 @@ export function writeXqf(spec: XqfSpec): Uint8Array {
     const tree = spec.tree ?? [];
     record(0, 0, tree.length > 0, false, spec.rootComment);
     walk(tree, (n, sibling) => {
-      let from: number;
-      let to: number;
-      if (n.raw) [from, to] = n.raw;
-      else {
-        const m = parseUciMove(n.uci!)!;
-        from = m.from.col * 10 + m.from.row;
-        to = m.to.col * 10 + m.to.row;
-      }
+      const [from, to] = nodeSquares(n, (sq) => sq.col * 10 + sq.row);
       record(from, to, !!n.children?.length, sibling, n.comment);
     });
   }
@@ -210,14 +210,7 @@ export function writeCbr(spec: CbrSpec): Uint8Array {
   if (spec.rootComment) comment(spec.rootComment);
   if (!(rootFlags & 1))
     walk(tree, (n, sibling) => {
-      let from: number;
-      let to: number;
-      if (n.raw) [from, to] = n.raw;
-      else {
-        const m = parseUciMove(n.uci!)!;
-        from = cbrIndex(m.from);
-        to = cbrIndex(m.to);
-      }
+      const [from, to] = nodeSquares(n, cbrIndex);
       const flags = (n.children?.length ? 0 : 1) | (sibling ? 2 : 0) | (n.comment ? 4 : 0);
       out.push(flags, 0, from, to);
       if (n.comment) comment(n.comment);

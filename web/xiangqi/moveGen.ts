@@ -342,14 +342,9 @@ function pieceTargets(cells: Int8Array, sq: number, code: number): number {
       return n;
     }
     case HORSE:
-      list = HORSE_TO[sq];
-      for (let i = 0; i < list.length; i += 2) {
-        const v = cells[list[i]];
-        if (cells[list[i + 1]] === 0 && (v === 0 || (v & BLACK) !== own)) targets[n++] = list[i];
-      }
-      return n;
     case ELEPHANT:
-      list = ELEPHANT_TO[b][sq];
+      // Pairs of target and the leg or eye that must be empty.
+      list = (code & 7) === HORSE ? HORSE_TO[sq] : ELEPHANT_TO[b][sq];
       for (let i = 0; i < list.length; i += 2) {
         const v = cells[list[i]];
         if (cells[list[i + 1]] === 0 && (v === 0 || (v & BLACK) !== own)) targets[n++] = list[i];

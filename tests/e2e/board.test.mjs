@@ -5,32 +5,14 @@
 // build/screenshots.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSync, existsSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchApp } from './app.mjs';
+import { seedProfile } from './profile.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const SHOTS = process.env.CORVESSA_SHOTS || join(ROOT, 'build', 'screenshots');
-const NNUE_SIZE = 53212941;
-
-// A profile past the language choice and the introduction, with the engine's
-// network file in place so that nothing is downloaded.
-function seedHome() {
-  const home = mkdtempSync(join(tmpdir(), 'corvessa-board-'));
-  const data = join(home, '.local', 'share', 'app.corvessa.desktop');
-  mkdirSync(join(data, 'kv'), { recursive: true });
-  mkdirSync(join(data, 'pikafish'), { recursive: true });
-  writeFileSync(
-    join(data, 'kv', 'locale-preference.json'),
-    JSON.stringify({ state: { preference: 'en', hasChosenLocale: true, hasSeenAppIntro: true }, version: 2 }),
-  );
-  const fd = openSync(join(data, 'pikafish', 'pikafish.nnue'), 'w');
-  ftruncateSync(fd, NNUE_SIZE);
-  closeSync(fd);
-  return { home, kv: join(data, 'kv') };
-}
 
 const byId = (page, id) => page.locator(`[data-testid="${id}"]`).first();
 
@@ -87,7 +69,7 @@ function storedSkins(kv) {
 }
 
 test('the skin picker changes the board, and the choice survives a restart', async () => {
-  const { home, kv } = seedHome();
+  const { home, kv } = seedProfile('corvessa-board-');
   mkdirSync(SHOTS, { recursive: true });
   try {
     let app = await launchApp({ home });
@@ -141,7 +123,7 @@ test('the skin picker changes the board, and the choice survives a restart', asy
 });
 
 test('sharing the board saves a picture into the downloads folder, never over an older one', async () => {
-  const { home } = seedHome();
+  const { home } = seedProfile('corvessa-board-');
   const downloads = join(home, 'Downloads');
   mkdirSync(downloads, { recursive: true });
   const app = await launchApp({ home });

@@ -11,6 +11,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { launchApp } from './app.mjs';
+import { NNUE_SIZE } from './profile.mjs';
 import { startContentOrigin } from '../../tools/content-origin/origin.mjs';
 import * as xiangqiModule from '../../web/xiangqi/index.ts';
 
@@ -20,7 +21,6 @@ const { boardFromFen, isMoveLegal, parseUciMove } = xiangqiModule.boardFromFen ?
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const SHOTS = process.env.CORVESSA_SHOTS || join(ROOT, 'build', 'screenshots');
 const NNUE_PATH = '/pikafish/desktop/pikafish.nnue';
-const NNUE_SIZE = 53212941;
 const START = 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1';
 const ORIGIN_PORT = Number(new URL(process.env.CORVESSA_CONTENT_ORIGIN || 'https://localhost:47443').port || 443);
 

@@ -4,32 +4,15 @@
 // that keeps it, and its review with the analysis and the chart.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync, openSync, closeSync, ftruncateSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { seedProfile } from './profile.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const SHOTS = process.env.CORVESSA_SHOTS || join(ROOT, 'build', 'screenshots');
 const START = 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1';
-const NNUE_SIZE = 53212941;
-
-// A profile that has chosen its language and seen the introduction, with the
-// engine's network file already in place (so nothing is downloaded).
-function seedHome() {
-  const home = mkdtempSync(join(tmpdir(), 'corvessa-play-'));
-  const data = join(home, '.local', 'share', 'app.corvessa.desktop');
-  mkdirSync(join(data, 'kv'), { recursive: true });
-  mkdirSync(join(data, 'pikafish'), { recursive: true });
-  writeFileSync(
-    join(data, 'kv', 'locale-preference.json'),
-    JSON.stringify({ state: { preference: 'en', hasChosenLocale: true, hasSeenAppIntro: true }, version: 2 }),
-  );
-  const fd = openSync(join(data, 'pikafish', 'pikafish.nnue'), 'w');
-  ftruncateSync(fd, NNUE_SIZE);
-  closeSync(fd);
-  return home;
-}
 
 // The same program in a folder of its own, with the scripted engine beside it.
 function fakeEngineBin(rules) {
@@ -105,7 +88,7 @@ async function startEasyGame(page) {
 
 test('a game at the easiest level against the engine, with a hint', async () => {
   const { launchApp } = await harness(null);
-  const home = seedHome();
+  const { home } = seedProfile('corvessa-play-');
   const app = await launchApp({ home });
   try {
     const { page } = app;
@@ -152,7 +135,7 @@ test('a finished game is in the history with its Elo change, survives a restart 
     { match: 'go', out: [] },
   ];
   const fakeDir = fakeEngineBin(rules);
-  const home = seedHome();
+  const { home } = seedProfile('corvessa-play-');
   try {
     let { launchApp } = await harness(join(fakeDir, 'corvessa'));
     let app = await launchApp({ home });
@@ -214,7 +197,7 @@ test('the coach pauses after a mistake and shows the better move', async () => {
     { match: `position fen ${START}`, out: ['info depth 12 multipv 1 score cp 30 pv h2e2'] },
     { match: 'go', out: ['bestmove h2e2'] },
   ]);
-  const home = seedHome();
+  const { home } = seedProfile('corvessa-play-');
   writeFileSync(
     join(home, '.local', 'share', 'app.corvessa.desktop', 'kv', 'play-preferences.json'),
     JSON.stringify({ state: { preferences: { engineSides: { red: false, black: true }, depth: 5, coach: true } }, version: 8 }),

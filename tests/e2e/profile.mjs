@@ -1,0 +1,25 @@
+// A user profile for the end-to-end runs: a temporary HOME past the language
+// choice and the introduction, with the engine's network file already in
+// place (full size, so nothing is downloaded).
+import { closeSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+/** The byte size of the engine's network file. */
+export const NNUE_SIZE = 53212941;
+
+/** Makes the profile; returns its HOME and its key-value folder. */
+export function seedProfile(prefix) {
+  const home = mkdtempSync(join(tmpdir(), prefix));
+  const data = join(home, '.local', 'share', 'app.corvessa.desktop');
+  mkdirSync(join(data, 'kv'), { recursive: true });
+  mkdirSync(join(data, 'pikafish'), { recursive: true });
+  writeFileSync(
+    join(data, 'kv', 'locale-preference.json'),
+    JSON.stringify({ state: { preference: 'en', hasChosenLocale: true, hasSeenAppIntro: true }, version: 2 }),
+  );
+  const fd = openSync(join(data, 'pikafish', 'pikafish.nnue'), 'w');
+  ftruncateSync(fd, NNUE_SIZE);
+  closeSync(fd);
+  return { home, kv: join(data, 'kv') };
+}

@@ -1,5 +1,5 @@
-import { PlaceholderScreen } from '../../web/frame/PlaceholderScreen';
+import { HomeScreen } from '../../web/books/HomeScreen';
 
 export default function Screen() {
-  return <PlaceholderScreen titleKey="tabs.home" testID="aso.screen.home" inStack={false} />;
+  return <HomeScreen />;
 }

@@ -1,0 +1,189 @@
+// The home tab: the library's header with help and share buttons, then the
+// entry cards that lead to play, board set-up, personal books, saved
+// positions and review.
+import { useCallback, useEffect, useRef, useState, type ComponentProps } from 'react';
+import { Pressable, ScrollView, StyleSheet, View } from 'react-native';
+import { Link, type Href } from 'expo-router';
+import { useTranslation } from 'react-i18next';
+import Ionicons from '@expo/vector-icons/Ionicons';
+import { ASO, Fonts, MaxContentWidth, Spacing, ThemedText, WoodScreen, ms, useTheme, useThemeMode, woodPanelChrome } from '../frame/themeKit';
+import { TourHelpButton } from '../frame/FeatureTour';
+import { shareApp } from '../frame/links';
+import { trackShareApp } from '../frame/analytics';
+import { useAccessConfigStore } from '../frame/accessConfigStore';
+import { libraryAccent } from './libraryAccent';
+
+type IconName = ComponentProps<typeof Ionicons>['name'];
+
+export type HomeEntry = {
+  key: string;
+  titleKey: string;
+  subtitleKey: string;
+  icon: IconName;
+  href: Href;
+  /** Entries whose screen is not there yet stay out of the list. */
+  available: boolean;
+};
+
+export const HOME_ENTRIES: readonly HomeEntry[] = [
+  { key: 'play', titleKey: 'library.playTitle', subtitleKey: 'library.playSubtitle', icon: 'hardware-chip-outline', href: '/play', available: true },
+  {
+    key: 'setup-board',
+    titleKey: 'library.setupBoardTitle',
+    subtitleKey: 'library.setupBoardSubtitleDesktop',
+    icon: 'grid-outline',
+    href: '/board-setup',
+    available: false,
+  },
+  { key: 'add-book', titleKey: 'library.addBookTitle', subtitleKey: 'library.addBookSubtitle', icon: 'add-circle-outline', href: '/add-book', available: false },
+  {
+    key: 'saved-positions',
+    titleKey: 'library.savedPositionsTitle',
+    subtitleKey: 'library.savedPositionsSubtitle',
+    icon: 'folder-outline',
+    href: '/saved-positions',
+    available: false,
+  },
+  // Once the trainer's records exist this card also counts the due problems
+  // ("library.reviewDueSubtitle" and an orange badge).
+  { key: 'review', titleKey: 'library.reviewTitle', subtitleKey: 'library.reviewSubtitle', icon: 'refresh-outline', href: '/review', available: false },
+];
+
+/** How long the share button shows its check mark after the link was copied. */
+export const SHARE_COPIED_MS = 2000;
+
+export const homeEntryTestId = (key: string) => `home.entry.${key}`;
+
+export function HomeScreen({ entries = HOME_ENTRIES }: { entries?: readonly HomeEntry[] }) {
+  const { t } = useTranslation();
+  return (
+    <WoodScreen testID={ASO.screen.home}>
+      <ScrollView contentContainerStyle={styles.scroll}>
+        <View style={styles.column}>
+          <View style={styles.header}>
+            <View style={styles.headerTexts}>
+              <ThemedText themeColor="textSecondary" style={styles.eyebrow}>
+                {t('library.eyebrow').toLocaleUpperCase()}
+              </ThemedText>
+              <ThemedText style={styles.title}>{t('library.appTitle')}</ThemedText>
+              <ThemedText themeColor="textSecondary" style={styles.subtitle}>
+                {t('library.heroSubtitle')}
+              </ThemedText>
+            </View>
+            <View style={styles.headerButtons}>
+              <View style={styles.headerButton}>
+                <TourHelpButton label={t('tour.help')} onPress={() => {}} />
+              </View>
+              <ShareAppButton />
+            </View>
+          </View>
+          <View style={styles.entries}>
+            {entries
+              .filter((entry) => entry.available)
+              .map((entry) => (
+                <EntryCard key={entry.key} entry={entry} />
+              ))}
+          </View>
+        </View>
+      </ScrollView>
+    </WoodScreen>
+  );
+}
+
+function ShareAppButton() {
+  const { t } = useTranslation();
+  const theme = useTheme();
+  const shareUrl = useAccessConfigStore((s) => s.appShareUrl);
+  const [copied, setCopied] = useState(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+
+  useEffect(
+    () => () => {
+      if (timer.current) clearTimeout(timer.current);
+    },
+    [],
+  );
+
+  const onPress = useCallback(async () => {
+    const result = await shareApp(t('share.appIntro'), shareUrl);
+    trackShareApp('home_header', result);
+    if (result !== 'copied') return;
+    // A second copy while the check mark shows starts the period again.
+    if (timer.current) clearTimeout(timer.current);
+    setCopied(true);
+    timer.current = setTimeout(() => {
+      timer.current = null;
+      setCopied(false);
+    }, SHARE_COPIED_MS);
+  }, [t, shareUrl]);
+
+  const label = copied ? t('library.shareAppCopied') : `${t('library.shareAppTitle')}. ${t('library.shareAppSubtitle')}`;
+  return (
+    <Pressable
+      accessibilityRole="button"
+      accessibilityLabel={label}
+      testID="home.shareApp"
+      hitSlop={4}
+      onPress={() => void onPress()}
+      style={({ pressed }) => [styles.headerButton, { opacity: pressed ? 0.5 : 1 }]}
+    >
+      <Ionicons name={copied ? 'checkmark' : 'share-social-outline'} size={22} color={theme.text} />
+    </Pressable>
+  );
+}
+
+function EntryCard({ entry }: { entry: HomeEntry }) {
+  const { t } = useTranslation();
+  const theme = useTheme();
+  const accent = libraryAccent('vkr', useThemeMode());
+  const title = t(entry.titleKey);
+  const subtitle = t(entry.subtitleKey);
+  return (
+    <Link href={entry.href} asChild>
+      <Pressable
+        accessibilityRole="link"
+        accessibilityLabel={`${title}. ${subtitle}`}
+        testID={homeEntryTestId(entry.key)}
+        style={({ pressed }) => [styles.card, woodPanelChrome(theme), pressed && { borderColor: accent }]}
+      >
+        <View style={[styles.iconTile, { backgroundColor: theme.backgroundSelected }]}>
+          <Ionicons name={entry.icon} size={22} color={accent} />
+        </View>
+        <View style={styles.cardTexts}>
+          <ThemedText style={styles.cardTitle} numberOfLines={1}>
+            {title}
+          </ThemedText>
+          <ThemedText themeColor="textSecondary" style={styles.cardSubtitle} numberOfLines={2}>
+            {subtitle}
+          </ThemedText>
+        </View>
+        <Ionicons name="chevron-forward" size={18} color={theme.textSecondary} />
+      </Pressable>
+    </Link>
+  );
+}
+
+const styles = StyleSheet.create({
+  scroll: { paddingHorizontal: Spacing.three, paddingTop: Spacing.three, paddingBottom: Spacing.five, alignItems: 'center' },
+  column: { width: '100%', maxWidth: MaxContentWidth, gap: Spacing.four },
+  header: { flexDirection: 'row', alignItems: 'flex-start', gap: Spacing.three },
+  headerTexts: { flex: 1, gap: Spacing.one },
+  eyebrow: { fontSize: ms(12), fontWeight: 700, letterSpacing: 1.4 },
+  title: { fontFamily: Fonts.serif, fontSize: ms(32), lineHeight: ms(40), fontWeight: 700 },
+  subtitle: { fontSize: ms(15), lineHeight: ms(22) },
+  headerButtons: { flexDirection: 'row', gap: Spacing.one },
+  headerButton: { width: 40, height: 40, borderRadius: 20, alignItems: 'center', justifyContent: 'center' },
+  entries: { gap: Spacing.two },
+  card: {
+    flexDirection: 'row',
+    alignItems: 'center',
+    gap: Spacing.three,
+    padding: Spacing.three,
+    borderRadius: 14,
+    borderWidth: 1,
+  },
+  iconTile: { width: 44, height: 44, borderRadius: 12, alignItems: 'center', justifyContent: 'center' },
+  cardTexts: { flex: 1, gap: 2 },
+  cardTitle: { fontFamily: Fonts.serif, fontSize: ms(18), lineHeight: ms(24), fontWeight: 700 },
+  cardSubtitle: { fontSize: ms(13), lineHeight: ms(18) },
+});

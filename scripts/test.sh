@@ -22,6 +22,7 @@ step() {
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
+step "page type check" npx tsc --noEmit -p .
 step "host unit tests" ctest --test-dir build --output-on-failure -j"$(nproc)"
 step "page logic tests" node scripts/run-node-tests.mjs
 step "page component tests" node scripts/run-jest.mjs

@@ -158,6 +158,9 @@ int run(int argc, char** argv) {
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
   page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
   page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  // Sharing the download link writes it to the clipboard;
+  // the web engine refuses page clipboard writes unless this is on.
+  page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
   injectPageScripts(page, context);
 
   Plugins plugins(context, view.get());

@@ -90,6 +90,10 @@ const styles = StyleSheet.create({
     flexDirection: 'row',
     alignItems: 'center',
     flexGrow: 1,
+    // Never wider than the window: a narrow window wraps the tabs rather than
+    // pushing the bar past its edges.
+    flexShrink: 1,
+    minWidth: 0,
     maxWidth: MaxContentWidth,
     // The icons make the row wider than a bare label row; a little less side
     // padding keeps five long labels on one line, and a narrow window wraps
@@ -106,7 +110,9 @@ const styles = StyleSheet.create({
     alignItems: 'center',
     gap: Spacing.half + Spacing.half,
     paddingVertical: Spacing.one,
-    paddingHorizontal: Spacing.three,
+    // Narrow enough that the Vietnamese labels stay on one line at the
+    // smallest window (800 wide).
+    paddingHorizontal: Spacing.two + Spacing.one,
     borderRadius: Spacing.three,
   },
   slot: { flex: 1 },

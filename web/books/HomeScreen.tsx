@@ -136,15 +136,21 @@ function EntryCard({ entry }: { entry: HomeEntry }) {
   const { t } = useTranslation();
   const theme = useTheme();
   const accent = libraryAccent('vkr', useThemeMode());
+  const [pressed, setPressed] = useState(false);
   const title = t(entry.titleKey);
   const subtitle = t(entry.subtitleKey);
+  // The link merges its props into the card, and it can only merge a plain
+  // style object, so the pressed look is kept in state.
+  const cardStyle = StyleSheet.flatten([styles.card, woodPanelChrome(theme), pressed && { borderColor: accent }]);
   return (
     <Link href={entry.href} asChild>
       <Pressable
         accessibilityRole="link"
         accessibilityLabel={`${title}. ${subtitle}`}
         testID={homeEntryTestId(entry.key)}
-        style={({ pressed }) => [styles.card, woodPanelChrome(theme), pressed && { borderColor: accent }]}
+        onPressIn={() => setPressed(true)}
+        onPressOut={() => setPressed(false)}
+        style={cardStyle}
       >
         <View style={[styles.iconTile, { backgroundColor: theme.backgroundSelected }]}>
           <Ionicons name={entry.icon} size={22} color={accent} />

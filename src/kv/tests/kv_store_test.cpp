@@ -96,7 +96,7 @@ TEST_F(KvCommands, FolderAndFilesArePrivate) {
 
 TEST_F(KvCommands, InvalidUtf8InAStoredFileIsAnError) {
   ASSERT_FALSE(set("k", "v").failed());
-  for (const std::string bytes : {std::string("\xff\xfe"), std::string("ok\xc3"), std::string("\xed\xa0\x80"),
+  for (const std::string& bytes : {std::string("\xff\xfe"), std::string("ok\xc3"), std::string("\xed\xa0\x80"),
                                   std::string("\xc0\xaf")}) {
     writeFile(kvDir() / "k.json", bytes);
     EXPECT_EQ(get("k").error, "stream did not contain valid UTF-8");
@@ -133,7 +133,9 @@ TEST_F(KvCommands, UnknownHomeIsUnknownPath) {
     if (saved[i]) ::setenv(names[i], saved[i]->c_str(), 1);
     else ::unsetenv(names[i]);
   }
-  if (!accountHome) EXPECT_EQ(r.error, "unknown path");
+  if (!accountHome) {
+    EXPECT_EQ(r.error, "unknown path");
+  }
   EXPECT_EQ(get("bad key").error, "invalid kv key");
 }
 

@@ -94,7 +94,9 @@ TEST_F(DownloadTest, DownloadsWithThrottledProgressAndPlacesTheFile) {
     std::uint64_t last = 0;
     for (std::size_t i = 0; i < progress.size(); ++i) {
       EXPECT_EQ(progress[i].total, kSize);
-      if (i + 1 < progress.size()) EXPECT_GE(progress[i].bytesWritten - last, pikafish::kProgressStep);
+      if (i + 1 < progress.size()) {
+        EXPECT_GE(progress[i].bytesWritten - last, pikafish::kProgressStep);
+      }
       last = progress[i].bytesWritten;
     }
     EXPECT_EQ(progress.back().bytesWritten, kSize);

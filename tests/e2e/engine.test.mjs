@@ -140,8 +140,14 @@ test('the network file downloads once with progress, the engine starts and plays
       const { page } = app;
       await openPlay(page);
       await waitForEngineReady(page);
-      // A reload leaves the play screen without its clean-up; the engine it
-      // took is still running, so the direct search below stops it first.
+      // A reload starts the page over without the play screen's clean-up:
+      // the host releases the engine the old document took, so the new play
+      // screen starts its own.
+      await page.reload();
+      await byId(page, 'aso.board').waitFor({ timeout: 30000 });
+      await waitForEngineReady(page);
+      // Loading another address does the same: the direct start below finds
+      // the slot empty.
       await page.goto('corvessa://app/');
       await pollPage(page, () => typeof window.__CORVESSA_IPC__ === 'object', null, 'the bridge');
       assert.equal((await origin.requests()).length, before, 'no request on the second launch');
@@ -160,7 +166,6 @@ test('the network file downloads once with progress, the engine starts and plays
           }
           throw new Error(`no answer; saw ${lines().slice(-5).join(' | ')}`);
         };
-        await call('pikafish_stop');
         await call('pikafish_start');
         await call('pikafish_send', { line: 'uci' });
         await call('pikafish_send', { line: 'isready' });

@@ -12,4 +12,6 @@ void registerCommands(CommandTable& table) {
   registerPikafishCommands(table);
 }
 
+void releasePageResources(EngineState& state) { (void)pikafish::stop(state); }
+
 }  // namespace corvessa

@@ -1,6 +1,11 @@
 #pragma once
 #include "core/command_table.hpp"
+#include "core/engine_state.hpp"
 
 namespace corvessa {
 void registerCommands(CommandTable& table);
+
+// A new page document knows nothing of the engine the old one started: stop
+// it, so the new page's first start finds the slot empty.
+void releasePageResources(EngineState& state);
 }

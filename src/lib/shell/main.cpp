@@ -162,6 +162,7 @@ int run(int argc, char** argv) {
   // the web engine refuses page clipboard writes unless this is on.
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
   injectPageScripts(page, context);
+  page->onNewDocument = [&engineState] { releasePageResources(engineState); };
 
   Plugins plugins(context, view.get());
   auto* channel = new QWebChannel(page);

@@ -30,9 +30,15 @@ bool openExternally(const QUrl& url) {
   return true;
 }
 
-bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
+bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
   if (!isMainFrame) return true;  // frames are limited by the page's content security policy
-  if (isAppOrigin(url)) return true;
+  if (isAppOrigin(url)) {
+    // The router moves between screens inside one document; only a reload or
+    // a freshly loaded address starts a new one.
+    const bool newDocument = type == NavigationTypeReload || type == NavigationTypeTyped;
+    if (newDocument && onNewDocument) onNewDocument();
+    return true;
+  }
   openExternally(url);
   return false;
 }

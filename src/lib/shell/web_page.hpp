@@ -2,6 +2,7 @@
 // The window's page: stays on the app origin. Outside http/https/mailto/tel
 // addresses go to the system instead; every other navigation is refused.
 #include <QWebEnginePage>
+#include <functional>
 
 namespace corvessa {
 
@@ -19,6 +20,11 @@ class AppPage : public QWebEnginePage {
   Q_OBJECT
  public:
   AppPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+
+  // Runs when the page starts over as a new document (a reload, or an address
+  // loaded into the view), so that what the old document started on the host
+  // does not outlive it.
+  std::function<void()> onNewDocument;
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;

@@ -153,6 +153,7 @@ int run(int argc, char** argv) {
   view->setWindowIcon(windowIcon());
   view->resize(context.window.width, context.window.height);
   view->setMinimumSize(context.window.minWidth, context.window.minHeight);
+  useEditingContextMenu(view.get());
 
   auto* page = new AppPage(profile.get(), view.get());
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);

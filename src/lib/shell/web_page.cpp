@@ -1,6 +1,9 @@
 #include "web_page.hpp"
 
 #include <QDesktopServices>
+#include <QMenu>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineView>
 #include <QProcess>
 #include <QDir>
 #include <QStandardPaths>
@@ -82,6 +85,31 @@ void saveDownloadsIntoDownloadsFolder(QWebEngineProfile* profile) {
     download->setDownloadDirectory(QString::fromStdString(path->parent_path().string()));
     download->setDownloadFileName(QString::fromStdString(path->filename().string()));
     download->accept();
+  });
+}
+
+void useEditingContextMenu(QWebEngineView* view) {
+  view->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(view, &QWidget::customContextMenuRequested, view, [view](const QPoint& pos) {
+    const QWebEngineContextMenuRequest* request = view->lastContextMenuRequest();
+    if (!request) return;
+    QList<QWebEnginePage::WebAction> actions;
+    if (request->isContentEditable()) {
+      actions = {QWebEnginePage::Undo, QWebEnginePage::Redo, QWebEnginePage::Cut,
+                 QWebEnginePage::Copy, QWebEnginePage::Paste, QWebEnginePage::SelectAll};
+    } else if (!request->selectedText().isEmpty()) {
+      actions = {QWebEnginePage::Copy};
+    }
+    if (actions.isEmpty()) return;
+    auto* menu = new QMenu(view);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QWebEnginePage::WebAction a : actions) {
+      if (a == QWebEnginePage::Cut || a == QWebEnginePage::Undo) {
+        if (!menu->isEmpty()) menu->addSeparator();
+      }
+      menu->addAction(view->pageAction(a));
+    }
+    menu->popup(view->mapToGlobal(pos));
   });
 }
 

@@ -4,6 +4,8 @@
 #include <QWebEnginePage>
 #include <functional>
 
+class QWebEngineView;
+
 namespace corvessa {
 
 // Hands an allowed outside address to the system's browser, mail or phone
@@ -15,6 +17,11 @@ bool externallyOpenable(const QString& url);
 // a shared board picture) into the user's downloads folder under a name that
 // never replaces an existing file; any other download is refused.
 void saveDownloadsIntoDownloadsFolder(QWebEngineProfile* profile);
+
+// The page is an application, not a web site: its context menu offers only
+// the editing actions that fit where the user clicked (text fields and
+// selected text), never back, forward, reload, save or view source.
+void useEditingContextMenu(QWebEngineView* view);
 
 class AppPage : public QWebEnginePage {
   Q_OBJECT

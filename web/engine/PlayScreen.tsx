@@ -1,6 +1,6 @@
 // "/play": choose a level and sides, then play the engine with hints and the
 // coach; a finished game goes into the history.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { ActivityIndicator, Modal, Pressable, ScrollView, StyleSheet, View, useWindowDimensions } from 'react-native';
 import { Stack } from 'expo-router';
 import { useTranslation } from 'react-i18next';
@@ -18,6 +18,7 @@ import {
 } from '../frame/themeKit';
 import { boardToFen, gameStateFromFen, moveToUci, sideFromFen, type GameState, type Side, type Square } from '../xiangqi';
 import { XiangqiBoard } from '../board/XiangqiBoard';
+import { useBoardMarks, useBoardSketches } from '../board/useBoardSketches';
 import { ShareBoardButton, useBoardShare } from '../board/boardShare';
 import Ionicons from '@expo/vector-icons/Ionicons';
 import { TourHelpButton } from '../frame/FeatureTour';
@@ -293,9 +294,15 @@ export function PlayGameSession(props: {
 
   const [flipped, setFlipped] = useState(session.flipped);
   const [mirrored, setMirrored] = useState(false);
-  const [marks, setMarks] = useState<Square[]>([]);
+  // The user's arrows and marked squares are notes on one position: a move,
+  // an engine reply or an undo starts the next position clean.
   const positionKey = `${game.state.moves.length}|${boardToFen(game.state.board, game.sideToMove)}`;
-  useEffect(() => setMarks([]), [positionKey]);
+  const { marks, toggleMark, clearMarks } = useBoardMarks(positionKey);
+  const { sketches, preview, setPreview, commitStroke, removeSketchAt, clearSketches } = useBoardSketches(positionKey);
+  const clearDiagram = useCallback(() => {
+    clearSketches();
+    clearMarks();
+  }, [clearSketches, clearMarks]);
 
   const humanToMove = !session.engineSides[game.sideToMove];
   const interactive = !over && humanToMove && !game.coachPause;
@@ -304,11 +311,7 @@ export function PlayGameSession(props: {
       game.onSquarePress(square);
       return;
     }
-    setMarks((m) =>
-      m.some((s) => s.col === square.col && s.row === square.row)
-        ? m.filter((s) => s.col !== square.col || s.row !== square.row)
-        : [...m, square],
-    );
+    toggleMark(square);
   };
 
   const hintArrows = useMemo(
@@ -379,6 +382,12 @@ export function PlayGameSession(props: {
           selectedSquare={game.selected}
           legalTargetSquares={game.legalTargets}
           threatMarkedSquares={marks}
+          userSketches={sketches}
+          sketchPreview={preview}
+          onSketchPreview={setPreview}
+          onSketchCommit={commitStroke}
+          onSketchRemove={removeSketchAt}
+          onSketchClearAll={clearDiagram}
           checkKingSquare={game.checkKingSquare}
           victoryWinner={game.winner}
           choiceArrows={hintArrows}

@@ -67,13 +67,24 @@ async function playMove(page, uci) {
   await pressSquare(page, uci.slice(2, 4));
 }
 
-/** The pieces as the board's square buttons describe them. */
+/** Where the pieces stand, as drawn: "black_knight@1,9" and so on. The
+ * play board's drawing layer takes the presses, so the pieces are read from
+ * their images rather than from square buttons. */
 async function pieceLabels(page) {
-  return page.evaluate(() =>
-    [...document.querySelectorAll('[aria-label]')]
-      .map((e) => e.getAttribute('aria-label'))
-      .filter((l) => /, file \d, rank \d+$/.test(l) && !l.startsWith('Empty')),
-  );
+  const box = await byId(page, 'aso.board').boundingBox();
+  return page.evaluate((box) => {
+    const cell = box.width / 9;
+    const out = [];
+    for (const img of document.querySelectorAll('[data-testid="aso.board"] img')) {
+      const name = /\/((?:red|black)_[a-z]+)\.[0-9a-f]+\.webp/.exec(img.getAttribute('src') ?? '')?.[1];
+      if (!name) continue;
+      const r = img.getBoundingClientRect();
+      const col = Math.round((r.left + r.width / 2 - box.x - cell / 2) / cell);
+      const row = 9 - Math.round((r.top + r.height / 2 - box.y - cell / 2) / cell);
+      out.push(`${name}@${col},${row}`);
+    }
+    return out;
+  }, box);
 }
 
 async function startEasyGame(page) {
@@ -102,7 +113,7 @@ test('a game at the easiest level against the engine, with a hint', async () => 
       await waitUntil(page, hintBusy, null, `the engine thinking after ${move}`);
       await waitUntil(page, hintReady, null, `the reply to ${move}`);
       const after = await pieceLabels(page);
-      const black = (labels) => labels.filter((l) => l.startsWith('Black'));
+      const black = (labels) => labels.filter((l) => l.startsWith('black_'));
       const moved = black(after).filter((l) => !black(before).includes(l));
       assert.equal(moved.length, 1, `one black piece moved after ${move}: ${moved}`);
     }

@@ -117,7 +117,18 @@ test('an arrow dragged on the play board and a marked square stay until a move i
     assert.deepEqual(await pieces(page), start);
     await page.screenshot({ path: join(SHOTS, 'play-sketch.png') });
 
-    // The cannon h2-e2 is played by two clicks through the drawing layer.
+    // The cannon h2-e2 is played by two clicks through the drawing layer,
+    // once the game is ready for moves (the engine has started).
+    await waitUntil(
+      page,
+      () => {
+        const hint = document.querySelector('[data-testid="play.hint"]');
+        return !!hint && hint.getAttribute('aria-disabled') !== 'true';
+      },
+      null,
+      'the game to be ready',
+      60000,
+    );
     await click(page, 'h2');
     await click(page, 'e2');
     await waitUntil(page, () => !document.querySelector('[data-testid="board-sketches"]'), null, 'the arrows to go with the move');

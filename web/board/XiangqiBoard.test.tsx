@@ -136,6 +136,17 @@ test('presses reach the screen as squares through the square buttons, turned wit
   expect(screen.queryByLabelText('Red Rook, file 5, rank 10')).toBeNull();
 });
 
+test('with sketching on, pointer presses go to the sketch layer but the square buttons stay for keyboard and screen readers', () => {
+  const onSquarePress = jest.fn();
+  show({ interactive: true, onSquarePress, onSketchPreview: jest.fn(), onSketchCommit: jest.fn() });
+  const layer = byId('board-square-buttons') as HTMLElement;
+  expect(layer).not.toBeNull();
+  expect(getComputedStyle(layer).pointerEvents).toBe('none');
+  expect(byId('board-touch-layer')).toBeNull();
+  fireEvent.click(screen.getByLabelText('Red Rook, file 5, rank 10'));
+  expect(onSquarePress.mock.calls).toEqual([[{ col: 4, row: 0 }]]);
+});
+
 test('the skin picker saves a new choice and reports it; the current one changes nothing', async () => {
   const rec = createRecordingAnalytics();
   setAnalyticsSink(rec);

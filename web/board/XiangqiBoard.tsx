@@ -112,6 +112,7 @@ function TouchLayer({
   selectedSquare,
   legalTargetSquares,
   onSquarePress,
+  buttonsOnly = false,
 }: {
   board: Board;
   cell: number;
@@ -120,6 +121,8 @@ function TouchLayer({
   selectedSquare: Square | null;
   legalTargetSquares: readonly Square[];
   onSquarePress: (square: Square) => void;
+  /** The sketch layer takes pointer presses: keep only the square buttons, for the keyboard and screen readers. */
+  buttonsOnly?: boolean;
 }) {
   const { t } = useTranslation();
   const onPress = (e: GestureResponderEvent) => {
@@ -143,6 +146,15 @@ function TouchLayer({
         />,
       );
     }
+  }
+  if (buttonsOnly) {
+    // Pointer presses pass through to the sketch layer below; focus, Enter and
+    // a screen reader's activation still reach the buttons.
+    return (
+      <View testID="board-square-buttons" pointerEvents="none" style={StyleSheet.absoluteFill}>
+        {buttons}
+      </View>
+    );
   }
   return (
     <Pressable testID="board-touch-layer" accessible={false} onPress={onPress} style={StyleSheet.absoluteFill}>
@@ -319,7 +331,7 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
         {checkKingSquare && checkShown && !victoryShown ? <BoardCheckBanner side={checkSide} width={size - 12} /> : null}
       </View>
       {/* 13 */}
-      {showTouchLayer && onSquarePress ? (
+      {(showTouchLayer || sketchRoutesPresses) && onSquarePress ? (
         <TouchLayer
           board={board}
           cell={cell}
@@ -328,6 +340,7 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
           selectedSquare={selectedSquare}
           legalTargetSquares={legalTargetSquares}
           onSquarePress={onSquarePress}
+          buttonsOnly={sketchRoutesPresses}
         />
       ) : null}
       {/* 14 */}

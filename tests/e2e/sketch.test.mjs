@@ -93,6 +93,19 @@ test('an arrow dragged on the play board and a marked square stay until a move i
     mkdirSync(SHOTS, { recursive: true });
     await page.goto('corvessa://app/play');
     await byId(page, 'aso.board').waitFor({ timeout: 30000 });
+    // The board is measured once the engine is ready: its start-up banner
+    // takes room above the board while it shows, and the board moves when it
+    // goes.
+    await waitUntil(
+      page,
+      () => {
+        const hint = document.querySelector('[data-testid="play.hint"]');
+        return !!hint && hint.getAttribute('aria-disabled') !== 'true' && !document.querySelector('[data-testid="engine.bootBanner"]');
+      },
+      null,
+      'the game to be ready',
+      60000,
+    );
     const start = await pieces(page);
     assert.equal(start.length, 32, `all pieces drawn: ${start}`);
 
@@ -117,18 +130,7 @@ test('an arrow dragged on the play board and a marked square stay until a move i
     assert.deepEqual(await pieces(page), start);
     await page.screenshot({ path: join(SHOTS, 'play-sketch.png') });
 
-    // The cannon h2-e2 is played by two clicks through the drawing layer,
-    // once the game is ready for moves (the engine has started).
-    await waitUntil(
-      page,
-      () => {
-        const hint = document.querySelector('[data-testid="play.hint"]');
-        return !!hint && hint.getAttribute('aria-disabled') !== 'true';
-      },
-      null,
-      'the game to be ready',
-      60000,
-    );
+    // The cannon h2-e2 is played by two clicks through the drawing layer.
     await click(page, 'h2');
     await click(page, 'e2');
     await waitUntil(page, () => !document.querySelector('[data-testid="board-sketches"]'), null, 'the arrows to go with the move');

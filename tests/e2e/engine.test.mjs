@@ -14,6 +14,7 @@ import { launchApp } from './app.mjs';
 import { NNUE_SIZE } from './profile.mjs';
 import { startContentOrigin } from '../../tools/content-origin/origin.mjs';
 import * as xiangqiModule from '../../web/xiangqi/index.ts';
+import { byId, waitUntil } from './page.mjs';
 
 // The rules core is TypeScript loaded through tsx, which may hand it over as a CommonJS default.
 const { boardFromFen, isMoveLegal, parseUciMove } = xiangqiModule.boardFromFen ? xiangqiModule : xiangqiModule.default;
@@ -23,19 +24,6 @@ const SHOTS = process.env.CORVESSA_SHOTS || join(ROOT, 'build', 'screenshots');
 const NNUE_PATH = '/pikafish/desktop/pikafish.nnue';
 const START = 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1';
 const ORIGIN_PORT = Number(new URL(process.env.CORVESSA_CONTENT_ORIGIN || 'https://localhost:47443').port || 443);
-
-const byId = (page, id) => page.locator(`[data-testid="${id}"]`).first();
-
-// The page's policy forbids eval, which playwright's waitForFunction needs;
-// poll with plain evaluate calls instead.
-async function pollPage(page, fn, arg, what, timeoutMs = 60000) {
-  const end = Date.now() + timeoutMs;
-  while (Date.now() < end) {
-    if (await page.evaluate(fn, arg)) return;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
 
 /** Collects the host's engine events inside the page. */
 async function recordEngineEvents(page) {
@@ -64,7 +52,7 @@ async function openPlay(page) {
 
 async function waitForEngineReady(page) {
   // Ready: a hint may be asked, and the banner has nothing left to say.
-  await pollPage(
+  await waitUntil(
     page,
     () => {
       const hint = document.querySelector('[data-testid="play.hint"]');
@@ -95,11 +83,12 @@ test('the network file downloads once with progress, the engine starts and plays
       await byId(page, 'language.continue').click();
       await byId(page, 'intro.skip').click();
       // The download has begun with the main screens.
-      await pollPage(
+      await waitUntil(
         page,
         () => window.__engineEvents.some((e) => e.name === 'pikafish:nnue-progress'),
         null,
         'the first progress event',
+        60000,
       );
       await new Promise((r) => setTimeout(r, 1000));
       const progress = await engineEvents(page, 'pikafish:nnue-progress');
@@ -112,7 +101,7 @@ test('the network file downloads once with progress, the engine starts and plays
       // The play screen waits for the same download; its banner counts up,
       // then the engine starts and the banner goes.
       await openPlay(page);
-      await pollPage(
+      await waitUntil(
         page,
         () =>
           /^Downloading Pikafish neural network… \d+%$/.test(
@@ -120,6 +109,7 @@ test('the network file downloads once with progress, the engine starts and plays
           ),
         null,
         'the download banner',
+        60000,
       );
       mkdirSync(SHOTS, { recursive: true });
       await page.screenshot({ path: join(SHOTS, 'engine-download.png') });
@@ -149,7 +139,7 @@ test('the network file downloads once with progress, the engine starts and plays
       // Loading another address does the same: the direct start below finds
       // the slot empty.
       await page.goto('corvessa://app/');
-      await pollPage(page, () => typeof window.__CORVESSA_IPC__ === 'object', null, 'the bridge');
+      await waitUntil(page, () => typeof window.__CORVESSA_IPC__ === 'object', null, 'the bridge', 60000);
       assert.equal((await origin.requests()).length, before, 'no request on the second launch');
 
       // A search straight through the host's commands.

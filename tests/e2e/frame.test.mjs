@@ -7,22 +7,12 @@ import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launchApp } from './app.mjs';
+import { waitUntil } from './page.mjs';
 
 const SHOTS = join(process.cwd(), 'build', 'screenshots', 'frame');
 mkdirSync(SHOTS, { recursive: true });
 
 const byTestId = (id) => `[data-testid="${id}"]`;
-
-// The page's content security policy refuses string evaluation, which
-// waitForFunction needs; poll with evaluate instead.
-async function waitUntil(page, fn, arg, what, timeoutMs = 10000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    if (await page.evaluate(fn, arg)) return;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await page.waitForTimeout(50);
-  }
-}
 
 const isSelected = (id) => document.querySelector(`[data-testid="${id}"]`)?.getAttribute('aria-selected') === 'true';
 

@@ -8,6 +8,7 @@ import { mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchApp } from './app.mjs';
 import { seedProfile } from './profile.mjs';
+import { waitUntil } from './page.mjs';
 
 const SHOTS = join(process.cwd(), 'build', 'screenshots', 'home');
 mkdirSync(SHOTS, { recursive: true });
@@ -15,17 +16,6 @@ mkdirSync(SHOTS, { recursive: true });
 const byTestId = (id) => `[data-testid="${id}"]`;
 const PLAY = byTestId('home.entry.play');
 const SHARE = byTestId('home.shareApp');
-
-// The page's content security policy refuses string evaluation, which
-// waitForFunction needs; poll with evaluate instead.
-async function waitUntil(page, fn, arg, what, timeoutMs = 10000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    if (await page.evaluate(fn, arg)) return;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await page.waitForTimeout(50);
-  }
-}
 
 const isSelected = (id) => document.querySelector(`[data-testid="${id}"]`)?.getAttribute('aria-selected') === 'true';
 const labelOf = ([selector, label]) => document.querySelector(selector)?.getAttribute('aria-label') === label;

@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { seedProfile } from './profile.mjs';
+import { byId, clickSquare, drawnPieces, hintReady, waitUntil } from './page.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const SHOTS = process.env.CORVESSA_SHOTS || join(ROOT, 'build', 'screenshots');
@@ -30,61 +31,15 @@ async function harness(bin) {
   return import(`./app.mjs?bin=${encodeURIComponent(bin ?? 'default')}`);
 }
 
-const byId = (page, id) => page.locator(`[data-testid="${id}"]`).first();
-
-// The page's security policy forbids eval, which waitForFunction relies on:
-// poll with plain evaluations instead.
-async function waitUntil(page, fn, arg, what, timeoutMs = 30000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    if (await page.evaluate(fn, arg)) return;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
 const hintBusy = () => document.querySelector('[data-testid="play.hint"]')?.getAttribute('aria-disabled') === 'true';
-const hintReady = () => {
-  const hint = document.querySelector('[data-testid="play.hint"]');
-  return !!hint && hint.getAttribute('aria-disabled') !== 'true';
-};
 
 async function openRoute(page, path) {
   await page.goto(`corvessa://app${path}`);
 }
 
-/** Presses a square of an unflipped board, given in UCI form. */
-async function pressSquare(page, uci) {
-  const box = await byId(page, 'aso.board').boundingBox();
-  const cell = box.width / 9;
-  const col = uci.charCodeAt(0) - 97;
-  const row = Number(uci.slice(1));
-  await page.mouse.click(box.x + cell / 2 + col * cell, box.y + cell / 2 + (9 - row) * cell);
-}
-
 async function playMove(page, uci) {
-  await pressSquare(page, uci.slice(0, 2));
-  await pressSquare(page, uci.slice(2, 4));
-}
-
-/** Where the pieces stand, as drawn: "black_knight@1,9" and so on. The
- * play board's drawing layer takes the presses, so the pieces are read from
- * their images rather than from square buttons. */
-async function pieceLabels(page) {
-  const box = await byId(page, 'aso.board').boundingBox();
-  return page.evaluate((box) => {
-    const cell = box.width / 9;
-    const out = [];
-    for (const img of document.querySelectorAll('[data-testid="aso.board"] img')) {
-      const name = /\/((?:red|black)_[a-z]+)\.[0-9a-f]+\.webp/.exec(img.getAttribute('src') ?? '')?.[1];
-      if (!name) continue;
-      const r = img.getBoundingClientRect();
-      const col = Math.round((r.left + r.width / 2 - box.x - cell / 2) / cell);
-      const row = 9 - Math.round((r.top + r.height / 2 - box.y - cell / 2) / cell);
-      out.push(`${name}@${col},${row}`);
-    }
-    return out;
-  }, box);
+  await clickSquare(page, uci.slice(0, 2));
+  await clickSquare(page, uci.slice(2, 4));
 }
 
 async function startEasyGame(page) {
@@ -106,13 +61,13 @@ test('a game at the easiest level against the engine, with a hint', async () => 
     mkdirSync(SHOTS, { recursive: true });
     await startEasyGame(page);
     for (const move of ['h2e2', 'b0c2']) {
-      const before = await pieceLabels(page);
+      const before = await drawnPieces(page);
       await playMove(page, move);
       // The engine thinks at least 1.5 s, then replies: exactly one black
       // piece moves (perhaps capturing).
       await waitUntil(page, hintBusy, null, `the engine thinking after ${move}`);
       await waitUntil(page, hintReady, null, `the reply to ${move}`);
-      const after = await pieceLabels(page);
+      const after = await drawnPieces(page);
       const black = (labels) => labels.filter((l) => l.startsWith('black_'));
       const moved = black(after).filter((l) => !black(before).includes(l));
       assert.equal(moved.length, 1, `one black piece moved after ${move}: ${moved}`);

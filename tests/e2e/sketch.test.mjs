@@ -9,36 +9,10 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchApp } from './app.mjs';
 import { seedProfile } from './profile.mjs';
+import { byId, clickSquare, drawnPieces, squarePoint, waitUntil } from './page.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const SHOTS = process.env.CORVESSA_SHOTS || join(ROOT, 'build', 'screenshots');
-
-const byId = (page, id) => page.locator(`[data-testid="${id}"]`).first();
-
-// The page's security policy forbids eval, which waitForFunction relies on:
-// poll with plain evaluations instead.
-async function waitUntil(page, fn, arg, what, timeoutMs = 15000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    if (await page.evaluate(fn, arg)) return;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-/** The page point of a square of an unflipped board, given in UCI form. */
-async function squarePoint(page, uci) {
-  const box = await byId(page, 'aso.board').boundingBox();
-  const cell = box.width / 9;
-  const col = uci.charCodeAt(0) - 97;
-  const row = Number(uci.slice(1));
-  return { x: box.x + cell / 2 + col * cell, y: box.y + cell / 2 + (9 - row) * cell };
-}
-
-async function click(page, uci) {
-  const p = await squarePoint(page, uci);
-  await page.mouse.click(p.x, p.y);
-}
 
 /** A real mouse drag in small steps, as a hand would move. */
 async function drag(page, fromUci, toUci) {
@@ -61,24 +35,6 @@ const markCount = () =>
   [...document.querySelectorAll('[data-testid="aso.board"] div')].filter(
     (e) => getComputedStyle(e).backgroundColor === 'rgba(250, 204, 21, 0.42)',
   ).length;
-
-/** Where the pieces stand, as drawn: "red_cannon@7,2" and so on. */
-async function pieces(page) {
-  const box = await byId(page, 'aso.board').boundingBox();
-  return page.evaluate((box) => {
-    const cell = box.width / 9;
-    const out = [];
-    for (const img of document.querySelectorAll('[data-testid="aso.board"] img')) {
-      const name = /\/((?:red|black)_[a-z]+)\.[0-9a-f]+\.webp/.exec(img.getAttribute('src') ?? '')?.[1];
-      if (!name) continue;
-      const r = img.getBoundingClientRect();
-      const col = Math.round((r.left + r.width / 2 - box.x - cell / 2) / cell);
-      const row = 9 - Math.round((r.top + r.height / 2 - box.y - cell / 2) / cell);
-      out.push(`${name}@${col},${row}`);
-    }
-    return out.sort();
-  }, box);
-}
 
 test('an arrow dragged on the play board and a marked square stay until a move is played', async () => {
   const { home } = seedProfile('corvessa-sketch-');
@@ -106,7 +62,7 @@ test('an arrow dragged on the play board and a marked square stay until a move i
       'the game to be ready',
       60000,
     );
-    const start = await pieces(page);
+    const start = await drawnPieces(page);
     assert.equal(start.length, 32, `all pieces drawn: ${start}`);
 
     await drag(page, 'e3', 'e6');
@@ -123,19 +79,19 @@ test('an arrow dragged on the play board and a marked square stay until a move i
     await waitUntil(page, () => document.querySelectorAll('[data-testid="board-sketches"] div[dir="auto"]').length === 2, null, 'the second arrow');
     assert.deepEqual(await page.evaluate(sketchBadges), ['1', '2']);
     // A click on an empty square that no piece can go to marks it.
-    await click(page, 'e8');
+    await clickSquare(page, 'e8');
     await waitUntil(page, markCount, null, 'the marked square');
     assert.equal(await page.evaluate(markCount), 1);
     // Drawing moved no piece.
-    assert.deepEqual(await pieces(page), start);
+    assert.deepEqual(await drawnPieces(page), start);
     await page.screenshot({ path: join(SHOTS, 'play-sketch.png') });
 
     // The cannon h2-e2 is played by two clicks through the drawing layer.
-    await click(page, 'h2');
-    await click(page, 'e2');
+    await clickSquare(page, 'h2');
+    await clickSquare(page, 'e2');
     await waitUntil(page, () => !document.querySelector('[data-testid="board-sketches"]'), null, 'the arrows to go with the move');
     assert.equal(await page.evaluate(markCount), 0);
-    const after = await pieces(page);
+    const after = await drawnPieces(page);
     assert.ok(after.includes('red_cannon@4,2') && !after.includes('red_cannon@7,2'), `the cannon moved: ${after}`);
     await page.screenshot({ path: join(SHOTS, 'play-sketch-after-move.png') });
   } finally {

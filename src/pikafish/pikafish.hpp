@@ -14,7 +14,7 @@
 #include "core/engine_state.hpp"
 #include "core/events.hpp"
 #include "core/result.hpp"
-#include "download.hpp"
+#include "net/download.hpp"
 #include "engine_process.hpp"
 
 namespace corvessa {

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "core/paths.hpp"
 
@@ -16,42 +15,11 @@ namespace corvessa {
 
 namespace {
 
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct UrlParts {
-  std::string scheme, host;
-};
-
-std::optional<UrlParts> parseUrl(const std::string& url) {
-  CURLU* u = curl_url();
-  if (!u) return std::nullopt;
-  std::optional<UrlParts> parts;
-  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-    char *scheme = nullptr, *host = nullptr;
-    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-      parts = UrlParts{scheme, host};
-    }
-    curl_free(scheme);
-    curl_free(host);
-  }
-  curl_url_cleanup(u);
-  if (parts) {
-    for (auto& c : parts->host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return parts;
-}
-
 // Why `url` may not be fetched, or nothing when it may.
 std::optional<std::string> refusal(const std::string& url, const DownloadPolicy& policy,
                                    const std::optional<std::string>& requiredHost) {
+  if (auto why = urlRefusal(url, policy)) return why;
   auto parts = parseUrl(url);
-  if (!parts) return "invalid URL: " + url;
-  if (parts->scheme != "https") return "only https URLs are allowed: " + url;
-  if (isLoopbackHost(parts->host) && !policy.extraCaFile) return "loopback hosts are not allowed: " + url;
   if (requiredHost && parts->host != *requiredHost) {
     return "redirect to a host that is not allowed: " + parts->host;
   }
@@ -141,18 +109,6 @@ size_t onBody(char* data, size_t size, size_t n, void* user) {
 
 }  // namespace
 
-DownloadPolicy downloadPolicyFromEnvironment() {
-  DownloadPolicy p;
-  if (const char* ca = std::getenv("CORVESSA_CA_FILE"); ca && *ca) p.extraCaFile = std::string(ca);
-  return p;
-}
-
-bool isLoopbackHost(const std::string& host) {
-  if (host == "localhost" || host == "[::1]" || host == "::1") return true;
-  if (host.size() > 10 && host.substr(host.size() - 10) == ".localhost") return true;
-  return host.rfind("127.", 0) == 0 && host.find_first_not_of("0123456789.") == std::string::npos;
-}
-
 std::variant<std::uint64_t, DownloadFailure> downloadToFile(const DownloadRequest& request,
                                                             const DownloadPolicy& policy) {
   using Kind = DownloadFailure::Kind;
@@ -169,6 +125,7 @@ std::variant<std::uint64_t, DownloadFailure> downloadToFile(const DownloadReques
 
   Transfer t;
   t.request = &request;
+  ConnectGuard guard;
   std::string url = request.url;
   for (int hop = 0;; ++hop) {
     if (t.fd >= 0) ::close(t.fd);
@@ -180,10 +137,9 @@ std::variant<std::uint64_t, DownloadFailure> downloadToFile(const DownloadReques
 
     char errbuf[CURL_ERROR_SIZE] = {0};
     curl_easy_reset(curl);
+    applyTransferPolicy(curl, policy, guard);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, policy.connectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, policy.stallTimeoutSeconds);
@@ -192,7 +148,6 @@ std::variant<std::uint64_t, DownloadFailure> downloadToFile(const DownloadReques
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    if (policy.extraCaFile) curl_easy_setopt(curl, CURLOPT_CAINFO, policy.extraCaFile->c_str());
 
     CURLcode rc = curl_easy_perform(curl);
     long code = 0;
@@ -201,6 +156,10 @@ std::variant<std::uint64_t, DownloadFailure> downloadToFile(const DownloadReques
     if (t.failure) {
       ::close(t.fd);
       return *t.failure;
+    }
+    if (auto why = guardRefusal(guard, url)) {
+      ::close(t.fd);
+      return DownloadFailure{Kind::Request, *why};
     }
     if (rc != CURLE_OK) {
       ::close(t.fd);

@@ -9,26 +9,11 @@
 #include <string>
 #include <variant>
 
+#include "http_client.hpp"
+
 namespace corvessa {
 
 namespace fs = std::filesystem;
-
-struct DownloadPolicy {
-  // Seconds to reach the server, and seconds without a single byte before
-  // the transfer is given up.
-  long connectTimeoutSeconds = 15;
-  long stallTimeoutSeconds = 30;
-  // A certificate authority trusted besides the system's, and with it
-  // leave to talk to loopback hosts: only the local test origin needs both.
-  std::optional<std::string> extraCaFile;
-  int maxRedirects = 5;
-};
-
-// The policy of this run: CORVESSA_CA_FILE names the test authority.
-DownloadPolicy downloadPolicyFromEnvironment();
-
-// True for "localhost" and loopback addresses.
-bool isLoopbackHost(const std::string& host);
 
 struct DownloadProgress {
   std::uint64_t bytesWritten = 0;
@@ -60,7 +45,7 @@ struct DownloadRequest {
 // Streams `request.url` into `request.temporaryFile`; answers the number of
 // bytes written (flushed to disk) or why it failed. Only https is accepted,
 // redirects included, and a redirect must stay on the first URL's host.
-// Loopback hosts need the test authority of the policy.
+// Loopback hosts and addresses need the test authority of the policy.
 std::variant<std::uint64_t, DownloadFailure> downloadToFile(const DownloadRequest& request,
                                                             const DownloadPolicy& policy);
 

@@ -12,6 +12,9 @@ if [ -x scripts/generate-artwork.sh ]; then
   scripts/generate-artwork.sh
 fi
 
+# Book index data compiled into the page; rewrites only files whose input changed.
+node tools/book-index/gen-book-index.mjs
+
 EXPO_PUBLIC_CONTENT_ORIGIN="${CORVESSA_CONTENT_ORIGIN:-}" \
   npx expo export --platform web --output-dir dist --clear >build/expo-export.log 2>&1 || {
   cat build/expo-export.log; exit 1; }

@@ -188,9 +188,10 @@ test('isQuotaExceededError', () => {
 });
 
 test('raceTimeout', async () => {
-  const late = () => new Promise((resolve) => setTimeout(() => resolve('value'), 10));
-  await assert.rejects(raceTimeout(late(), 5, 'too slow'), { message: 'too slow' });
-  assert.equal(await raceTimeout(late(), 50, 'too slow'), 'value');
+  // Timers far apart, so a loaded machine cannot swap their order.
+  const late = (ms: number) => new Promise((resolve) => setTimeout(() => resolve('value'), ms));
+  await assert.rejects(raceTimeout(late(500), 5, 'too slow'), { message: 'too slow' });
+  assert.equal(await raceTimeout(late(5), 500, 'too slow'), 'value');
   await assert.rejects(raceTimeout(Promise.reject(new Error('own')), 50, 'too slow'), { message: 'own' });
 });
 

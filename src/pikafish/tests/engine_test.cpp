@@ -177,13 +177,17 @@ TEST_F(EngineFixture, StopEndsAndReapsEvenAnEngineThatIgnoresQuit) {
     EngineState s;
     ASSERT_TRUE(pikafish::start(s, env(engine)).ok());
     pid_t pid = s.handle->child->pid();
+    // Only an engine that is up and reading can obey "quit"; on a loaded
+    // machine the fake may still be starting when stop's grace period ends.
+    ASSERT_TRUE(pikafish::send(s, "isready").ok());
+    ASSERT_TRUE(eventually([&] { return !engine.received().empty(); }));
     ASSERT_TRUE(pikafish::stop(s, 200ms).ok());
     EXPECT_FALSE(s.handle);
     // Reaped: not even a zombie is left.
     EXPECT_EQ(::kill(pid, 0), -1);
     EXPECT_EQ(errno, ESRCH);
-    ASSERT_TRUE(eventually([&] { return !engine.received().empty(); }));
-    EXPECT_EQ(engine.received()[0], "quit");
+    ASSERT_TRUE(eventually([&] { return engine.received().size() >= 2; }));
+    EXPECT_EQ(engine.received()[1], "quit");
     // A stopped engine's end is no error for the page.
     for (auto& [name, payload] : events.sent()) EXPECT_EQ(Json::parse(payload).get<std::string>().rfind("Pikafish ", 0), std::string::npos);
   }

@@ -225,7 +225,8 @@ export function resolveStack(cuc: Cuc, cuocIdx: number, stack: StackFrame[]): Re
   return resolved;
 }
 
-function tryResolve(cuc: Cuc, cuocIdx: number, stack: StackFrame[]): ResolvedBranch | null {
+/** `resolveStack` without the throw, for callers that treat a line that cannot be resolved as none. */
+export function tryResolveStack(cuc: Cuc, cuocIdx: number, stack: StackFrame[]): ResolvedBranch | null {
   try {
     return resolveStack(cuc, cuocIdx, stack);
   } catch {
@@ -301,7 +302,7 @@ export function firstDistinctMoveWithStep(
   stack: StackFrame[],
   usedKeys: Set<string>,
 ): { move: Move; halves: number } | null {
-  const line = tryResolve(cuc, cuocIdx, stack);
+  const line = tryResolveStack(cuc, cuocIdx, stack);
   if (!line) return null;
   const count = countHalfMoves(line.moves);
   for (let n = 1; n <= count; n++) {
@@ -391,7 +392,7 @@ export function collectAllChoiceArrows(
 function footnoteOfFrameAt(cuc: Cuc, cuocIdx: number, stack: StackFrame[], index: number): Footnote | null {
   const frame = stack[index];
   if (frame?.type !== 'footnote' || index < 1) return null;
-  const line = tryResolve(cuc, cuocIdx, stack.slice(0, index));
+  const line = tryResolveStack(cuc, cuocIdx, stack.slice(0, index));
   return line ? findFootnote(line.footnotes, frame.footnoteId) : null;
 }
 
@@ -438,14 +439,14 @@ export function stacksEqual(a: StackFrame[], b: StackFrame[]): boolean {
 }
 
 export function boardAtStackEnd(cuc: Cuc, cuocIdx: number, stack: StackFrame[]): Board | null {
-  const line = tryResolve(cuc, cuocIdx, stack);
+  const line = tryResolveStack(cuc, cuocIdx, stack);
   if (!line) return null;
   const entries = lineEntries(line);
   return entries.length ? entries[entries.length - 1].state.board : line.startState.board;
 }
 
 export function branchPointBoard(cuc: Cuc, cuocIdx: number, stack: StackFrame[], footnoteId: string): Board | null {
-  return tryResolve(cuc, cuocIdx, [...stack, { type: 'footnote', footnoteId }])?.startState.board ?? null;
+  return tryResolveStack(cuc, cuocIdx, [...stack, { type: 'footnote', footnoteId }])?.startState.board ?? null;
 }
 
 function halvesBeforeBranch(rows: MoveRow[], footnote: Footnote): number {
@@ -453,7 +454,7 @@ function halvesBeforeBranch(rows: MoveRow[], footnote: Footnote): number {
 }
 
 export function branchPointLastMove(cuc: Cuc, cuocIdx: number, stack: StackFrame[], footnoteId: string): Move | null {
-  const line = tryResolve(cuc, cuocIdx, stack);
+  const line = tryResolveStack(cuc, cuocIdx, stack);
   const footnote = line && findFootnote(line.footnotes, footnoteId);
   if (!line || !footnote) return null;
   const count = halvesBeforeBranch(line.moves, footnote);
@@ -461,7 +462,7 @@ export function branchPointLastMove(cuc: Cuc, cuocIdx: number, stack: StackFrame
 }
 
 export function stackEndLastMove(cuc: Cuc, cuocIdx: number, stack: StackFrame[]): Move | null {
-  const line = tryResolve(cuc, cuocIdx, stack);
+  const line = tryResolveStack(cuc, cuocIdx, stack);
   if (!line) return null;
   const ends = footnotesAtBranchEnd(line.moves, line.footnotes);
   if (ends.length) {
@@ -473,7 +474,7 @@ export function stackEndLastMove(cuc: Cuc, cuocIdx: number, stack: StackFrame[])
 }
 
 function endOf(cuc: Cuc, cuocIdx: number, stack: StackFrame[]): NavTarget | null {
-  const line = tryResolve(cuc, cuocIdx, stack);
+  const line = tryResolveStack(cuc, cuocIdx, stack);
   return line ? { stack, step: countHalfMoves(line.moves) } : null;
 }
 
@@ -515,7 +516,7 @@ export function currentBranchLastVariantTarget(cuc: Cuc, cuocIdx: number, stack:
   if (hasVariants(open)) path.push({ type: 'variant', label: open.variants[open.variants.length - 1].label });
   // A tree is finite; the bound only guards against records that refer to themselves.
   for (let guard = 0; guard < 1000; guard++) {
-    const line = tryResolve(cuc, cuocIdx, path);
+    const line = tryResolveStack(cuc, cuocIdx, path);
     if (!line) return { stack: path, step: 0 };
     const ends = footnotesAtBranchEnd(line.moves, line.footnotes);
     if (ends.length === 0) return { stack: path, step: countHalfMoves(line.moves) };
@@ -561,16 +562,24 @@ export function initialNavState(): NavState {
 /** The line on show: the state's stack, or the main line when that does not resolve. */
 export function navLine(cuc: Cuc, state: NavState): { stack: StackFrame[]; line: ResolvedBranch; maxStep: number } | null {
   for (const stack of [state.stack, MAIN_STACK()]) {
-    const line = tryResolve(cuc, state.cuocIdx, stack);
+    const line = tryResolveStack(cuc, state.cuocIdx, stack);
     if (line) return { stack, line, maxStep: countHalfMoves(line.moves) };
   }
   return null;
 }
 
+/**
+ * The end of the line on show, where its branches are offered. A footnote frame
+ * that ends the stack is still a choice between variants when its footnote has
+ * them; a footnote with a line of its own ends like any other line, so the
+ * branches nested in that line are offered there rather than lost.
+ */
 export function isAtLineEnd(cuc: Cuc, state: NavState): boolean {
   const nav = navLine(cuc, state);
-  if (!nav) return false;
-  return state.step >= nav.maxStep && nav.stack[nav.stack.length - 1]?.type !== 'footnote';
+  if (!nav || state.step < nav.maxStep) return false;
+  const lastIndex = nav.stack.length - 1;
+  if (nav.stack[lastIndex]?.type !== 'footnote') return true;
+  return !hasVariants(footnoteOfFrameAt(cuc, state.cuocIdx, nav.stack, lastIndex));
 }
 
 export interface NavChoices {
@@ -634,7 +643,7 @@ export function pushFrameTarget(cuc: Cuc, cuocIdx: number, stack: StackFrame[], 
     const footnote = footnoteOfFrameAt(cuc, cuocIdx, next, next.length - 1);
     if (hasVariants(footnote)) return { stack: next, step: 0 };
   }
-  const line = tryResolve(cuc, cuocIdx, next);
+  const line = tryResolveStack(cuc, cuocIdx, next);
   return { stack: next, step: line ? initialBranchStep(line.moves) : 0 };
 }
 

@@ -5,6 +5,7 @@
 //
 // The transport, the audio player and the clock are handed in, so the rules
 // here run the same under tests and in the page.
+import { errorText } from '../engine/engineBridge';
 
 export const COMMENT_TTS_HASH_LEN = 16;
 export const UI_TTS_VERSION = 3;
@@ -15,8 +16,6 @@ export const TTS_END_SLACK_MS = 400;
 export const TTS_PLAY_LIMIT_MS = 90_000;
 /** A poll that finds the player stopped this close to the clip's end counts as the end. */
 const TTS_END_TOLERANCE_S = 0.08;
-
-import { errorText } from '../engine/engineBridge';
 
 const hex = (bytes: Uint8Array) => Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
 

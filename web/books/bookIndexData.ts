@@ -184,7 +184,17 @@ export function buildQtbSeriesIndex(volumes: { bookKey: string; index: BookIndex
 
 /** The book title without a trailing parenthesised part (the Chinese title). */
 export function bookTitleWithoutSuffix(book: string): string {
-  return book.replace(/\s*[(（][^()（）]*[)）]\s*$/u, '').trim();
+  const text = book.trim();
+  if (!/[)）]$/.test(text)) return text;
+  // Walk back to the parenthesis that opens the last one; the Chinese title may
+  // hold parentheses of its own, as in "实用残局（一）".
+  let depth = 0;
+  for (let i = text.length - 1; i >= 0; i--) {
+    const c = text[i];
+    if (c === ')' || c === '）') depth++;
+    else if ((c === '(' || c === '（') && --depth === 0) return i === 0 ? text : text.slice(0, i).trim();
+  }
+  return text;
 }
 
 export function parseSatPhapBook(data: BookIndexData): BookIndex {

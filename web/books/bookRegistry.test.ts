@@ -27,7 +27,7 @@ import {
   seriesHref,
   seriesKeyOf,
 } from './bookRegistry';
-import { parseQtbVolume, parseSatPhapBook, parseVkrIndex } from './bookIndexData';
+import { bookTitleWithoutSuffix, parseQtbVolume, parseSatPhapBook, parseVkrIndex } from './bookIndexData';
 
 class FakeFetchError extends Error {
   name = 'DataFetchError';
@@ -200,4 +200,17 @@ test('the three data shapes normalise as the rest of the page reads them', () =>
   assert.equal(book.items[0].indexInGroup, 1, 'no place in chapter: numbered by id');
   assert.deepEqual(book.groups[0], { key: '1', label: { kind: 'chapter', n: 1 }, title: 'C', section: 's', sectionTitle: 'S', itemIds: [1] });
   assert.equal(book.ttsVersion, 4);
+});
+
+test('a book title loses its trailing Chinese title, parentheses inside it included', () => {
+  const cases: [string, string][] = [
+    ['Tên (象棋)', 'Tên'],
+    ['Thực dụng tàn cục – Tập 1 (实用残局（一）)', 'Thực dụng tàn cục – Tập 1'],
+    ['Tên （象棋）', 'Tên'],
+    ['Không có', 'Không có'],
+    ['(只有中文)', '(只有中文)'],
+    ['Mở (một) giữa', 'Mở (một) giữa'],
+  ];
+  for (const [book, want] of cases) assert.equal(bookTitleWithoutSuffix(book), want, book);
+  assert.equal(getBookIndex('shi-yong-can-ju-1').title, 'Thực dụng tàn cục – Tập 1');
 });

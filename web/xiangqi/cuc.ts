@@ -77,3 +77,40 @@ export interface Cuc {
   /** Several games in one item; when not empty it replaces mainline, methods and figureNote. */
   cuoc?: CucRound[];
 }
+
+/** Fields holding prose, at any depth of a record: the only texts that are translated. */
+export const CUC_PROSE_FIELDS = ['comment', 'description', 'note', 'blackNote'] as const;
+
+/**
+ * The game a screen works on: entry `index` of `cuoc` (clamped to the last one)
+ * when the record holds several, else the record's own line. An empty list
+ * counts as absent.
+ */
+export function cucRound(cuc: Cuc, index = 0): CucRound {
+  const rounds = cuc.cuoc;
+  if (Array.isArray(rounds) && rounds.length > 0) {
+    const i = Math.max(0, Math.min(Number.isInteger(index) ? index : 0, rounds.length - 1));
+    return rounds[i];
+  }
+  const round: CucRound = { mainline: cuc.mainline };
+  if (cuc.methods) round.methods = cuc.methods;
+  if (cuc.figureNote !== undefined) round.figureNote = cuc.figureNote;
+  return round;
+}
+
+/**
+ * Prose shown after one half-move of a row: its own note, or the row's comment
+ * when the row has neither note nor black note.
+ */
+export function halfMoveProse(row: MoveRow, side: 'red' | 'black'): string | undefined {
+  const own = side === 'red' ? row.note : row.blackNote;
+  if (own) return own;
+  if (row.note || row.blackNote) return undefined;
+  return row.comment || undefined;
+}
+
+/** The outcome a line aims at: the result of its last row that has one. */
+export function lineResult(moves: readonly MoveRow[]): MoveResult | undefined {
+  for (let i = moves.length - 1; i >= 0; i--) if (moves[i].result) return moves[i].result;
+  return undefined;
+}

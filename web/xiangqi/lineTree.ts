@@ -2,7 +2,7 @@
 // on show, where that line starts and which moves it has, the choices offered
 // where it ends, and where stepping back, rewinding and going forward lead.
 import type { Board, Side } from './board';
-import type { Cuc, CucMethod, CucRound, Footnote, FootnoteVariant, MoveRow } from './cuc';
+import { cucRound, type Cuc, type CucMethod, type CucRound, type Footnote, type FootnoteVariant, type MoveRow } from './cuc';
 import { gameStateFromFen, replay, type GameState, type ReplayEntry } from './gameState';
 import type { Move } from './moves';
 
@@ -54,13 +54,8 @@ interface Tree {
 }
 
 function chooseTree(cuc: Cuc, cuocIdx: number): Tree {
-  const rounds = cuc.cuoc;
-  if (Array.isArray(rounds) && rounds.length > 0) {
-    const index = Math.max(0, Math.min(Number.isInteger(cuocIdx) ? cuocIdx : 0, rounds.length - 1));
-    const round = rounds[index];
-    return { mainline: round.mainline, methods: round.methods ?? [] };
-  }
-  return { mainline: cuc.mainline, methods: cuc.methods ?? [] };
+  const round = cucRound(cuc, cuocIdx);
+  return { mainline: round.mainline, methods: round.methods ?? [] };
 }
 
 // Method ids may be numbers or texts; 1 and "1" are different methods.

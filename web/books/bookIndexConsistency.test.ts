@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { test } from 'node:test';
-import { BOOK_KEYS, availableItemIds, availableItemOrder, getBookIndex, getQtbSeriesMeta } from './bookRegistry';
+import { BOOK_KEYS, availableItemIds, availableItemOrder, bookHeader, getBookIndex, getQtbSeriesMeta } from './bookRegistry';
 import { getLibrary, getLibraryEntry } from './libraryCatalog';
 
 // key, section, items, chapters, dataVersion, commentVersion, ttsVersion
@@ -121,8 +121,15 @@ test('fixed facts: vkr chapters 4 and 5, the qtb volumes and series stats', () =
 
 test('library: 28 entries, totals and chapter counts agree with the indexes', () => {
   assert.equal(getLibrary().entries.length, 28);
-  for (const e of getLibrary().entries.filter((x) => x.kind === 'book')) {
-    assert.equal(e.title, getBookIndex(e.key).title);
+  for (const e of getLibrary().entries) {
+    const index = getBookIndex(e.kind === 'series' ? e.seriesKey! : e.key);
+    assert.equal(e.title, index.title);
+    assert.equal(e.description, index.description ?? '');
+  }
+  // The header read without building an index agrees with the index, for every key.
+  for (const key of [...BOOK_KEYS, 'qtb']) {
+    const { title, titleZh, description } = getBookIndex(key);
+    assert.deepEqual(bookHeader(key), JSON.parse(JSON.stringify({ title, titleZh, description })), key);
   }
 });
 

@@ -4,6 +4,7 @@
 // Only the items themselves are fetched. Pure: no React.
 import type { Cuc } from '../xiangqi/cuc';
 import {
+  bookTitleWithoutSuffix,
   buildQtbSeriesIndex,
   expandIndexSource,
   normaliseIndexData,
@@ -110,6 +111,22 @@ export function getBookIndex(key: string): BookIndex {
   }
   indexCache.set(key, index);
   return index;
+}
+
+/**
+ * A book's titles and description as its index gives them, read from the
+ * compiled source without building the index (the library lists every book).
+ */
+export function bookHeader(key: string): { title: string; titleZh?: string; description?: string } {
+  if (key === QTB_SERIES_KEY) return { title: SERIES_TITLES.qtb, titleZh: '橘中秘', description: QTB_SERIES_META.description };
+  const src = BOOK_INDEX_SOURCES[key];
+  if (!BOOK_KEY_SET.has(key) || !src) throw new Error(`Unknown book: ${key}`);
+  const header: { title: string; titleZh?: string; description?: string } = {
+    title: src.shape === 'vkr' ? 'Vel Ka Ro' : src.shape === 'book' ? bookTitleWithoutSuffix(src.title) : src.title,
+  };
+  if (src.titleZh) header.titleZh = src.titleZh;
+  if (src.description) header.description = src.description;
+  return header;
 }
 
 export function getQtbSeriesMeta(): QtbSeriesMeta {

@@ -1,7 +1,7 @@
 // The library catalogue: 28 entries in five sections, as the library tab
 // lists them, and which books get narration and the opening-book reader.
 import type { LibraryAccentKey } from './libraryAccent';
-import { getBookIndex, listHref, seriesHref } from './bookRegistry';
+import { bookHeader, listHref, seriesHref } from './bookRegistry';
 
 export type LibrarySectionId = 'sat-pha' | 'tan-cuoc' | 'trung-cuoc' | 'khai-cuoc' | 'co-pho';
 
@@ -103,7 +103,7 @@ const SECTIONS: LibrarySection[] = [
 ];
 
 function bookEntry([key, section, accentKey, totalItems, chapterCount]: Row): LibraryEntry {
-  const index = getBookIndex(key);
+  const index = bookHeader(key);
   const unit = key === 'vkr' ? 'cuc' : 'bai';
   const entry: LibraryEntry = {
     key,
@@ -121,7 +121,7 @@ function bookEntry([key, section, accentKey, totalItems, chapterCount]: Row): Li
 }
 
 function qtbSeriesEntry(): LibraryEntry {
-  const index = getBookIndex('qtb');
+  const index = bookHeader('qtb');
   return {
     key: 'series:qtb',
     kind: 'series',
@@ -142,7 +142,7 @@ function qtbSeriesEntry(): LibraryEntry {
 let catalog: LibraryCatalog | null = null;
 let entriesByKey: Map<string, LibraryEntry> | null = null;
 
-/** Built on first use: the titles come from the book indexes. */
+/** Built on first use: the titles are those of the book indexes. */
 export function getLibrary(): LibraryCatalog {
   if (!catalog) {
     const entries = BOOK_ROWS.map(bookEntry);

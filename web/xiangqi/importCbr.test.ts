@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { decodeUtf16Le, isCblFileName, isCbrFileName, parseCblLibrary, parseCbrPosition } from './importCbr';
-import { MAX_TREE_DEPTH } from './importTree';
+import { MAX_FILE_MOVES, MAX_TREE_DEPTH, countTreeMoves } from './importTree';
 import { writeCbl, writeCbr, type WNode } from '../../tests/unit/importFileWriters';
 
 const START = 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR';
@@ -72,13 +72,21 @@ test('errors of the record', () => {
     ['2217 bytes', ok.slice(0, 2217), 'CBR: file quá ngắn'],
     ['no magic', new Uint8Array(3000), 'CBR: không phải file CBR'],
     ['a king missing', noKing, 'CBR: thiếu Tướng'],
+    // Starts the rules cannot play from, refused as every other reader refuses them.
+    ['two red kings', writeCbr({ fen: '4k4/9/9/9/9/9/9/9/4K4/3K5' }), 'CBR: thừa Tướng'],
+    ['kings facing', writeCbr({ fen: '4k4/9/9/9/9/9/9/9/9/4K4', tree: [{ uci: 'e0d0' }] }), 'CBR: hai Tướng đối mặt'],
+    [
+      'red to move with black in check',
+      writeCbr({ fen: '3k5/9/9/9/9/9/9/9/3R5/4K4', tree: [{ uci: 'd1d9' }] }),
+      'CBR: Tướng bên không đi đang bị chiếu',
+    ],
   ];
   for (const [name, bytes, message] of cases) assert.throws(() => parseCbrPosition(bytes), { message }, name);
-  // Board bytes 21 at index 85 and 37 at index 4 are the two kings.
-  const kings = writeCbr({ fen: '9/9/9/9/9/9/9/9/9/9' });
+  // Board bytes 21 at index 85 and 37 at index 4 are the two kings (a pawn stands between them).
+  const kings = writeCbr({ fen: '9/9/9/9/9/9/4P4/9/9/9' });
   kings[2120 + 85] = 21;
   kings[2120 + 4] = 37;
-  assert.equal(parseCbrPosition(kings).fen, '4k4/9/9/9/9/9/9/9/9/4K4 w - - 0 1');
+  assert.equal(parseCbrPosition(kings).fen, '4k4/9/9/9/9/9/4P4/9/9/4K4 w - - 0 1');
 });
 
 test('bad moves drop their subtree; siblings stay', () => {
@@ -173,4 +181,24 @@ test('libraries: by index, by scanning, headings and damaged records', async (t)
       assert.ok(lib.ok.length <= 36);
     }
   });
+});
+
+test('a library just over the file-wide move bound keeps the games read until the bound, the last one truncated', () => {
+  // Records of one line of horse moves, each as long as a line may be.
+  const plies = MAX_TREE_DEPTH - 1;
+  const dance = ['h0g2', 'h9g7', 'g2h0', 'g7h9'];
+  let line: WNode[] = [];
+  for (let i = plies - 1; i >= 0; i--) line = [{ uci: dance[i % 4], children: line }];
+  const record = writeCbr({ tree: line });
+  assert.equal(parseCbrPosition(record).uciMoves.length, plies);
+  const whole = Math.floor(MAX_FILE_MOVES / plies);
+  const lib = parseCblLibrary(writeCbl({ records: Array.from({ length: whole + 2 }, () => record) }));
+  assert.equal(lib.truncated, true);
+  assert.equal(lib.invalidCount, 0);
+  assert.equal(lib.ok.length, whole + 1, 'the record that reached the bound is kept; the one after it is not read');
+  assert.equal(lib.ok.slice(0, whole).every((g) => g.truncated === undefined && g.uciMoves.length === plies), true);
+  const last = lib.ok[whole];
+  assert.equal(last.truncated, true);
+  assert.deepEqual(last.uciMoves, Array.from({ length: MAX_FILE_MOVES - whole * plies }, (_, i) => dance[i % 4]));
+  assert.equal(lib.ok.reduce((n, g) => n + countTreeMoves(g.moveTree), 0), MAX_FILE_MOVES);
 });

@@ -1,6 +1,7 @@
 // CBR game records and CBL libraries of them (UTF-16LE texts, little-endian numbers).
 import { normalizeBoard, PIECES, type Board, type PieceType, type Side, type Square } from './board';
 import { boardToFen } from './fen';
+import { startProblem } from './importFen';
 import {
   MAX_BINARY_FILE_BYTES,
   MAX_COMMENT_LENGTH,
@@ -8,6 +9,7 @@ import {
   MAX_TREE_DEPTH,
   MAX_TREE_NODES,
   compactGameInfo,
+  fileMoveBudget,
   mainlineFromTree,
   resumeAfterClosedSubtree,
   sideFromFirstMove,
@@ -15,6 +17,7 @@ import {
   validateRawTree,
   type ImportBatch,
   type ImportedGame,
+  type MoveBudget,
   type RawMoveNode,
   type RawTreeLevel,
 } from './importTree';
@@ -193,22 +196,22 @@ function boardIsEmpty(board: Board): boolean {
   return board.every((r) => r.every((p) => !p));
 }
 
-function hasKing(board: Board, side: Side): boolean {
-  return board.some((r) => r.some((p) => p?.type === 'Tg' && p.side === side));
-}
-
-export function parseCbrPosition(bytes: Uint8Array): ImportedGame {
+/** Reads one record; its moves come out of `budget`, the whole library's when it is one of many. */
+export function parseCbrPosition(bytes: Uint8Array, budget: MoveBudget = fileMoveBudget()): ImportedGame {
   if (bytes.length < CBR_MIN_LENGTH) throw new Error('CBR: file quá ngắn');
   if (!hasMagic(bytes, 0, CBR_MAGIC)) throw new Error('CBR: không phải file CBR');
   if (bytes.length > MAX_BINARY_FILE_BYTES) throw new Error('CBR: file quá lớn');
   const board = readBoard(bytes);
-  if (!hasKing(board, 'red') || !hasKing(board, 'black')) throw new Error('CBR: thiếu Tướng');
+  const kings = startProblem(board);
+  if (kings) throw new Error(`CBR: ${kings}`);
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const fileSide: Side = view.getUint16(SIDE_OFFSET, true) === 1 ? 'red' : 'black';
 
   const tree = readCbrTree(bytes);
   const side = sideFromFirstMove(board, tree.roots, fileSide);
-  const moveTree = validateRawTree(board, side, tree.roots);
+  const check = startProblem(board, side);
+  if (check) throw new Error(`CBR: ${check}`);
+  const moveTree = validateRawTree(board, side, tree.roots, budget);
 
   const title = decodeUtf16Le(bytes, 180, 128);
   const event = decodeUtf16Le(bytes, 692, 64);
@@ -219,7 +222,7 @@ export function parseCbrPosition(bytes: Uint8Array): ImportedGame {
   if (t) game.title = t;
   const info = compactGameInfo({ event, red, black, openingComment: tree.openingComment });
   if (info) game.gameInfo = info;
-  if (tree.truncated) game.truncated = true;
+  if (tree.truncated || budget.spent) game.truncated = true;
   return game;
 }
 
@@ -273,15 +276,23 @@ export function parseCblLibrary(bytes: Uint8Array): CblLibrary {
     result.invalidCount = 1;
     return result;
   }
+  // One budget for the whole library: past it, the record being read keeps
+  // what it has and the later records are not read.
+  const budget = fileMoveBudget();
   for (const { start, end } of records) {
+    if (budget.spent || budget.left <= 0) {
+      result.truncated = true;
+      break;
+    }
     const record = bytes.subarray(start, end);
     // Records with an empty board are the library's section headings, not games.
     if (record.length >= CBR_MIN_LENGTH && boardIsEmpty(readBoard(record))) continue;
     try {
-      result.ok.push(parseCbrPosition(record));
+      result.ok.push(parseCbrPosition(record, budget));
     } catch {
       result.invalidCount++;
     }
   }
+  if (budget.spent) result.truncated = true;
   return result;
 }

@@ -19,6 +19,7 @@ test('a FEN list: valid lines kept, bad ones counted', () => {
     '9/9/9/9/9/9/9/9/9/4K4 w', // no black king
     '4k4/9/9/9/9/9/9/9/9/3KK4 w', // two red kings
     '4k4/9/9/9/9/9/9/9/9/4K4 w', // kings facing
+    '4k4/9/9/9/9/9/9/9/4R4/3K5 w', // red to move with black in check: red would take the king
     'xyz',
   ].join('\r\n');
   const batch = parseImportFens(text);
@@ -31,7 +32,7 @@ test('a FEN list: valid lines kept, bad ones counted', () => {
       'rnbakabnr/9/9/9/9/9/9/9/9/3K5 w - - 0 1',
     ],
   );
-  assert.equal(batch.invalidCount, 4);
+  assert.equal(batch.invalidCount, 5);
   assert.equal(batch.ok[0].board[0][4]?.type, 'Tg');
 });
 

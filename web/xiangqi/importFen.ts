@@ -1,7 +1,7 @@
 // Lists of FEN positions, one a line, and the titles given to what a file holds.
 import { boardFromFen, type Board, type Side } from './board';
 import { boardToFen, sideFromFen } from './fen';
-import { kingsFaceEachOther } from './moves';
+import { isInCheck, kingsFaceEachOther } from './moves';
 import { resolveSetupSideToMove } from './setup';
 import type { ImportBatch } from './importTree';
 
@@ -24,12 +24,28 @@ function kingCount(board: Board, side: Side): number {
   return n;
 }
 
+/** Why a start position cannot be played from, in the readers' words. */
+export type StartProblem = 'thiếu Tướng' | 'thừa Tướng' | 'hai Tướng đối mặt' | 'Tướng bên không đi đang bị chiếu';
+
 /**
- * Whether a position can be played from at all: one king a side, not facing
- * each other. Anything else would give the rules a position they cannot handle.
+ * Why a position cannot be played from, or null: it needs one king a side,
+ * not facing each other, and, once the side to move is known, the other
+ * side's king not already attacked (the first move would take it). Anything
+ * else would give the rules a position they cannot handle. Every reader
+ * applies it to its start position.
  */
-export function isPlayableStart(board: Board): boolean {
-  return kingCount(board, 'red') === 1 && kingCount(board, 'black') === 1 && !kingsFaceEachOther(board);
+export function startProblem(board: Board, side?: Side): StartProblem | null {
+  const red = kingCount(board, 'red');
+  const black = kingCount(board, 'black');
+  if (red === 0 || black === 0) return 'thiếu Tướng';
+  if (red > 1 || black > 1) return 'thừa Tướng';
+  if (kingsFaceEachOther(board)) return 'hai Tướng đối mặt';
+  if (side && isInCheck(board, side === 'red' ? 'black' : 'red')) return 'Tướng bên không đi đang bị chiếu';
+  return null;
+}
+
+export function isPlayableStart(board: Board, side?: Side): boolean {
+  return startProblem(board, side) === null;
 }
 
 /** Side to move of a position whose text does not say: black only when black is in check. */
@@ -48,11 +64,11 @@ export function parseImportFens(text: string): ImportBatch<ImportedPosition> {
       out.invalidCount++;
       continue;
     }
-    if (!isPlayableStart(board)) {
+    const side = sideFromFen(line) ?? setupSide(board);
+    if (!isPlayableStart(board, side)) {
       out.invalidCount++;
       continue;
     }
-    const side = sideFromFen(line) ?? setupSide(board);
     out.ok.push({ fen: boardToFen(board, side), board });
   }
   return out;

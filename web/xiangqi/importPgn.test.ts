@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { boardFromFen } from './board';
 import { parseMoveText, resolveMoveText } from './importMoveText';
 import { cleanMoveToken, isPgnFileName, parsePgnGames, splitPgnGames, tokenizePgnMoves } from './importPgn';
-import { MAX_COMMENT_LENGTH, MAX_PGN_VARIATION_DEPTH, MAX_TREE_DEPTH, countTreeMoves, type MoveTreeNode } from './importTree';
+import { MAX_COMMENT_LENGTH, MAX_FILE_MOVES, MAX_PGN_VARIATION_DEPTH, MAX_TREE_DEPTH, countTreeMoves, fileMoveBudget, type MoveTreeNode } from './importTree';
 
 const START = 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1';
 
@@ -199,6 +199,7 @@ test('start positions, validity and titles', async (t) => {
     { name: 'a king missing', text: '[FEN "9/9/9/9/9/9/9/9/9/3K5 w"]', invalid: true },
     { name: 'two red kings', text: '[FEN "4k4/9/9/9/9/9/9/9/9/3KK4 w"]', invalid: true },
     { name: 'kings facing each other', text: '[FEN "4k4/9/9/9/9/9/9/9/9/4K4 w"]', invalid: true },
+    { name: 'the side not to move already in check', text: '[FEN "4k4/9/9/9/9/9/9/9/4R4/3K5 w"]\n1. e1e9', invalid: true },
     { name: 'a FEN that cannot be read', text: '[FEN "4k4/9/9"]', invalid: true },
     { name: 'question marks for players give no title', text: '[Red "?"]\n[Black "?"]\n1. h2e2', title: undefined },
     { name: 'Red wins over White for the title', text: '[Red "A"]\n[White "B"]\n[Black "C"]\n1. h2e2', title: 'A \u2013 C' },
@@ -245,4 +246,23 @@ test('hostile move texts end in a truncated game', () => {
   const lg = one(long);
   assert.equal(lg.uciMoves.length, MAX_TREE_DEPTH);
   assert.equal(lg.truncated, true);
+});
+
+test('a file just over its move budget keeps the games read until the budget, the last one truncated', () => {
+  // The library reader's test runs at the real bound; a small budget here keeps the text short.
+  const budget = 10_000;
+  assert.ok(budget < MAX_FILE_MOVES);
+  const plies = MAX_TREE_DEPTH - 1;
+  const dance = ['h0g2', 'h9g7', 'g2h0', 'g7h9'];
+  const game = `[Event "Dance"]\n${Array.from({ length: plies }, (_, i) => dance[i % 4]).join(' ')}\n`;
+  const whole = Math.floor(budget / plies);
+  const batch = parsePgnGames(game.repeat(whole + 2), fileMoveBudget(budget));
+  assert.equal(batch.truncated, true);
+  assert.equal(batch.invalidCount, 0);
+  assert.equal(batch.ok.length, whole + 1, 'the game that reached the bound is kept; the one after it is not read');
+  assert.equal(batch.ok.slice(0, whole).every((g) => g.truncated === undefined && g.uciMoves.length === plies), true);
+  const last = batch.ok[whole];
+  assert.equal(last.truncated, true);
+  assert.deepEqual(last.uciMoves, Array.from({ length: budget - whole * plies }, (_, i) => dance[i % 4]));
+  assert.equal(batch.ok.reduce((n, g) => n + countTreeMoves(g.moveTree), 0), budget);
 });

@@ -12,6 +12,9 @@ import {
   MAX_TREE_DEPTH,
   MAX_TREE_NODES,
   appendComment,
+  appendMove,
+  fileMoveBudget,
+  takeMove,
   cleanInfoText,
   lineMoveChecker,
   compactGameInfo,
@@ -19,6 +22,7 @@ import {
   mainlineFromTree,
   type ImportBatch,
   type ImportedGame,
+  type MoveBudget,
   type MoveTreeNode,
 } from './importTree';
 
@@ -33,33 +37,54 @@ export interface PgnGameText {
 
 const TAG_LINE = /^\s*\[([A-Za-z0-9_]+)\s*"(.*)"\]\s*$/;
 
-/** Splits PGN text into games: each a set of tags and the move text after them. */
-export function splitPgnGames(text: string): PgnGameText[] {
-  const lines = (text.charCodeAt(0) === 0xfeff ? text.slice(1) : text).split(/\r\n?|\n/);
-  const games: PgnGameText[] = [];
+/**
+ * Calls fn with each game of the text in order (its tags and the move text
+ * after them) until fn answers false. Lines are cut one at a time, so a reader
+ * that stops early never splits the rest of a large file.
+ */
+export function forEachPgnGame(text: string, fn: (game: PgnGameText) => boolean | void): void {
+  const body = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
   let tags: Record<string, string> = {};
   let tagCount = 0;
   let moveLines: string[] = [];
   let hasMoves = false;
-  const finish = () => {
-    if (tagCount > 0 || hasMoves) games.push({ tags, moveText: moveLines.join('\n') });
+  const finish = (): boolean => {
+    const goOn = tagCount > 0 || hasMoves ? fn({ tags, moveText: moveLines.join('\n') }) !== false : true;
     tags = {};
     tagCount = 0;
     moveLines = [];
     hasMoves = false;
+    return goOn;
   };
-  for (const line of lines) {
+  for (let at = 0; ; ) {
+    let end = at;
+    while (end < body.length) {
+      const c = body.charCodeAt(end);
+      if (c === 0x0a || c === 0x0d) break;
+      end++;
+    }
+    const line = body.slice(at, end);
     const tag = TAG_LINE.exec(line);
     if (tag) {
-      if (hasMoves) finish();
+      if (hasMoves && !finish()) return;
       tags[tag[1]] = tag[2];
       tagCount++;
-      continue;
+    } else {
+      moveLines.push(line);
+      if (line.trim() !== '') hasMoves = true;
     }
-    moveLines.push(line);
-    if (line.trim() !== '') hasMoves = true;
+    if (end >= body.length) break;
+    at = end + (body.charCodeAt(end) === 0x0d && body.charCodeAt(end + 1) === 0x0a ? 2 : 1);
   }
   finish();
+}
+
+/** Splits PGN text into games: each a set of tags and the move text after them. */
+export function splitPgnGames(text: string): PgnGameText[] {
+  const games: PgnGameText[] = [];
+  forEachPgnGame(text, (g) => {
+    games.push(g);
+  });
   return games;
 }
 
@@ -165,11 +190,12 @@ export function tokenizePgnMoves(text: string): PgnToken[] {
 interface Cursor {
   board: Board;
   side: Side;
-  list: MoveTreeNode[];
+  /** The move the next one follows; null at the start of the game. */
+  parent: MoveTreeNode | null;
   ply: number;
-  /** The position before the last move and the list that move went into (meaningful while last is set). */
+  /** The position before the last move and the move it followed (meaningful while last is set). */
   beforeBoard: Board;
-  beforeList: MoveTreeNode[];
+  beforeParent: MoveTreeNode | null;
   last: MoveTreeNode | null;
   dead: boolean;
 }
@@ -180,11 +206,14 @@ export interface PgnTree {
   truncated: boolean;
 }
 
-/** Builds the move tree of one game's move text from its start position. */
-export function buildPgnTree(moveText: string, board: Board, side: Side): PgnTree {
+/**
+ * Builds the move tree of one game's move text from its start position,
+ * keeping at most what the file's budget has left.
+ */
+export function buildPgnTree(moveText: string, board: Board, side: Side, budget: MoveBudget = fileMoveBudget()): PgnTree {
   const root: MoveTreeNode[] = [];
   const boardAfter = lineMoveChecker();
-  let cursor: Cursor = { board, side, list: root, ply: 0, beforeBoard: board, beforeList: root, last: null, dead: false };
+  let cursor: Cursor = { board, side, parent: null, ply: 0, beforeBoard: board, beforeParent: null, last: null, dead: false };
   const saved: Cursor[] = [];
   // Variations opened past the depth bound are read as dead lines; only their count is kept.
   let ignoredDepth = 0;
@@ -211,10 +240,10 @@ export function buildPgnTree(moveText: string, board: Board, side: Side): PgnTre
             ? {
                 board: cursor.beforeBoard,
                 side: cursor.side === 'red' ? 'black' : 'red',
-                list: cursor.beforeList,
+                parent: cursor.beforeParent,
                 ply: cursor.ply - 1,
                 beforeBoard: cursor.beforeBoard,
-                beforeList: cursor.beforeList,
+                beforeParent: cursor.beforeParent,
                 last: null,
                 dead: false,
               }
@@ -234,7 +263,8 @@ export function buildPgnTree(moveText: string, board: Board, side: Side): PgnTre
         if (cursor.dead || ignoredDepth > 0) break;
         const text = cleanMoveToken(tokenText);
         if (text === null) break;
-        if (nodes >= MAX_TREE_NODES || cursor.ply >= MAX_TREE_DEPTH) {
+        if (nodes >= MAX_TREE_NODES || cursor.ply >= MAX_TREE_DEPTH || budget.left <= 0) {
+          if (budget.left <= 0) budget.spent = true;
           cursor.dead = true;
           truncated = true;
           break;
@@ -248,13 +278,14 @@ export function buildPgnTree(moveText: string, board: Board, side: Side): PgnTre
         }
         const next = move.board;
         const node: MoveTreeNode = { uci: moveToUci(move.from, move.to), children: [] };
-        cursor.list.push(node);
+        takeMove(budget);
+        appendMove(root, cursor.parent, node);
         nodes++;
         cursor.beforeBoard = cursor.board;
-        cursor.beforeList = cursor.list;
+        cursor.beforeParent = cursor.parent;
         cursor.board = next;
         cursor.side = cursor.side === 'red' ? 'black' : 'red';
-        cursor.list = node.children;
+        cursor.parent = node;
         cursor.last = node;
         cursor.ply++;
         break;
@@ -268,7 +299,7 @@ function tagValue(tags: Record<string, string>, name: string): string | undefine
   return cleanInfoText(tags[name]);
 }
 
-function readGame(game: PgnGameText): ImportedGame | null {
+function readGame(game: PgnGameText, budget: MoveBudget): ImportedGame | null {
   const fenTag = game.tags.FEN?.trim();
   let board: Board;
   let side: Side;
@@ -280,8 +311,8 @@ function readGame(game: PgnGameText): ImportedGame | null {
     board = initialBoard();
     side = 'red';
   }
-  if (!isPlayableStart(board)) return null;
-  const tree = buildPgnTree(game.moveText, board, side);
+  if (!isPlayableStart(board, side)) return null;
+  const tree = buildPgnTree(game.moveText, board, side, budget);
   if (!fenTag && tree.moveTree.length === 0) return null;
 
   const red = tagValue(game.tags, 'Red') ?? tagValue(game.tags, 'White');
@@ -309,19 +340,32 @@ function readGame(game: PgnGameText): ImportedGame | null {
   return out;
 }
 
-export function parsePgnGames(text: string): ImportBatch<ImportedGame> {
+/**
+ * Reads every game of a PGN text. When the file's move budget runs out the
+ * game being read keeps what it has (marked truncated), the games after it
+ * are not read, and the batch is marked truncated.
+ */
+export function parsePgnGames(text: string, budget: MoveBudget = fileMoveBudget()): ImportBatch<ImportedGame> {
   if (text.length > MAX_PGN_TEXT_LENGTH) return { ok: [], invalidCount: 1 };
-  const games = splitPgnGames(text);
-  if (games.length === 0) return { ok: [], invalidCount: 1 };
   const out: ImportBatch<ImportedGame> = { ok: [], invalidCount: 0 };
-  for (const g of games) {
+  let games = 0;
+  forEachPgnGame(text, (g) => {
+    games++;
+    if (budget.left <= 0) {
+      out.truncated = true;
+      return false;
+    }
     try {
-      const game = readGame(g);
+      const game = readGame(g, budget);
       if (game) out.ok.push(game);
       else out.invalidCount++;
     } catch {
       out.invalidCount++;
     }
-  }
+    if (!budget.spent) return true;
+    out.truncated = true;
+    return false;
+  });
+  if (games === 0) return { ok: [], invalidCount: 1 };
   return out;
 }

@@ -39,6 +39,8 @@ export interface ImportedGame {
 export interface ImportBatch<T> {
   ok: T[];
   invalidCount: number;
+  /** Set when the file held more moves than one file may bring: the games after the bound were not read. */
+  truncated?: true;
 }
 
 export type TreePath = number[];
@@ -53,6 +55,44 @@ export const MAX_BINARY_FILE_BYTES = 16 * 1024 * 1024;
 export const MAX_LIBRARY_FILE_BYTES = 256 * 1024 * 1024;
 export const MAX_PGN_TEXT_LENGTH = 64 * 1024 * 1024;
 export const MAX_PGN_VARIATION_DEPTH = 100;
+/**
+ * Moves kept from one file, all its games together: about ten thousand games
+ * of a hundred moves, more than a personal collection holds, and about 100 MB
+ * of trees in the page. A file past it keeps the games read until then.
+ */
+export const MAX_FILE_MOVES = 1_000_000;
+
+/** What a file may still add to its trees, shared by all its games. */
+export interface MoveBudget {
+  left: number;
+  /** Set when a move was left out because the budget was spent. */
+  spent: boolean;
+}
+
+export function fileMoveBudget(moves = MAX_FILE_MOVES): MoveBudget {
+  return { left: moves, spent: false };
+}
+
+/** Takes one move from the budget; false (and marked spent) when none is left. */
+export function takeMove(budget: MoveBudget): boolean {
+  if (budget.left <= 0) {
+    budget.spent = true;
+    return false;
+  }
+  budget.left--;
+  return true;
+}
+
+/**
+ * Adds a move under parent, or to the roots when parent is null. A first
+ * child gets an array of exactly one: most moves have a single follower, and
+ * an array grown by push from empty keeps room for sixteen more.
+ */
+export function appendMove(roots: MoveTreeNode[], parent: MoveTreeNode | null, node: MoveTreeNode): void {
+  if (!parent) roots.push(node);
+  else if (parent.children.length === 0) parent.children = [node];
+  else parent.children.push(node);
+}
 
 // ---- tree helpers ----
 
@@ -170,7 +210,17 @@ export function cleanInfoText(text: string | null | undefined): string | undefin
   if (typeof text !== 'string') return undefined;
   const t = text.replace(/\u0000/g, '').replace(/\r\n?/g, '\n').trim();
   if (t === '' || t === '-' || t === '?' || t === '*') return undefined;
-  return t;
+  return detachedText(t);
+}
+
+/**
+ * The same characters in a string of their own. A piece cut from a larger
+ * text (a tag from a whole file, a comment from a game's move text) may be
+ * kept by the engine as a view that holds the whole text alive; the texts a
+ * game keeps are copied so the file can go. Short pieces are copies already.
+ */
+export function detachedText(text: string): string {
+  return text.length < 13 ? text : (JSON.parse(JSON.stringify(text)) as string);
 }
 
 const INFO_KEYS: (keyof GameInfo)[] = ['event', 'site', 'date', 'round', 'red', 'black', 'result', 'openingComment'];
@@ -261,26 +311,59 @@ export function sideFromFirstMove(board: Board, roots: RawMoveNode[], fileSide: 
 
 /**
  * Replays a whole raw tree from the root. A move that is not legal is dropped
- * with everything below it; its siblings stay where they are. Walks with an
- * explicit stack, so deep lines cost no call depth.
+ * with everything below it; its siblings stay where they are. Walks depth
+ * first on one position made move by move; a copy of it is kept only where a
+ * move has siblings still to try, so a long line costs no copies and no call
+ * depth. Stops, marking the budget spent, when the budget runs out.
  */
-export function validateRawTree(board: Board, side: Side, roots: RawMoveNode[]): MoveTreeNode[] {
+export function validateRawTree(
+  board: Board,
+  side: Side,
+  roots: RawMoveNode[],
+  budget: MoveBudget = fileMoveBudget(),
+): MoveTreeNode[] {
   const out: MoveTreeNode[] = [];
-  const stack: { raws: RawMoveNode[]; board: Board; side: Side; into: MoveTreeNode[] }[] = [
-    { raws: roots, board, side, into: out },
-  ];
-  const boardAfter = lineMoveChecker();
-  while (stack.length > 0) {
-    const { raws, board: b, side: s, into } = stack.pop()!;
-    const other: Side = s === 'red' ? 'black' : 'red';
-    for (const raw of raws) {
-      const next = raw.from && raw.to ? boardAfter(b, raw.from, raw.to, s) : null;
-      if (!next) continue;
-      let node: MoveTreeNode = { uci: moveToUci(raw.from!, raw.to!), children: [] };
-      node = withNodeComment(node, raw.comment);
-      into.push(node);
-      if (raw.children.length > 0) stack.push({ raws: raw.children, board: next, side: other, into: node.children });
+  const loaded = loadPosition(board, true);
+  if (!loaded) return out;
+  const pos: Position = { cells: new Int8Array(90), redKing: -1, blackKing: -1 };
+  copyPosition(pos, loaded);
+  // Branch points still to visit: the siblings left, and the position before them.
+  type Branch = { raws: RawMoveNode[]; index: number; before: Position; side: Side; parent: MoveTreeNode | null };
+  const branches: Branch[] = [];
+  let raws = roots;
+  let index = 0;
+  let s = side;
+  let parent: MoveTreeNode | null = null;
+  for (;;) {
+    if (index >= raws.length) {
+      const b = branches.pop();
+      if (!b) break;
+      copyPosition(pos, b.before);
+      ({ raws, index, side: s, parent } = b);
+      continue;
     }
+    const raw = raws[index];
+    if (index + 1 < raws.length) {
+      const before: Position = { cells: new Int8Array(90), redKing: -1, blackKing: -1 };
+      copyPosition(before, pos);
+      branches.push({ raws, index: index + 1, before, side: s, parent });
+    }
+    // Either the line goes on below this move, or it ends and the next branch is taken.
+    index = raws.length;
+    const { from, to } = raw;
+    if (!from || !to || !onBoard(from) || !onBoard(to)) continue;
+    const f = from.row * 9 + from.col;
+    const t = to.row * 9 + to.col;
+    if (f === t || !fastOwnPiece(pos, f, s) || !fastMoveAllowed(pos, f, t, true)) continue;
+    if (!takeMove(budget)) break;
+    const node = withNodeComment({ uci: moveToUci(from, to), children: [] }, raw.comment);
+    appendMove(out, parent, node);
+    // A move that takes a king ends its line: nothing after it can be judged.
+    if (!fastMakeMove(pos, f, t) || raw.children.length === 0) continue;
+    raws = raw.children;
+    index = 0;
+    s = s === 'red' ? 'black' : 'red';
+    parent = node;
   }
   return out;
 }

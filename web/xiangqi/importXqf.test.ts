@@ -72,13 +72,14 @@ test('positions and side to move', async (t) => {
     },
     {
       name: 'decoded slot values of 90 and above are absent pieces',
-      spec: { version: 18, keyBytes: KEYS, slots: [...Array(4).fill(90), 40, ...Array(11).fill(200), ...Array(4).fill(254), 49, ...Array(11).fill(91)] },
-      fen: '4k4/9/9/9/9/9/9/9/9/4K4 w - - 0 1',
+      // Slot 11, a red pawn, stands between the kings.
+      spec: { version: 18, keyBytes: KEYS, slots: [...Array(4).fill(90), 40, ...Array(6).fill(200), 43, ...Array(4).fill(200), ...Array(4).fill(254), 49, ...Array(11).fill(91)] },
+      fen: '4k4/9/9/9/9/9/4P4/9/9/4K4 w - - 0 1',
     },
     {
       name: 'version 10 squares 40 and 49 in slots 4 and 20 are the two kings',
-      spec: { version: 10, slots: [...Array(4).fill(255), 40, ...Array(15).fill(255), 49, ...Array(11).fill(255)] },
-      fen: '4k4/9/9/9/9/9/9/9/9/4K4 w - - 0 1',
+      spec: { version: 10, slots: [...Array(4).fill(255), 40, ...Array(6).fill(255), 43, ...Array(8).fill(255), 49, ...Array(11).fill(255)] },
+      fen: '4k4/9/9/9/9/9/4P4/9/9/4K4 w - - 0 1',
     },
   ];
   for (const c of cases) {
@@ -96,6 +97,13 @@ test('errors of the position', () => {
     ['no magic', new Uint8Array(2000), 'XQF: không phải file XQF'],
     ['no red king', writeXqf({ version: 10, slots: [...Array(20).fill(255), 49, ...Array(11).fill(255)] }), 'XQF: thiếu Tướng'],
     ['two pieces on a square', writeXqf({ version: 10, slots: [...Array(4).fill(255), 40, 40, ...Array(14).fill(255), 49, ...Array(11).fill(255)] }), 'XQF: hai quân cùng ô'],
+    // Starts the rules cannot play from, refused as every other reader refuses them, moves or not.
+    ['kings facing', writeXqf({ version: 10, fen: '4k4/9/9/9/9/9/9/9/9/4K4', tree: [{ uci: 'e0d0' }] }), 'XQF: hai Tướng đối mặt'],
+    [
+      'red to move with black in check',
+      writeXqf({ version: 10, sideField: 0, fen: '3k5/9/9/9/9/9/9/9/3R5/4K4', tree: [{ uci: 'd1d9' }] }),
+      'XQF: Tướng bên không đi đang bị chiếu',
+    ],
   ];
   for (const [name, bytes, message] of cases) assert.throws(() => parseXqfPosition(bytes), { message }, name);
   const big = new Uint8Array(16 * 1024 * 1024 + 1);

@@ -7,6 +7,7 @@
 import { decodeGbk } from './gbk';
 import { normalizeBoard, PIECES, type Board, type PieceType, type Side } from './board';
 import { boardToFen } from './fen';
+import { startProblem } from './importFen';
 import { resolveSetupSideToMove } from './setup';
 import {
   MAX_BINARY_FILE_BYTES,
@@ -209,10 +210,6 @@ function placeSlots(values: number[]): Board {
   return board;
 }
 
-function hasKing(board: Board, side: Side): boolean {
-  return board.some((r) => r.some((p) => p?.type === 'Tg' && p.side === side));
-}
-
 export function parseXqfPosition(bytes: Uint8Array): XqfImportedGame {
   if (bytes.length < HEADER_LENGTH) throw new Error('XQF: file quá ngắn');
   if (bytes[0] !== 0x58 || bytes[1] !== 0x51) throw new Error('XQF: không phải file XQF');
@@ -220,13 +217,16 @@ export function parseXqfPosition(bytes: Uint8Array): XqfImportedGame {
   const version = bytes[2];
   const keys = isEncryptedXqfVersion(version) ? xqfKeys(bytes) : ZERO_KEYS;
   const board = placeSlots(xqfSlotValues(bytes, version, keys));
-  if (!hasKing(board, 'red') || !hasKing(board, 'black')) throw new Error('XQF: thiếu Tướng');
+  const kings = startProblem(board);
+  if (kings) throw new Error(`XQF: ${kings}`);
 
   const tree = readXqfTree(bytes, version, keys);
   const fieldSide = bytes[50] === 0 ? 'red' : bytes[50] === 1 ? 'black' : null;
   const fallback = resolveSetupSideToMove(board);
   const fileSide: Side = fieldSide ?? (fallback.ok ? fallback.side : 'red');
   const side = sideFromFirstMove(board, tree.roots, fileSide);
+  const check = startProblem(board, side);
+  if (check) throw new Error(`XQF: ${check}`);
   const moveTree = validateRawTree(board, side, tree.roots);
 
   const game: XqfImportedGame = {

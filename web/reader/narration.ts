@@ -60,8 +60,8 @@ export function versionedUrl(base: string, path: string, version?: string | numb
 }
 
 export type NarrationTransport = {
-  /** The narration base without a trailing slash. */
-  baseUrl: () => string;
+  /** The narration base without a trailing slash; asked once, at the first clip fetch. */
+  baseUrl: () => string | Promise<string>;
   fetchBytes: (url: string) => Promise<Uint8Array>;
   sleep?: (ms: number) => Promise<void>;
   /** Makes a playable address of clip bytes. */
@@ -101,6 +101,7 @@ export class Narrator {
   private player: NarrationPlayer | null = null;
   private settleCurrent: ((played: boolean) => void) | null = null;
   private audioModeSet = false;
+  private base: Promise<string> | null = null;
 
   constructor(
     private readonly transport: NarrationTransport,
@@ -119,7 +120,8 @@ export class Narrator {
   }
 
   private async fetchWithRetries(path: string, version?: string | number | null): Promise<Uint8Array> {
-    const url = versionedUrl(this.transport.baseUrl(), path, version);
+    this.base ??= Promise.resolve(this.transport.baseUrl());
+    const url = versionedUrl(await this.base, path, version);
     const sleep = this.transport.sleep ?? defaultSleep;
     for (let n = 0; ; n++) {
       try {

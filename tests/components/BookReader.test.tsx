@@ -1,0 +1,200 @@
+import { act } from 'react';
+import { fireEvent, screen, waitFor } from '@testing-library/dom';
+import i18n from '../../web/frame/i18n';
+import { cleanupWeb, renderWeb } from './renderWeb';
+import { BookItemRoute } from '../../web/reader/BookItemRoute';
+import { setBookDataClient, type BookDataClient } from '../../web/books/dataClientPort';
+import { useStudyProgressStore } from '../../web/reader/studyProgressStore';
+import { useBookmarkStore } from '../../web/reader/bookmarkStore';
+import { useCatalogVisitStore } from '../../web/reader/catalogVisitStore';
+import { useLocaleStore } from '../../web/frame/localeStore';
+import { createRecordingAnalytics, setAnalyticsSink, type RecordedAnalytics } from '../../web/frame/analytics';
+import { twoFootnotesItem, variantsItem } from '../../web/reader/testkit/items';
+import type { Cuc } from '../../web/xiangqi/cuc';
+
+jest.mock('@expo/vector-icons/Ionicons', () => ({ __esModule: true, default: () => null }));
+jest.mock('expo-audio', () => ({ setAudioModeAsync: jest.fn(async () => {}), createAudioPlayer: jest.fn() }));
+const mockRoute: { params: Record<string, string>; setParams: jest.Mock; push: jest.Mock } = {
+  params: {},
+  setParams: jest.fn(),
+  push: jest.fn(),
+};
+jest.mock('expo-router', () => ({
+  Stack: { Screen: ({ options }: { options?: { headerRight?: () => unknown } }) => options?.headerRight?.() ?? null },
+  useRouter: () => ({ push: mockRoute.push, setParams: mockRoute.setParams }),
+  useLocalSearchParams: () => mockRoute.params,
+}));
+type BoardProps = { choiceArrows?: readonly { label?: string; studied?: boolean }[]; onChoicePress?: (i: number) => void; lastMove?: unknown };
+const mockBoard: { props: BoardProps | null } = { props: null };
+jest.mock('../../web/board/XiangqiBoard', () => ({
+  XiangqiBoard: (props: BoardProps & { testID?: string }) => {
+    mockBoard.props = props;
+    return require('react').createElement('div', { 'data-testid': props.testID });
+  },
+}));
+
+jest.setTimeout(60000);
+
+const BOOK = 'fan-gong-ma-zhuan-ji';
+let items: Record<number, Cuc | Error>;
+let analytics: RecordedAnalytics;
+
+function fakeClient(): BookDataClient {
+  const cache = new Map<string, unknown>();
+  return {
+    itemEncPath: (key, id) => `${key}/bai-${String(id).padStart(3, '0')}.enc`,
+    xqipuEncPath: () => 'x',
+    commentOverlayEncPath: (key, loc) => `${key}/comments.${loc}.enc`,
+    peekEncryptedCuc: (path) => cache.get(path),
+    loadEncryptedText: async () => '{}',
+    loadEncryptedCuc: async (path) => {
+      const id = Number(/bai-(\d+)/.exec(path)![1]);
+      const item = items[id];
+      if (item instanceof Error) throw item;
+      if (!item) throw Object.assign(new Error('HTTP 404'), { name: 'DataFetchError', status: 404, offline: false });
+      cache.set(path, item);
+      return item;
+    },
+  };
+}
+
+// Keys typed on the page bubble up to the window, where the reader listens.
+const key = (k: string) => act(() => void fireEvent.keyDown(document.body, { key: k }));
+const status = () => screen.getByTestId('reader.status').getAttribute('aria-label');
+const MAIN = '{"type":"main"}';
+/** Presses a key and waits for the reader to show `want` (stack key, "#", step, "/", last step). */
+async function press(k: string, want: string) {
+  key(k);
+  await waitFor(() => expect(status()).toBe(want));
+}
+async function pressTimes(k: string, n: number, stack: string, from: number, max: number) {
+  for (let i = 1; i <= n; i++) await press(k, `${stack}#${from + i}/${max}`);
+}
+const settle = () => new Promise((r) => setTimeout(r, 100));
+const find = (id: string) => screen.findByTestId(id, {}, { timeout: 15000 });
+/** The reader on screen with its key listener in place (effects run after the paint). */
+async function openReader() {
+  renderWeb(<BookItemRoute mode="study" />);
+  await find('reader.status');
+  await settle();
+}
+
+beforeAll(async () => {
+  await i18n.changeLanguage('en');
+  useLocaleStore.setState({ preference: 'en' });
+});
+beforeEach(() => {
+  items = { 1: twoFootnotesItem(1), 2: variantsItem(2) };
+  setBookDataClient(fakeClient());
+  analytics = createRecordingAnalytics();
+  setAnalyticsSink(analytics);
+  useStudyProgressStore.setState({ studied: {} });
+  useBookmarkStore.setState({ bookmarks: {} });
+  mockRoute.params = { bookKey: BOOK, id: '1' };
+  mockRoute.setParams.mockReset();
+  mockRoute.push.mockReset();
+});
+afterEach(() => {
+  cleanupWeb();
+  setBookDataClient(null);
+});
+
+test('keys step to a fork, "1" picks, ← returns to the fork; keys in a field are ignored', async () => {
+  await openReader();
+  expect(status()).toBe(`${MAIN}#0/4`);
+  await pressTimes('ArrowRight', 4, MAIN, 0, 4);
+  expect(mockBoard.props?.choiceArrows?.map((a) => a.label)).toEqual(['1', '2']);
+  expect(screen.getByLabelText('Choose a branch')).toBeTruthy();
+  expect(screen.getAllByLabelText(/^Choose branch \d$/)).toHaveLength(2);
+  // "Next" among two choices does nothing.
+  key('ArrowRight');
+  await settle();
+  expect(status()).toBe(`${MAIN}#4/4`);
+
+  const input = document.createElement('input');
+  document.body.appendChild(input);
+  act(() => void fireEvent.keyDown(input, { key: '1' }));
+  await settle();
+  expect(status()).toBe(`${MAIN}#4/4`);
+  input.remove();
+
+  await press('1', `${MAIN}/{"type":"footnote","footnoteId":"a"}#1/2`);
+  await press('ArrowLeft', `${MAIN}#4/4`);
+  expect(mockBoard.props?.choiceArrows).toHaveLength(2);
+  await press('Home', `${MAIN}#0/4`);
+  await press('End', `${MAIN}/{"type":"footnote","footnoteId":"b"}#4/4`);
+
+  // The visit and the view are recorded once the item is on screen.
+  expect(useCatalogVisitStore.getState().recentVisit).toMatchObject({ catalogKey: BOOK, itemBookKey: BOOK, itemId: 1 });
+  expect(analytics.events).toContainEqual({ name: 'view_item', params: { book_key: BOOK, item_id: 1, mode: 'study' } });
+});
+
+test('a branch read to its end is marked studied, shown on its arrow, and restudy clears it', async () => {
+  await openReader();
+  await pressTimes('ArrowRight', 4, MAIN, 0, 4);
+  const b = `${MAIN}/{"type":"footnote","footnoteId":"b"}`;
+  await press('2', `${b}#1/4`);
+  await pressTimes(']', 3, b, 1, 4);
+  const branch = `${BOOK}:1@0/{"type":"main"}/{"type":"footnote","footnoteId":"b"}`;
+  await waitFor(() => expect(useStudyProgressStore.getState().studied[branch]).toBeDefined());
+  expect(useStudyProgressStore.getState().studied[`${BOOK}:1@0/{"type":"main"}`]).toBeDefined();
+  await press('Home', `${MAIN}#4/4`);
+  await waitFor(() => expect(mockBoard.props?.choiceArrows?.map((a) => a.studied)).toEqual([false, true]));
+
+  await press('2', `${b}#1/4`);
+  await pressTimes(']', 3, b, 1, 4);
+  act(() => void fireEvent.click(screen.getByLabelText('Restudy this branch')));
+  await waitFor(() => expect(status()).toBe(`${b}#0/4`));
+  expect(useStudyProgressStore.getState().studied[branch]).toBeUndefined();
+});
+
+test('the tree lists the variants, marks a studied one and jumps to a row', async () => {
+  mockRoute.params = { bookKey: BOOK, id: '2' };
+  await openReader();
+  // jsdom has no layout, so the window reads narrow: the tree is on its tab.
+  act(() => void fireEvent.click(screen.getByTestId('aso.cuc-tab.variants')));
+  await find('aso.move-list');
+  const rows = screen.getAllByTestId(/^reader\.tree\./);
+  expect(rows.map((r) => r.getAttribute('aria-label'))).toHaveLength(5);
+  const v2 = '{"type":"main"}/{"type":"footnote","footnoteId":"v"}/{"type":"variant","label":"2"}';
+  act(() => void fireEvent.click(screen.getByTestId(`reader.tree.${v2}`)));
+  await waitFor(() => expect(status()).toBe(`${v2}#1/2`));
+  expect(screen.queryByTestId('aso.move-list')).toBeNull();
+  await press('ArrowRight', `${v2}#2/2`);
+  act(() => void fireEvent.click(screen.getByTestId('aso.cuc-tab.variants')));
+  await waitFor(() => expect(screen.getAllByTestId('reader.tree.studied')).toHaveLength(1));
+});
+
+test('bookmark toggles; a missing item and a failed load say so', async () => {
+  await openReader();
+  act(() => void fireEvent.click(screen.getByLabelText('Save problem')));
+  expect(Object.keys(useBookmarkStore.getState().bookmarks)).toEqual([`${BOOK}:1`]);
+  const remove = await screen.findByLabelText('Remove bookmark');
+  act(() => void fireEvent.click(remove));
+  expect(useBookmarkStore.getState().bookmarks).toEqual({});
+  cleanupWeb();
+
+  mockRoute.params = { bookKey: BOOK, id: '3' };
+  renderWeb(<BookItemRoute mode="study" />);
+  expect((await find('reader.missing')).textContent).toMatch(/#3 not found/);
+  cleanupWeb();
+
+  items[3] = Object.assign(new Error('offline'), { name: 'DataFetchError', offline: true });
+  renderWeb(<BookItemRoute mode="study" />);
+  expect((await find('reader.error')).textContent).toBe(i18n.t('common.noInternet'));
+  cleanupWeb();
+
+  mockRoute.params = { bookKey: 'no-such-book', id: '1' };
+  renderWeb(<BookItemRoute mode="study" />);
+  expect(await screen.findByText('Book not found')).toBeTruthy();
+});
+
+test('paging records the visit and replaces the id; prefetch failures stay quiet', async () => {
+  items[2] = Object.assign(new Error('HTTP 503'), { name: 'DataFetchError', status: 503, offline: false });
+  await openReader();
+  await waitFor(() => expect(useCatalogVisitStore.getState().recentVisit?.itemId).toBe(1));
+  act(() => void fireEvent.click(screen.getByTestId('reader.pager.next')));
+  await waitFor(() => expect(mockRoute.setParams).toHaveBeenCalled());
+  expect(mockRoute.setParams).toHaveBeenCalledWith({ id: '2' });
+  expect(useCatalogVisitStore.getState().lastByCatalog[BOOK]).toEqual({ itemBookKey: BOOK, itemId: 2 });
+});

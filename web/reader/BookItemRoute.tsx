@@ -1,0 +1,129 @@
+// "/book/[bookKey]/[id]": loads the item of the address and shows it in the
+// reader, with paging to its neighbours in the book's order.
+import { useCallback, useEffect, useMemo } from 'react';
+import { ActivityIndicator, StyleSheet, View } from 'react-native';
+import { Stack, useLocalSearchParams, useRouter } from 'expo-router';
+import { useTranslation } from 'react-i18next';
+import { Spacing, ThemedText } from '../frame/themeKit';
+import { stackOptions } from '../frame/navigation';
+import { trackViewItem } from '../frame/analytics';
+import { formatItemTitle, formatItemUnit } from '../frame/locale';
+import type { Cuc } from '../xiangqi/cuc';
+import { isMissingFileError } from '../books/dataClientPort';
+import { adjacentItems, bookKeyFromPath, itemDisplayChapter, itemDisplayFallback, itemDisplayTitle, itemHref, itemUnit } from '../books/bookRegistry';
+import { CucViewer } from './CucViewer';
+import { useAsyncCuc } from './useAsyncCuc';
+import { useCatalogVisitStore } from './catalogVisitStore';
+import { readerItemSource } from './readerItemSource';
+
+function isOfflineError(e: unknown): boolean {
+  return typeof e === 'object' && e !== null && (e as { name?: unknown }).name === 'DataFetchError' && (e as { offline?: unknown }).offline === true;
+}
+
+export function BookItemRoute({ mode }: { mode: 'study' | 'solve' }) {
+  const { t } = useTranslation();
+  const router = useRouter();
+  const params = useLocalSearchParams<{ bookKey?: string; id?: string }>();
+  const bookKey = params.bookKey ? bookKeyFromPath(String(params.bookKey)) : null;
+  const id = Number(params.id);
+  const source = readerItemSource();
+  const setLastVisit = useCatalogVisitStore((s) => s.setLastVisit);
+
+  const neighbours = useMemo(() => (bookKey && Number.isFinite(id) ? adjacentItems(bookKey, id) : { prevId: null, nextId: null }), [bookKey, id]);
+  useEffect(() => {
+    if (!bookKey) return;
+    // Only to fill the data client's memory, so paging is instant; failures are nobody's business here.
+    for (const n of [neighbours.prevId, neighbours.nextId]) if (n !== null) source.load(bookKey, n).catch(() => {});
+  }, [bookKey, neighbours, source]);
+
+  const state = useAsyncCuc(
+    id,
+    () => (bookKey && Number.isFinite(id) ? source.load(bookKey, id) : Promise.resolve(null)),
+    [bookKey, id, source],
+    () => (bookKey && Number.isFinite(id) ? source.cached(bookKey, id) : null),
+    { notFound: isMissingFileError, offline: isOfflineError },
+  );
+  const ready = state.kind === 'ready' || state.kind === 'revalidating';
+  const shownId = ready ? state.itemId : id;
+
+  useEffect(() => {
+    if (state.kind !== 'ready' || !bookKey) return;
+    setLastVisit(bookKey, { itemBookKey: bookKey, itemId: id });
+    trackViewItem({ bookKey, itemId: id, mode });
+    // Once per book, id and mode; a revalidation ending in ready counts as a new view.
+  }, [state.kind, bookKey, id, mode, setLastVisit]);
+
+  const goTo = useCallback(
+    (target: number) => {
+      if (!bookKey) return;
+      setLastVisit(bookKey, { itemBookKey: bookKey, itemId: target });
+      router.setParams({ id: String(target) });
+    },
+    [bookKey, router, setLastVisit],
+  );
+
+  if (!bookKey) {
+    return (
+      <Centered title={t('book.notFound')}>
+        <ThemedText>{t('book.notFoundBook')}</ThemedText>
+      </Centered>
+    );
+  }
+  const unit = itemUnit(bookKey);
+  const fallback = itemDisplayFallback(bookKey, shownId);
+  const title = itemDisplayTitle(bookKey, shownId) ?? formatItemTitle(unit, fallback.index, t);
+  const subtitle = itemDisplayChapter(bookKey, shownId)?.title;
+
+  if (state.kind === 'missing') {
+    return (
+      <Centered title={t('book.notFound')}>
+        <ThemedText testID="reader.missing">{t('book.notFoundItem', { unit: formatItemUnit(unit, t, true), id })}</ThemedText>
+      </Centered>
+    );
+  }
+  if (state.kind === 'error') {
+    return (
+      <Centered title={title} subtitle={subtitle}>
+        <ThemedText testID="reader.error">{t(state.offline ? 'common.noInternet' : 'common.loadError')}</ThemedText>
+      </Centered>
+    );
+  }
+  if (!ready) {
+    return (
+      <Centered title={title} subtitle={subtitle}>
+        <ActivityIndicator testID="reader.loading" />
+      </Centered>
+    );
+  }
+  const item: Cuc = state.item;
+  const recordKey = `${bookKey}:${shownId}`;
+  if (mode === 'solve') {
+    // The trainer is its own screen; until it is built, the item opens in the reader.
+    return <CucViewer cuc={item} bookKey={bookKey} title={title} subtitle={subtitle} recordKey={recordKey} />;
+  }
+  return (
+    <CucViewer
+      cuc={item}
+      bookKey={bookKey}
+      title={title}
+      subtitle={subtitle}
+      recordKey={recordKey}
+      onSolve={() => router.push(itemHref(bookKey, shownId, true) as never)}
+      onPrev={neighbours.prevId !== null ? () => goTo(neighbours.prevId!) : null}
+      onNext={neighbours.nextId !== null ? () => goTo(neighbours.nextId!) : null}
+    />
+  );
+}
+
+function Centered({ title, subtitle, children }: { title: string; subtitle?: string; children: React.ReactNode }) {
+  return (
+    <View style={styles.center} testID="aso.screen.cuc-viewer">
+      <Stack.Screen options={stackOptions({ title, subtitle }) as never} />
+      {children}
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  center: { flex: 1, alignItems: 'center', justifyContent: 'center', padding: Spacing.four },
+});

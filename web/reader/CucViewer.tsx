@@ -1,0 +1,467 @@
+// The book reader: one item on the board with its controls, keys and branch
+// arrows, the branch tree beside or under it, the comment card, narration and
+// auto-play. Wide windows show the tree in a side column; narrow ones switch
+// between the board and the tree by tabs.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { ScrollView, StyleSheet, View, useWindowDimensions, type LayoutChangeEvent } from 'react-native';
+import { Stack, useRouter } from 'expo-router';
+import { useTranslation } from 'react-i18next';
+import { ASO, Spacing, ThemedText, usePlayAccent, useTheme } from '../frame/themeKit';
+import { stackOptions } from '../frame/navigation';
+import { TourHelpButton } from '../frame/FeatureTour';
+import { useLocalePreference } from '../frame/localeStore';
+import { parseProgressKey, trackEngineFromItem } from '../frame/analytics';
+import { XiangqiBoard } from '../board/XiangqiBoard';
+import { useBoardMarks, useBoardSketches } from '../board/useBoardSketches';
+import {
+  NARROW_BOARD_INSET,
+  WIDE_VIEWER_CONTROLS_HEIGHT,
+  WIDE_VIEWER_PAGER_HEIGHT,
+  cucViewerBoardSize,
+  innerBoardSlot,
+  isWideViewerLayout,
+} from '../board/boardSizing';
+import type { Cuc } from '../xiangqi/cuc';
+import { formatChoiceArrowLabel, forkReturnTarget, type StackFrame } from '../xiangqi/lineTree';
+import { isKhaiCuocBook, supportsCommentTts } from '../books/libraryCatalog';
+import { useCucViewer } from './useCucViewer';
+import { buildPlayParamsFromState, canGoNext, isAtBranchEnd, playStateFromView, positionKey } from './readerModel';
+import { branchProgressKey, choiceTargetFrames, framesKey } from './studyKeys';
+import { useStudyProgressStore } from './studyProgressStore';
+import { useCommentOverlayStore } from './commentOverlayStore';
+import { floatingCommentForStack, originalFloatingCommentForStack } from './moveComments';
+import { tryResolveStack } from '../xiangqi/lineTree';
+import { CucControls, type ControlSpec } from './CucControls';
+import { MoveList } from './MoveList';
+import { FloatingMoveComment } from './FloatingMoveComment';
+import { CucSettingsButton, CucSettingsModal } from './CucSettings';
+import { BookmarkButton } from './BookmarkButton';
+import { ItemPagerBar, ItemSwitchBody, useItemPagerSwitch } from './ItemPager';
+import { TabBar, TabView } from './TabView';
+import { useCommentTts } from './useCommentTts';
+import { useBookAutoPlay } from './useBookAutoPlay';
+import { bookAutoPlayChoiceKey, bookAutoPlayKnownKeysFromPosition, bookAutoPlayStackVisitKeys } from './autoPlay';
+import { AUTO_PLAY_RETURN_TTS_TEXT, playUiTts } from './narrationService';
+import { localizedItem, useCommentOverlay } from './useCommentOverlay';
+import { isFormFieldTarget, readerKeyAction } from './readerKeys';
+
+export type CucViewerProps = {
+  cuc: Cuc;
+  bookKey?: string;
+  title: string;
+  subtitle?: string;
+  recordKey?: string;
+  onSolve?: () => void;
+  onPrev?: (() => void) | null;
+  onNext?: (() => void) | null;
+  showStudyControls?: boolean;
+};
+
+const TAB_BAR_HEIGHT = 32;
+const HEADER_FALLBACK = 56;
+/** Tab memory lives while the page runs, per record key. */
+const tabMemory = new Map<string, number>();
+
+export function CucViewer({ cuc, bookKey, title, subtitle, recordKey, onSolve, onPrev, onNext, showStudyControls = true }: CucViewerProps) {
+  const { t } = useTranslation();
+  const theme = useTheme();
+  const accent = usePlayAccent();
+  const router = useRouter();
+  const { width, height } = useWindowDimensions();
+  const { resolvedLocale: locale } = useLocalePreference();
+  const overlay = useCommentOverlay(bookKey);
+  const item = useMemo(() => localizedItem(cuc, locale, overlay), [cuc, locale, overlay]);
+  const v = useCucViewer(item);
+  const showComments = useCommentOverlayStore((s) => s.showComments);
+  const studied = useStudyProgressStore((s) => s.studied);
+  const markStudied = useStudyProgressStore((s) => s.markStudied);
+  const clearStudied = useStudyProgressStore((s) => s.clearStudied);
+
+  // ---- auto-play state
+  const autoPlayAvailable = (!!bookKey && isKhaiCuocBook(bookKey)) || !showStudyControls;
+  const [running, setRunning] = useState(false);
+  const [returning, setReturning] = useState(false);
+  const stopAutoPlay = useCallback(() => setRunning(false), []);
+  const lastItemId = useRef(cuc.id);
+  if (lastItemId.current !== cuc.id) {
+    lastItemId.current = cuc.id;
+    if (running) setRunning(false);
+  }
+  useEffect(() => {
+    if (!running && returning) setReturning(false);
+  }, [running, returning]);
+  useEffect(() => {
+    if (!autoPlayAvailable && running) setRunning(false);
+  }, [autoPlayAvailable, running]);
+
+  // ---- study progress: a line read to its end is marked studied
+  const branchKey = recordKey ? branchProgressKey(recordKey, v.cuocIdx, v.stack) : null;
+  useEffect(() => {
+    if (!branchKey) return;
+    if (v.maxStep > 0 && isAtBranchEnd(item, v.cuocIdx, v.stack, v.step)) markStudied(branchKey);
+  }, [branchKey, item, v.cuocIdx, v.stack, v.step, v.maxStep, markStudied]);
+
+  // ---- comments and narration
+  const sideFilter = v.showBranchPicker ? null : v.lastHalfSide;
+  const shownText = floatingCommentForStack(v.resolved, v.step, sideFilter);
+  const narratedText = useMemo(() => {
+    if (!shownText) return null;
+    const original = tryResolveStack(cuc, v.cuocIdx, v.shownStack);
+    return originalFloatingCommentForStack(original, v.resolved, v.step, sideFilter);
+  }, [shownText, cuc, v.cuocIdx, v.shownStack, v.resolved, v.step, sideFilter]);
+  const stackKey = framesKey(v.stack);
+  const tts = useCommentTts({
+    bookKey,
+    itemId: cuc.id,
+    locale,
+    originalText: narratedText,
+    stackKey,
+    step: v.step,
+    enabled: !!shownText && !returning,
+    autoPlaying: running,
+  });
+
+  // ---- auto-play
+  const choiceKeys = useMemo(() => v.branchChoices.map((c) => bookAutoPlayChoiceKey(v.stack, c)), [v.branchChoices, v.stack]);
+  const latest = useRef(v);
+  latest.current = v;
+  const auto = useBookAutoPlay(
+    {
+      enabled: autoPlayAvailable,
+      running,
+      itemId: cuc.id,
+      step: v.step,
+      maxStep: v.maxStep,
+      stack: v.stack,
+      atBranchPicker: v.showBranchPicker,
+      choiceKeys,
+      ttsSettled: tts.ttsSettled,
+      playedAudio: tts.playedAudio,
+      comment: narratedText,
+    },
+    {
+      setStep: (n) => {
+        setReturning(false);
+        latest.current.setStep(n);
+      },
+      onPickChoice: (i) => {
+        const choice = latest.current.branchChoices[i];
+        if (!choice) return false;
+        setReturning(false);
+        latest.current.pickChoice(choice);
+        return true;
+      },
+      onReturnToFork: () => {
+        const target = forkReturnTarget(item, latest.current.cuocIdx, latest.current.stack);
+        if (!target) return false;
+        setReturning(true);
+        latest.current.jumpTo(target.stack, target.step);
+        return true;
+      },
+      onGetReturnTarget: () => forkReturnTarget(item, latest.current.cuocIdx, latest.current.stack),
+      onStepBack: () => {
+        if (!latest.current.canStepBack) return false;
+        setReturning(true);
+        return latest.current.stepBack();
+      },
+      onAnnounceReturn: () => playUiTts({ locale, originalText: AUTO_PLAY_RETURN_TTS_TEXT }),
+      onResetLine: () => setReturning(false),
+      onSeedKeys: () => ({
+        visited: bookAutoPlayStackVisitKeys(latest.current.stack),
+        known: bookAutoPlayKnownKeysFromPosition(item, latest.current.cuocIdx, latest.current.stack, choiceKeys),
+      }),
+      onStop: stopAutoPlay,
+    },
+  );
+  void auto;
+
+  // ---- user actions: every stepping action stops auto-play first
+  const user = useCallback(
+    (action: () => void) => () => {
+      setRunning(false);
+      action();
+    },
+    [],
+  );
+  const pickIndex = useCallback(
+    (i: number) => {
+      const choice = latest.current.branchChoices[i];
+      if (!choice) return;
+      setRunning(false);
+      latest.current.pickChoice(choice);
+    },
+    [],
+  );
+  const toggleAutoPlay = () => {
+    if (running) return setRunning(false);
+    // Switched on at the end of a line, the line plays again from its start.
+    if (v.step >= v.maxStep && !v.showBranchPicker) v.jumpTo(v.stack, 0);
+    setRunning(true);
+  };
+  const playFromHere = user(() => {
+    const parsed = recordKey ? parseProgressKey(recordKey) : null;
+    if (parsed) trackEngineFromItem(parsed.book_key, parsed.item_id);
+    router.push({ pathname: '/play', params: buildPlayParamsFromState(playStateFromView(v), { title }) });
+  });
+  const restudy = user(() => {
+    if (branchKey) clearStudied(branchKey);
+    v.jumpTo(v.stack, 0);
+  });
+
+  // ---- keys (never inside a form field)
+  useEffect(() => {
+    if (typeof window === 'undefined') return;
+    const onKey = (e: KeyboardEvent) => {
+      if (isFormFieldTarget(e.target)) return;
+      const action = readerKeyAction(e.key, latest.current.showBranchPicker ? latest.current.branchChoices.length : 0);
+      if (!action) return;
+      const cur = latest.current;
+      switch (action.kind) {
+        case 'pick':
+          e.preventDefault();
+          pickIndex(action.index);
+          return;
+        case 'back':
+          setRunning(false);
+          cur.stepBack();
+          return;
+        case 'next':
+          setRunning(false);
+          cur.next();
+          return;
+        case 'home':
+          setRunning(false);
+          cur.rewind();
+          return;
+        case 'end':
+          setRunning(false);
+          cur.forwardEnd();
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [pickIndex]);
+
+  // ---- board
+  const posKey = positionKey(cuc.id, v.cuocIdx, v.stack, v.step);
+  const marks = useBoardMarks(posKey);
+  const sketches = useBoardSketches(posKey);
+  const arrows = useMemo(
+    () =>
+      v.showBranchPicker
+        ? v.branchChoices.map((c) => ({
+            move: c.move,
+            color: c.color,
+            label: formatChoiceArrowLabel(t, c.label, c.kind),
+            studied: recordKey ? branchProgressKey(recordKey, v.cuocIdx, choiceTargetFrames(v.stack, c)) in studied : false,
+          }))
+        : [],
+    [v.showBranchPicker, v.branchChoices, v.stack, v.cuocIdx, recordKey, studied, t],
+  );
+
+  // ---- layout
+  const wide = isWideViewerLayout(width);
+  const pager = useItemPagerSwitch(cuc.id, onPrev, onNext);
+  const hasPager = !!(onPrev || onNext);
+  const tabKey = recordKey ?? `cuc-${cuc.id}`;
+  const [tab, setTabState] = useState(() => tabMemory.get(tabKey) ?? 0);
+  const setTab = (i: number) => {
+    tabMemory.set(tabKey, i);
+    setTabState(i);
+  };
+  const [slot, setSlot] = useState<{ key: string; width: number; height: number } | null>(null);
+  const [bottomBar, setBottomBar] = useState(0);
+  const slotKey = `${wide}:${cuc.id}:${hasPager}`;
+  const measuredSlot = slot && slot.key === slotKey ? slot : null;
+  const onSlot = (e: LayoutChangeEvent) => {
+    const { width: w, height: h } = e.nativeEvent.layout;
+    const inner = wide ? { width: w, height: h } : innerBoardSlot(w, h);
+    setSlot({ key: slotKey, ...inner });
+  };
+  const boardSize = cucViewerBoardSize({
+    windowWidth: width,
+    windowHeight: height,
+    headerHeight: HEADER_FALLBACK,
+    bottomChrome: wide ? 0 : bottomBar || WIDE_VIEWER_CONTROLS_HEIGHT + (hasPager ? WIDE_VIEWER_PAGER_HEIGHT : 0),
+    slotWidth: measuredSlot?.width ?? 0,
+    slotHeight: measuredSlot?.height ?? 0,
+    wide,
+    tabBar: TAB_BAR_HEIGHT,
+    safeBottom: 0,
+    narrowInset: NARROW_BOARD_INSET,
+  });
+
+  const onJump = (frames: StackFrame[], step: number) => {
+    setRunning(false);
+    v.jumpTo(frames, step);
+    if (!wide) setTab(0);
+  };
+
+  const controls: ControlSpec[] = [
+    { key: 'play', icon: 'game-controller-outline', label: t('cuc.controls.playEngine'), onPress: playFromHere, testID: ASO.cucControl.playEngine },
+  ];
+  if (showStudyControls && onSolve) {
+    controls.push({ key: 'solve', icon: 'school-outline', label: t('cuc.controls.solveTrainer'), onPress: user(onSolve), testID: ASO.cucControl.solveTrainer });
+  }
+  controls.push({ key: 'prev', icon: 'chevron-back', label: t('cuc.controls.prevMove'), onPress: user(() => v.stepBack()), disabled: !v.canStepBack, testID: ASO.cucControl.prev });
+  if (autoPlayAvailable) {
+    controls.push({
+      key: 'auto',
+      icon: running ? 'pause' : 'play',
+      label: t(running ? 'cuc.controls.pauseAutoPlay' : 'cuc.controls.autoPlay'),
+      onPress: toggleAutoPlay,
+      active: running,
+      testID: ASO.cucControl.autoPlay,
+    });
+  }
+  controls.push({
+    key: 'next',
+    icon: v.showBranchPicker ? 'git-branch-outline' : 'chevron-forward',
+    label: t(v.showBranchPicker ? 'cuc.controls.nextMovePick' : 'cuc.controls.nextMove'),
+    onPress: user(() => v.next()),
+    disabled: !canGoNext(v, v),
+    active: v.showBranchPicker,
+    testID: ASO.cucControl.next,
+  });
+  if (showStudyControls) {
+    controls.push({
+      key: 'restudy',
+      icon: 'refresh',
+      label: t('cuc.controls.resetBranch'),
+      onPress: restudy,
+      disabled: !(branchKey && branchKey in studied),
+      testID: ASO.cucControl.resetBranch,
+    });
+  }
+  controls.push({ key: 'flip', icon: 'swap-vertical', label: t('cuc.controls.flipBoard'), onPress: () => v.setFlipped(), testID: ASO.cucControl.flip });
+
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const header = (
+    <Stack.Screen
+      options={
+        stackOptions({
+          title,
+          subtitle: subtitle ?? cuc.chapterTitle,
+          headerRight: () => (
+            <View style={styles.headerRight}>
+              <TourHelpButton onPress={() => {}} label={t('cuc.tour.help')} />
+              <CucSettingsButton onPress={() => setSettingsOpen(true)} />
+              {recordKey ? <BookmarkButton recordKey={recordKey} /> : null}
+            </View>
+          ),
+        }) as never
+      }
+    />
+  );
+
+  const board = (
+    <XiangqiBoard
+      key={String(cuc.id)}
+      board={v.board}
+      size={boardSize}
+      lastMove={v.lastMove}
+      flipped={v.flipped}
+      choiceArrows={arrows}
+      onChoicePress={v.showBranchPicker ? pickIndex : undefined}
+      threatMarkedSquares={v.showBranchPicker ? undefined : marks.marks}
+      onSquarePress={v.showBranchPicker ? undefined : marks.toggleMark}
+      userSketches={v.showBranchPicker ? undefined : sketches.sketches}
+      sketchPreview={v.showBranchPicker ? undefined : sketches.preview}
+      onSketchPreview={v.showBranchPicker ? undefined : sketches.setPreview}
+      onSketchCommit={v.showBranchPicker ? undefined : sketches.commitStroke}
+      onSketchRemove={v.showBranchPicker ? undefined : sketches.removeSketchAt}
+      onSketchClearAll={v.showBranchPicker ? undefined : sketches.clearSketches}
+      testID={ASO.board}
+    />
+  );
+  const tree = (
+    <ScrollView style={styles.fill} contentContainerStyle={styles.treeContent}>
+      <MoveList cuc={item} cuocIdx={v.cuocIdx} currentStack={v.stack} onJump={onJump} recordKey={recordKey} />
+    </ScrollView>
+  );
+  const controlBar = <CucControls controls={controls} choices={v.showBranchPicker ? v.branchChoices : []} onPick={pickIndex} />;
+  const pagerBar = <ItemPagerBar onPrev={pager.onPrev} onNext={pager.onNext} busy={pager.busy} flush={wide} />;
+  const commentCard = showComments && (wide || tab === 0) ? <FloatingMoveComment text={shownText} /> : null;
+  const status = (
+    <View testID="reader.status" accessibilityLabel={`${stackKey}#${v.step}/${v.maxStep}`} style={styles.status}>
+      <ThemedText type="small" themeColor="textSecondary" numberOfLines={1}>
+        {v.resolved.label} · {v.step}/{v.maxStep}
+      </ThemedText>
+    </View>
+  );
+
+  return (
+    <View style={styles.fill} testID={ASO.screen.cucViewer}>
+      {header}
+      <ItemSwitchBody itemId={cuc.id} busy={pager.busy}>
+        {wide ? (
+          <View style={styles.wideRow}>
+            <View style={styles.boardColumn} onLayout={onSlot}>
+              {board}
+            </View>
+            <View style={[styles.side, { borderColor: theme.backgroundSelected, backgroundColor: theme.backgroundElement }]}>
+              <ThemedText type="smallBold" style={styles.sideHeading}>
+                {t('cuc.variants')}
+              </ThemedText>
+              {tree}
+              {status}
+              <View style={styles.sideBottom}>
+                {controlBar}
+                {pagerBar}
+              </View>
+            </View>
+          </View>
+        ) : (
+          <View style={styles.fill}>
+            <TabView
+              navigationState={{
+                index: tab,
+                routes: [
+                  { key: 'board', title: t('cuc.tabBoard'), testID: ASO.cucTab.board },
+                  { key: 'variants', title: t('cuc.variants'), testID: ASO.cucTab.variants },
+                ],
+              }}
+              onIndexChange={setTab}
+              renderTabBar={(p) => (
+                <TabBar {...p} activeColor={accent.primary} inactiveColor={theme.textSecondary} style={{ height: TAB_BAR_HEIGHT }} />
+              )}
+              renderScene={({ route }) =>
+                route.key === 'board' ? (
+                  <View style={styles.narrowBoard} onLayout={onSlot}>
+                    {board}
+                  </View>
+                ) : (
+                  tree
+                )
+              }
+            />
+            <View
+              style={[styles.bottomBar, { borderColor: theme.backgroundSelected }]}
+              onLayout={(e) => setBottomBar(e.nativeEvent.layout.height)}
+            >
+              {status}
+              {controlBar}
+              {pagerBar}
+            </View>
+          </View>
+        )}
+        {commentCard}
+      </ItemSwitchBody>
+      <CucSettingsModal visible={settingsOpen} onClose={() => setSettingsOpen(false)} showCommentAudio={!!bookKey && supportsCommentTts(bookKey)} />
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  fill: { flex: 1 },
+  headerRight: { flexDirection: 'row', alignItems: 'center', gap: Spacing.three, paddingRight: Spacing.two },
+  wideRow: { flex: 1, flexDirection: 'row', padding: Spacing.two, gap: Spacing.two },
+  boardColumn: { flex: 1, alignItems: 'center', justifyContent: 'center' },
+  side: { width: 360, borderWidth: 1, borderRadius: 12, overflow: 'hidden' },
+  sideHeading: { paddingHorizontal: Spacing.two, paddingTop: Spacing.two },
+  sideBottom: { padding: Spacing.two, gap: Spacing.one },
+  treeContent: { paddingBottom: Spacing.two },
+  narrowBoard: { flex: 1, alignItems: 'center', paddingHorizontal: NARROW_BOARD_INSET.horizontal, paddingTop: NARROW_BOARD_INSET.top },
+  bottomBar: { borderTopWidth: 1, paddingTop: Spacing.one, gap: Spacing.one },
+  status: { alignItems: 'center', paddingHorizontal: Spacing.two },
+});

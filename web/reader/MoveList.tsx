@@ -1,0 +1,140 @@
+// The branch tree beside the board: where the current line lies, which
+// branches are studied, and a row per branch to jump to it.
+import { useMemo } from 'react';
+import { Pressable, StyleSheet, View } from 'react-native';
+import { useTranslation } from 'react-i18next';
+import Ionicons from '@expo/vector-icons/Ionicons';
+import { Fonts, Spacing, ThemedText, useTheme } from '../frame/themeKit';
+import { useLocalizedNotation } from '../frame/localeStore';
+import type { Cuc } from '../xiangqi/cuc';
+import { ARROW_COLORS, formatVariantLabel, localizeMethodLabel, type StackFrame } from '../xiangqi/lineTree';
+import { branchProgressKey } from './studyKeys';
+import { useStudyProgressStore } from './studyProgressStore';
+import { buildVariantTree, flattenVariantTree, framesEqual, itemKey, methodHasVariants, stackStartsWith, type VariantTreeNode, type VariantTreeRow } from './variantTree';
+
+const SELECTED = '#2563eb';
+const RESTUDY = '#1e8f4a';
+
+type Props = {
+  cuc: Cuc;
+  cuocIdx: number;
+  currentStack: StackFrame[];
+  onJump: (frames: StackFrame[], step: number) => void;
+  recordKey?: string;
+};
+
+export function MoveList({ cuc, cuocIdx, currentStack, onJump, recordKey }: Props) {
+  const { t } = useTranslation();
+  const theme = useTheme();
+  const { format } = useLocalizedNotation();
+  const studied = useStudyProgressStore((s) => s.studied);
+  const clearStudied = useStudyProgressStore((s) => s.clearStudied);
+
+  const { mainRows, methodRows } = useMemo(() => {
+    const round = Array.isArray(cuc.cuoc) && cuc.cuoc.length > 0 ? cuc.cuoc[cuocIdx] : undefined;
+    const mainline = round ? round.mainline : cuc.mainline;
+    const methods = (round ? round.methods : cuc.methods) ?? [];
+    const label = (l: string) => formatVariantLabel(t, l);
+    const mainRoot: VariantTreeNode = { frames: [{ type: 'main' }], halfStep: 1, label: t('cuc.mainline'), firstMove: null, children: [] };
+    return {
+      mainRows: mainline ? flattenVariantTree(buildVariantTree(cuc, cuocIdx, mainRoot, label)) : [],
+      methodRows: methods.filter(methodHasVariants).map((m) =>
+        flattenVariantTree(
+          buildVariantTree(
+            cuc,
+            cuocIdx,
+            { frames: [{ type: 'method', methodId: m.id }], halfStep: 1, label: localizeMethodLabel(t, m.label), firstMove: { text: m.firstMove, side: 'red' }, children: [] },
+            label,
+          ),
+        ),
+      ),
+    };
+  }, [cuc, cuocIdx, t]);
+
+  const row = ({ node, depth, index, parent }: VariantTreeRow) => {
+    const root = depth === 0;
+    const selected = framesEqual(currentStack, node.frames);
+    const inPath = !selected && stackStartsWith(currentStack, node.frames);
+    const parentSelected = parent ? framesEqual(currentStack, parent.frames) : false;
+    const key = recordKey ? branchProgressKey(recordKey, cuocIdx, node.frames) : null;
+    const isStudied = !!key && key in studied;
+    const title = root || !node.firstMove ? node.label : format(node.firstMove.text);
+    const badge = parentSelected ? ARROW_COLORS[index % ARROW_COLORS.length] : selected || inPath ? SELECTED : theme.backgroundSelected;
+    const isMainRoot = root && node.frames[0].type === 'main';
+    return (
+      <Pressable
+        key={itemKey(node)}
+        accessibilityRole="button"
+        accessibilityLabel={title}
+        onPress={() => onJump(node.frames, isMainRoot ? 0 : node.halfStep)}
+        testID={`reader.tree.${itemKey(node)}`}
+        style={({ pressed }) => [
+          styles.row,
+          { paddingLeft: Spacing.two + depth * Spacing.three, opacity: pressed ? 0.65 : 1 },
+          selected ? { backgroundColor: SELECTED + '18' } : inPath ? { backgroundColor: SELECTED + '0c' } : null,
+        ]}
+      >
+        {!root ? (
+          <View style={[styles.badge, { backgroundColor: badge }]}>
+            <ThemedText style={styles.badgeText}>{index + 1}</ThemedText>
+          </View>
+        ) : null}
+        <ThemedText
+          numberOfLines={1}
+          style={[
+            styles.title,
+            { color: selected || inPath ? SELECTED : theme.text, fontWeight: selected ? '700' : '600' },
+            root ? null : { fontFamily: Fonts.mono },
+          ]}
+        >
+          {title}
+        </ThemedText>
+        {isStudied ? (
+          <ThemedText accessibilityLabel={t('cuc.branchStudied')} style={{ color: RESTUDY }} testID="reader.tree.studied">
+            ✓
+          </ThemedText>
+        ) : null}
+        {isStudied && key ? (
+          <Pressable
+            accessibilityRole="button"
+            accessibilityLabel={t('cuc.resetBranch')}
+            hitSlop={6}
+            onPress={() => {
+              clearStudied(key);
+              onJump(node.frames, 0);
+            }}
+          >
+            <Ionicons name="refresh" size={16} color={RESTUDY} />
+          </Pressable>
+        ) : null}
+      </Pressable>
+    );
+  };
+
+  return (
+    <View style={styles.list} testID="aso.move-list">
+      <ThemedText type="small" themeColor="textSecondary" style={styles.hint}>
+        {t('cuc.variantHint')}
+      </ThemedText>
+      {mainRows.map(row)}
+      {methodRows.length > 0 ? (
+        <>
+          <ThemedText type="smallBold" style={styles.section}>
+            {t('cuc.methods')}
+          </ThemedText>
+          {methodRows.map((rows) => rows.map(row))}
+        </>
+      ) : null}
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  list: { paddingVertical: Spacing.one },
+  hint: { paddingHorizontal: Spacing.two, paddingBottom: Spacing.one },
+  section: { paddingHorizontal: Spacing.two, paddingTop: Spacing.two },
+  row: { flexDirection: 'row', alignItems: 'center', gap: Spacing.one, paddingVertical: Spacing.one, paddingRight: Spacing.two, borderRadius: 6 },
+  badge: { minWidth: 20, height: 20, borderRadius: 10, alignItems: 'center', justifyContent: 'center', paddingHorizontal: 4 },
+  badgeText: { color: '#fff', fontSize: 12, lineHeight: 16, fontWeight: '700' },
+  title: { flexShrink: 1, fontSize: 14 },
+});

@@ -1,0 +1,131 @@
+// The page's one narrator: clips from the content origin's narration tree,
+// played through the page's audio module at the reader's chosen speed.
+import { createAudioPlayer, setAudioModeAsync } from 'expo-audio';
+import { DATA_CDN_BASE_URL } from '../frame/endpoints';
+import { ttsCdnBaseUrl } from '../frame/remoteSettings';
+import { useFeedbackPreferenceStore } from '../frame/feedbackPreferenceStore';
+import { getBookIndex } from '../books/bookRegistry';
+import { supportsCommentTts } from '../books/libraryCatalog';
+import { bookDataClient } from '../books/dataClientPort';
+import { useCommentOverlayStore } from './commentOverlayStore';
+import { Narrator, UI_TTS_VERSION, commentTtsHash, type AudioPlayerStatus, type NarrationAudio, type NarrationPlayer } from './narration';
+
+export { AUTO_PLAY_RETURN_TTS_TEXT } from './narration';
+
+async function narrationBase(): Promise<string> {
+  let data = DATA_CDN_BASE_URL;
+  try {
+    const { fetchDataCdnBaseUrl } = await import('../frame/firebaseService');
+    data = await fetchDataCdnBaseUrl();
+  } catch {
+    // the compiled-in base stands
+  }
+  return ttsCdnBaseUrl(data.endsWith('/') ? data.slice(0, -1) : data);
+}
+
+async function fetchClipBytes(url: string): Promise<Uint8Array> {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`HTTP ${response.status}`);
+  return new Uint8Array(await response.arrayBuffer());
+}
+
+const expoAudio: NarrationAudio = {
+  setAudioMode: () =>
+    setAudioModeAsync({ playsInSilentMode: true, shouldPlayInBackground: false, interruptionMode: 'mixWithOthers', allowsRecording: false } as never),
+  createPlayer: (address, updateIntervalMs): NarrationPlayer => {
+    const player = createAudioPlayer({ uri: address }, { updateInterval: updateIntervalMs } as never);
+    const status = (): AudioPlayerStatus => {
+      const p = player as unknown as { playing: boolean; currentTime: number; duration: number; playbackRate?: number; currentStatus?: { didJustFinish?: boolean } };
+      return { playing: !!p.playing, didJustFinish: !!p.currentStatus?.didJustFinish, currentTime: p.currentTime ?? 0, duration: p.duration ?? 0, playbackRate: p.playbackRate };
+    };
+    return {
+      play: () => player.play(),
+      pause: () => player.pause(),
+      release: () => player.remove(),
+      setPlaybackRate: (rate) => player.setPlaybackRate(rate, 'high' as never),
+      get currentStatus() {
+        return status();
+      },
+      onStatus: (listener) => {
+        player.addListener('playbackStatusUpdate', (s: { playing?: boolean; didJustFinish?: boolean; currentTime?: number; duration?: number; playbackRate?: number }) =>
+          listener({ playing: !!s.playing, didJustFinish: !!s.didJustFinish, currentTime: s.currentTime ?? 0, duration: s.duration ?? 0, playbackRate: s.playbackRate }),
+        );
+      },
+    };
+  },
+};
+
+const narrator = new Narrator(
+  {
+    baseUrl: narrationBase,
+    fetchBytes: fetchClipBytes,
+    toAddress: (bytes) => URL.createObjectURL(new Blob([bytes as BlobPart], { type: 'audio/wav' })),
+  },
+  expoAudio,
+  () => useCommentOverlayStore.getState().commentAudioRate,
+);
+
+export function commentTtsVersion(bookKey: string): number | undefined {
+  const index = getBookIndex(bookKey) as { ttsVersion?: number; commentVersion?: number; dataVersion?: number };
+  return index.ttsVersion ?? index.commentVersion ?? index.dataVersion;
+}
+
+/** "{book dir}/{locale}/{item stem}/{hash}.wav", from the item file's own path. */
+export function commentTtsPath(bookKey: string, locale: string, itemId: number, hash: string): string {
+  const item = bookDataClient().itemEncPath(bookKey, itemId);
+  const slash = item.lastIndexOf('/');
+  const stem = item.slice(slash + 1).replace(/\.enc$/, '');
+  return `${item.slice(0, slash)}/${locale}/${stem}/${hash}.wav`;
+}
+
+export const uiTtsPath = (locale: string, hash: string) => `ui/${locale}/${hash}.wav`;
+
+export function narrationApplies(bookKey: string | undefined, locale: string): boolean {
+  return !!bookKey && locale === 'vi' && supportsCommentTts(bookKey);
+}
+
+export async function playCommentTts(o: { bookKey?: string; locale: string; itemId: number; originalText: string | null }): Promise<boolean> {
+  const text = o.originalText?.trim();
+  if (!text || !o.bookKey || !narrationApplies(o.bookKey, o.locale)) return false;
+  let path: string;
+  try {
+    path = commentTtsPath(o.bookKey, 'vi', o.itemId, await commentTtsHash(text));
+  } catch {
+    return false;
+  }
+  return narrator.play(path, commentTtsVersion(o.bookKey));
+}
+
+export async function playUiTts(o: { locale: string; originalText: string }): Promise<boolean> {
+  if (o.locale !== 'vi' || !useFeedbackPreferenceStore.getState().soundEnabled) return false;
+  return narrator.play(uiTtsPath('vi', await commentTtsHash(o.originalText)), UI_TTS_VERSION);
+}
+
+export function stopCommentTts(): void {
+  narrator.stop();
+}
+
+export function setLiveCommentTtsRate(rate: number): void {
+  narrator.setLiveRate(rate);
+}
+
+export async function prefetchCommentTts(o: {
+  locale: string;
+  bookKey?: string;
+  itemId: number;
+  prefer: readonly string[];
+  originals: readonly string[];
+  isCancelled: () => boolean;
+}): Promise<void> {
+  if (!o.bookKey || !narrationApplies(o.bookKey, o.locale)) return;
+  const texts = [...new Set([...o.prefer, ...o.originals].map((t) => t.trim()).filter(Boolean))];
+  const version = commentTtsVersion(o.bookKey);
+  for (const text of texts) {
+    if (o.isCancelled()) return;
+    try {
+      await narrator.ensureCached(commentTtsPath(o.bookKey, 'vi', o.itemId, await commentTtsHash(text)), version);
+    } catch {
+      return;
+    }
+  }
+}

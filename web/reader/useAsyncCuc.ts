@@ -1,0 +1,54 @@
+// Loading one item: cached items show at once; a new id keeps the previous
+// item on screen until it arrives; late answers for an older id are dropped.
+import { useEffect, useState, type DependencyList } from 'react';
+import type { Cuc } from '../xiangqi/cuc';
+
+export type AsyncCucState =
+  | { kind: 'loading' }
+  | { kind: 'ready'; item: Cuc; itemId: number }
+  | { kind: 'revalidating'; item: Cuc; itemId: number }
+  | { kind: 'missing'; itemId: number }
+  | { kind: 'error'; itemId: number; offline: boolean };
+
+export type LoadErrorKind = { notFound: (e: unknown) => boolean; offline: (e: unknown) => boolean };
+
+export function useAsyncCuc(
+  itemId: number,
+  load: () => Promise<Cuc | null>,
+  deps: DependencyList,
+  getCached: () => Cuc | null,
+  errors: LoadErrorKind,
+): AsyncCucState {
+  const [state, setState] = useState<AsyncCucState>(() => {
+    const cached = getCached();
+    return cached ? { kind: 'ready', item: cached, itemId } : { kind: 'loading' };
+  });
+  // A cached item for the current id shows during this render: no spinner between cached items.
+  let current = state;
+  const cached = getCached();
+  if (cached && !(state.kind === 'ready' && state.item === cached && state.itemId === itemId)) {
+    current = { kind: 'ready', item: cached, itemId };
+    setState(current);
+  }
+  useEffect(() => {
+    if (getCached()) return;
+    let cancelled = false;
+    setState((s) => (s.kind === 'ready' || s.kind === 'revalidating' ? { kind: 'revalidating', item: s.item, itemId: s.itemId } : { kind: 'loading' }));
+    load().then(
+      (item) => {
+        if (cancelled) return;
+        setState(item ? { kind: 'ready', item, itemId } : { kind: 'missing', itemId });
+      },
+      (e: unknown) => {
+        if (cancelled) return;
+        setState(errors.notFound(e) ? { kind: 'missing', itemId } : { kind: 'error', itemId, offline: errors.offline(e) });
+      },
+    );
+    return () => {
+      cancelled = true;
+    };
+    // The caller's deps decide when to load again.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, deps);
+  return current;
+}

@@ -42,7 +42,8 @@ import { useCommentTts } from './useCommentTts';
 import { useBookAutoPlay } from './useBookAutoPlay';
 import { bookAutoPlayChoiceKey, bookAutoPlayKnownKeysFromPosition, bookAutoPlayStackVisitKeys } from './autoPlay';
 import { AUTO_PLAY_RETURN_TTS_TEXT, playUiTts } from './narrationService';
-import { localizedItem, useCommentOverlay } from './useCommentOverlay';
+import { useCommentOverlay } from '../books/useOverlays';
+import { localizeCuc } from '../books/commentOverlays';
 import { isFormFieldTarget, readerKeyAction } from './readerKeys';
 
 export type CucViewerProps = {
@@ -69,8 +70,10 @@ export function CucViewer({ cuc, bookKey, title, subtitle, recordKey, onSolve, o
   const router = useRouter();
   const { width, height } = useWindowDimensions();
   const { resolvedLocale: locale } = useLocalePreference();
-  const overlay = useCommentOverlay(bookKey);
-  const item = useMemo(() => localizedItem(cuc, locale, overlay), [cuc, locale, overlay]);
+  const { overlay } = useCommentOverlay(bookKey);
+  // Stepping, arrows, the tree and the card read the translated copy; narration
+  // reads the record's own text. Items without a book (personal books) are shown as they are.
+  const item = useMemo(() => (bookKey ? localizeCuc(cuc, locale, overlay) : cuc), [cuc, bookKey, locale, overlay]);
   const v = useCucViewer(item);
   const showComments = useCommentOverlayStore((s) => s.showComments);
   const studied = useStudyProgressStore((s) => s.studied);

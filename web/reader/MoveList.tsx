@@ -6,7 +6,7 @@ import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
 import { Fonts, Spacing, ThemedText, useTheme } from '../frame/themeKit';
 import { useLocalizedNotation } from '../frame/localeStore';
-import type { Cuc } from '../xiangqi/cuc';
+import { cucRound, type Cuc } from '../xiangqi/cuc';
 import { ARROW_COLORS, formatVariantLabel, localizeMethodLabel, type StackFrame } from '../xiangqi/lineTree';
 import { branchProgressKey } from './studyKeys';
 import { useStudyProgressStore } from './studyProgressStore';
@@ -31,9 +31,11 @@ export function MoveList({ cuc, cuocIdx, currentStack, onJump, recordKey }: Prop
   const clearStudied = useStudyProgressStore((s) => s.clearStudied);
 
   const { mainRows, methodRows } = useMemo(() => {
-    const round = Array.isArray(cuc.cuoc) && cuc.cuoc.length > 0 ? cuc.cuoc[cuocIdx] : undefined;
-    const mainline = round ? round.mainline : cuc.mainline;
-    const methods = (round ? round.methods : cuc.methods) ?? [];
+    // The entry at the index itself, not clamped: an index past the list shows no tree.
+    const rounds = Array.isArray(cuc.cuoc) && cuc.cuoc.length > 0 ? cuc.cuoc : null;
+    const round = rounds ? rounds[cuocIdx] : cucRound(cuc);
+    const mainline = round?.mainline;
+    const methods = round?.methods ?? [];
     const label = (l: string) => formatVariantLabel(t, l);
     const mainRoot: VariantTreeNode = { frames: [{ type: 'main' }], halfStep: 1, label: t('cuc.mainline'), firstMove: null, children: [] };
     return {

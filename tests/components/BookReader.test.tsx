@@ -9,7 +9,8 @@ import { useBookmarkStore } from '../../web/reader/bookmarkStore';
 import { useCatalogVisitStore } from '../../web/reader/catalogVisitStore';
 import { useLocaleStore } from '../../web/frame/localeStore';
 import { createRecordingAnalytics, setAnalyticsSink, type RecordedAnalytics } from '../../web/frame/analytics';
-import { twoFootnotesItem, variantsItem } from '../../web/reader/testkit/items';
+import { plainItem, twoFootnotesItem, variantsItem } from '../../web/reader/testkit/items';
+import { useCommentOverlayStore } from '../../web/reader/commentOverlayStore';
 import type { Cuc } from '../../web/xiangqi/cuc';
 
 jest.mock('@expo/vector-icons/Ionicons', () => ({ __esModule: true, default: () => null }));
@@ -197,4 +198,42 @@ test('paging records the visit and replaces the id; prefetch failures stay quiet
   await waitFor(() => expect(mockRoute.setParams).toHaveBeenCalled());
   expect(mockRoute.setParams).toHaveBeenCalledWith({ id: '2' });
   expect(useCatalogVisitStore.getState().lastByCatalog[BOOK]).toEqual({ itemBookKey: BOOK, itemId: 2 });
+});
+
+test('auto-play runs on an openings book; "next" during a run switches it off and steps once', async () => {
+  items = { 1: plainItem(1) };
+  await openReader();
+  const auto = screen.getByLabelText('Auto-play moves');
+  act(() => void fireEvent.click(auto));
+  // The first move is made at once, the next 1.4 s later.
+  await waitFor(() => expect(status()).toBe(`${MAIN}#1/6`));
+  await waitFor(() => expect(status()).toBe(`${MAIN}#2/6`), { timeout: 3000 });
+  expect(screen.getByLabelText('Pause')).toBeTruthy();
+  act(() => void fireEvent.click(screen.getByLabelText('Next move')));
+  await waitFor(() => expect(status()).toBe(`${MAIN}#3/6`));
+  expect(screen.getByLabelText('Auto-play moves')).toBeTruthy();
+  await new Promise((r) => setTimeout(r, 1800));
+  expect(status()).toBe(`${MAIN}#3/6`);
+});
+
+test('settings: comments switch and its event; narration settings only for books with narration', async () => {
+  await openReader();
+  act(() => void fireEvent.click(screen.getByLabelText('Settings')));
+  const comments = await screen.findByRole('switch', { name: /^Comments\./ });
+  expect(screen.getByRole('switch', { name: /^Read comments\./ })).toBeTruthy();
+  act(() => void fireEvent.click(comments));
+  await waitFor(() => expect(useCommentOverlayStore.getState().showComments).toBe(false));
+  expect(analytics.events).toContainEqual({ name: 'preference_change', params: { kind: 'comment_visible', value: 'off' } });
+  act(() => void fireEvent.click(screen.getByText('1.5×')));
+  await waitFor(() => expect(useCommentOverlayStore.getState().commentAudioRate).toBe(1.5));
+  useCommentOverlayStore.setState({ showComments: true, commentAudioRate: 1 });
+  cleanupWeb();
+
+  mockRoute.params = { bookKey: 'sat-pha-sha-zhao-da-quan', id: '1' };
+  items = { 1: plainItem(1) };
+  await openReader();
+  act(() => void fireEvent.click(screen.getByLabelText('Settings')));
+  await screen.findByRole('switch', { name: /^Comments\./ });
+  expect(screen.queryByRole('switch', { name: /^Read comments\./ })).toBeNull();
+  expect(screen.queryByLabelText('Auto-play moves')).toBeNull();
 });

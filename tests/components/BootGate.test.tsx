@@ -70,6 +70,9 @@ test('first run: spinner, language choice, introduction, then the tabs', async (
   expect(screen.getByTestId('boot.spinner')).toBeTruthy();
 
   await screen.findByText('Choose your language');
+  // each option in its own name, as the settings page names it, with the English name below
+  expect(screen.getByTestId('language.zh-Hant').textContent).toBe('繁體中文Traditional Chinese (Taiwan)');
+  expect(screen.getByTestId('language.vi').textContent).toBe('Tiếng ViệtVietnamese');
   press(screen.getByTestId('language.vi'));
   await screen.findByText(i18n.getFixedT('vi')('languageOnboarding.title'));
   press(screen.getByTestId('language.en'));

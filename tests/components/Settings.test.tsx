@@ -80,6 +80,26 @@ describe('settings page', () => {
     await i18n.changeLanguage('en');
   });
 
+  test('languages are named in their own words in every page language; the spoken label adds the name in the page language', async () => {
+    renderWeb(<ExploreScreen />);
+    const own = { vi: 'Tiếng Việt', en: 'English', zh: '简体中文', 'zh-Hant': '繁體中文' } as const;
+    const spoken: Record<string, Record<keyof typeof own, string>> = {
+      en: { vi: 'Tiếng Việt, Vietnamese', en: 'English', zh: '简体中文', 'zh-Hant': '繁體中文' },
+      zh: { vi: 'Tiếng Việt, 越南语', en: 'English, 英语', zh: '简体中文', 'zh-Hant': '繁體中文' },
+    };
+    for (const page of ['en', 'zh'] as const) {
+      await i18n.changeLanguage(page);
+      await screen.findByText(i18n.getFixedT(page)('explore.title'));
+      for (const code of Object.keys(own) as (keyof typeof own)[]) {
+        const segment = screen.getByTestId(`locale.${code}`);
+        expect([page, code, segment.textContent]).toEqual([page, code, own[code]]);
+        expect([page, code, segment.getAttribute('aria-label')]).toEqual([page, code, spoken[page]![code]]);
+      }
+      expect(screen.getByTestId('locale.system').textContent).toBe(i18n.getFixedT(page)('locale.system'));
+    }
+    await i18n.changeLanguage('en');
+  });
+
   test('switching sound off is reported and keeps the reminder fields', async () => {
     renderWeb(<ExploreScreen />);
     const row = await screen.findByRole('switch', { name: /^Move sounds\./ });

@@ -8,15 +8,15 @@ import { join } from 'node:path';
 /** The byte size of the engine's network file. */
 export const NNUE_SIZE = 53212941;
 
-/** Makes the profile; returns its HOME and its key-value folder. */
-export function seedProfile(prefix) {
+/** Makes the profile in the given interface language (English unless told); returns its HOME and its key-value folder. */
+export function seedProfile(prefix, { locale = 'en' } = {}) {
   const home = mkdtempSync(join(tmpdir(), prefix));
   const data = join(home, '.local', 'share', 'app.corvessa.desktop');
   mkdirSync(join(data, 'kv'), { recursive: true });
   mkdirSync(join(data, 'pikafish'), { recursive: true });
   writeFileSync(
     join(data, 'kv', 'locale-preference.json'),
-    JSON.stringify({ state: { preference: 'en', hasChosenLocale: true, hasSeenAppIntro: true }, version: 2 }),
+    JSON.stringify({ state: { preference: locale, hasChosenLocale: true, hasSeenAppIntro: true }, version: 2 }),
   );
   const fd = openSync(join(data, 'pikafish', 'pikafish.nnue'), 'w');
   ftruncateSync(fd, NNUE_SIZE);

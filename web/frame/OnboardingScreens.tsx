@@ -18,7 +18,7 @@ import { ms } from './scale';
 import { useTheme } from './useTheme';
 import { openExternalUrl } from './links';
 import { applyLocale } from './i18n';
-import { resolveLocale, type LocaleCode } from './locale';
+import { LANGUAGE_NAMES, LOCALE_CODES, resolveLocale, type LocaleCode } from './locale';
 import { useLocaleStore } from './localeStore';
 import { trackAppIntroDone, trackPreferenceChange } from './analytics';
 import type { ForceUpdateInfo } from './remoteSettings';
@@ -60,12 +60,11 @@ export function ForceUpdateScreen({ info }: { info: ForceUpdateInfo }) {
   );
 }
 
-export const LANGUAGE_OPTIONS: readonly { value: LocaleCode; label: string; hint: string }[] = [
-  { value: 'vi', label: 'Tiếng Việt', hint: 'Vietnamese' },
-  { value: 'en', label: 'English', hint: 'English' },
-  { value: 'zh', label: '简体中文', hint: 'Simplified Chinese' },
-  { value: 'zh-Hant', label: '繁體中文（台灣）', hint: 'Traditional Chinese (Taiwan)' },
-];
+export const LANGUAGE_OPTIONS: readonly { value: LocaleCode; label: string; hint: string }[] = LOCALE_CODES.map((value) => ({
+  value,
+  label: LANGUAGE_NAMES[value].native,
+  hint: LANGUAGE_NAMES[value].english,
+}));
 
 export function LanguageOnboardingScreen() {
   const { t } = useTranslation();

@@ -5,7 +5,7 @@ import { ASO } from './aso';
 import { trackPreferenceChange } from './analytics';
 import { useThemeStore, type ThemePreference } from './themePreferenceStore';
 import { useLocaleStore } from './localeStore';
-import { LOCALE_PREFERENCES, type LocalePreference } from './locale';
+import { LANGUAGE_NAMES, LOCALE_PREFERENCES, type LocalePreference } from './locale';
 
 const THEMES: readonly ThemePreference[] = ['light', 'dark', 'system'];
 
@@ -37,11 +37,23 @@ export function LocalePreferenceControl({ embedded }: { embedded?: boolean }) {
       wrap={embedded}
       labelSize={ms(11)}
       selected={preference}
-      segments={LOCALE_PREFERENCES.map((v) => ({ value: v, label: t(`locale.${v}`), testID: `locale.${v}` }))}
+      segments={LOCALE_PREFERENCES.map((v) => ({ value: v, testID: `locale.${v}`, ...localeSegmentLabels(v, t) }))}
       onSelect={(value) => {
         if (value !== preference) trackPreferenceChange('locale', value);
         setPreference(value);
       }}
     />
   );
+}
+
+/**
+ * A language segment shows the language's own name, the same one the first-run
+ * choice shows. A screen reader voice of the page's language may mangle a
+ * foreign name, so the name in the page's language follows it when it differs.
+ */
+function localeSegmentLabels(value: LocalePreference, t: (key: string) => string) {
+  if (value === 'system') return { label: t('locale.system') };
+  const label = LANGUAGE_NAMES[value].native;
+  const translated = t(`locale.${value}`);
+  return { label, accessibilityLabel: translated === label ? label : `${label}, ${translated}` };
 }

@@ -3,7 +3,7 @@ import { ThemedText } from './ThemedText';
 import { Spacing } from './theme';
 import { useTheme } from './useTheme';
 
-export type Segment<V extends string> = { value: V; label: string; testID?: string };
+export type Segment<V extends string> = { value: V; label: string; accessibilityLabel?: string; testID?: string };
 
 /** The segmented row used by the theme and language controls. */
 export function SegmentedControl<V extends string>({
@@ -38,6 +38,7 @@ export function SegmentedControl<V extends string>({
             key={seg.value}
             testID={seg.testID}
             accessibilityRole="tab"
+            accessibilityLabel={seg.accessibilityLabel}
             accessibilityState={{ selected: isSelected }}
             aria-selected={isSelected}
             onPress={() => onSelect(seg.value)}

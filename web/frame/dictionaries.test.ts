@@ -446,3 +446,115 @@ test('every key the code uses exists in the dictionaries', () => {
   assert.ok(seen > 0, 'the scan found no keys at all; the scanner is broken');
   assert.deepEqual(missing, []);
 });
+
+// --- how the texts read ----------------------------------------------------
+
+/**
+ * There are no plural forms, so a "{{count}}" text must read right for one as
+ * well as for many. Renders every English count text with 1 and with 2 and
+ * reports a plural noun after "1" ("1 moves") or a singular one after "2"
+ * ("2 problem"); a noun is any word the English dictionary also uses with or
+ * without a final "s". The other placeholders get plain sample values
+ * ({{unit}} the lower-case unit word it is given in the catalogue).
+ */
+function countReadingFaults(texts: Map<string, string>): Map<string, string> {
+  const words = new Set([...texts.values()].flatMap((text) => text.toLowerCase().match(/[a-z]+/g) ?? []));
+  const samples: Record<string, string> = { unit: 'problem', title: 'Endgames', failed: '3' };
+  const faults = new Map<string, string>();
+  for (const [key, text] of texts) {
+    if (!text.includes('{{count}}')) continue;
+    for (const count of [1, 2]) {
+      const shown = text.replace(/\{\{(\w+)\}\}/g, (_, name) => (name === 'count' ? String(count) : samples[name] ?? 'x'));
+      // The number and the two words after it: "1 opening deals" has its noun second.
+      // "subgroup(s)" is written for either number.
+      for (const m of shown.matchAll(new RegExp(`(?<![\\d.])${count} ([A-Za-z]+(?:\\(s\\))?)(?: ([A-Za-z]+))?`, 'g'))) {
+        const after = [m[1], m[2]].filter((w) => w && !w.endsWith('(s)')).map((w) => w.toLowerCase());
+        const plural = after.find((w) => w.endsWith('s') && words.has(w.slice(0, -1)));
+        const singular = after.find((w) => !w.endsWith('s') && words.has(`${w}s`));
+        if (count === 1 && plural) faults.set(key, shown);
+        if (count === 2 && singular && !plural) faults.set(key, shown);
+      }
+    }
+  }
+  return faults;
+}
+
+// English count texts whose wording is fixed as it stands (named with their
+// English text where their screens are described), kept although "1 chapters"
+// reads wrong. Every other count text is phrased to read right for any count.
+const FIXED_COUNT_TEXTS = [
+  'xqipu.sessions', 'xqipu.chapters', 'xqipu.games', 'library.volumes', 'library.itemsCuc',
+  'library.itemsBai', 'library.chapters', 'library.openingCuc', 'userBook.deleteChapterConfirmMessage',
+  'catalog.sectionIncludes', 'boardSetup.subgroupCount', 'boardSetup.groupCount', 'boardSetup.savedMoves',
+  'boardSetup.savedMovesTree', 'history.moveCount',
+];
+
+test('the count checker flags counts that read wrong for one or for many', () => {
+  const cases: [string, boolean][] = [
+    ['{{count}} moves', true],
+    ['{{count}} opening deals', true],
+    ['{{count}} problems are due for review today.', true],
+    ['{{count}} {{unit}}', true],
+    ['Moves: {{count}}', false],
+    ['Due for review today: {{count}}', false],
+    ['Show more ({{count}} left)', false],
+    ['…and {{count}} more', false],
+    ['Review {{count}} due', false],
+    ['Delete “{{title}}” and {{count}} subgroup(s)?', false],
+  ];
+  const vocabulary = ['move', 'moves', 'deal', 'deals', 'problem', 'problems', 'left', 'more', 'subgroup', 'subgroups'];
+  for (const [text, wrong] of cases) {
+    const texts = new Map([['k', text], ['vocabulary', vocabulary.join(' ')]]);
+    assert.equal(countReadingFaults(texts).has('k'), wrong, text);
+  }
+});
+
+test('English count texts read right for one and for many', () => {
+  const faults = countReadingFaults(uiTexts.en);
+  const unexpected = [...faults].filter(([key]) => !FIXED_COUNT_TEXTS.includes(key)).map(([key, shown]) => `${key}: "${shown}"`);
+  assert.deepEqual(unexpected, [], 'count texts that read wrong');
+  const stale = FIXED_COUNT_TEXTS.filter((key) => !faults.has(key));
+  assert.deepEqual(stale, [], 'listed as fixed but no longer reading wrong: drop them from the list');
+});
+
+// Characters that exist only in one of the two Chinese scripts, as pairs of
+// simplified and traditional forms (characters shared by both are left out).
+const SCRIPT_PAIRS =
+  '将將 杀殺 胜勝 红紅 马馬 车車 变變 书書 谱譜 这這 个個 们們 说說 时時 应應 无無 开開 关關 设設 ' +
+  '类類 错錯 网網 题題 习習 复複 对對 盘盤 选選 择擇 图圖 点點 击擊 动動 战戰 级級 会會 记記 录錄 历歷 ' +
+  '载載 体體 简簡 为為 与與 进進 还還 过過 读讀 线線 连連 双雙 帅帥 兑兌 优優 负負 结結 谢謝 评評 ' +
+  '让讓 认認 识識 图圖 转轉 请請 从從 册冊 删刪 组組 级級 闭閉 启啟 载載 检檢 权權 戏戲 区區 导導 ' +
+  '档檔 单單 辑輯 齐齊 须須 务務 础礎 满滿 输輸 赢贏 势勢 着著';
+const SIMPLIFIED_ONLY = new Set([...SCRIPT_PAIRS.replace(/\s+/g, '')].filter((_, i) => i % 2 === 0));
+const TRADITIONAL_ONLY = new Set([...SCRIPT_PAIRS.replace(/\s+/g, '')].filter((_, i) => i % 2 === 1));
+
+test('Chinese texts use Chinese punctuation and one script each', () => {
+  // The names of the two written forms are each shown in their own script.
+  const ownScriptNames = new Set(['locale.zh', 'locale.zh-Hant']);
+  const problems: string[] = [];
+  for (const [code, foreign] of [['zh', TRADITIONAL_ONLY], ['zh-Hant', SIMPLIFIED_ONLY]] as const) {
+    for (const [key, text] of uiTexts[code]) {
+      // A dash set off by spaces is Latin typography; Chinese uses "：", "，" or an unspaced "——".
+      if (/ [—–-] |(?<!—)—(?!—)/.test(text)) problems.push(`${code} ${key}: dash "${text}"`);
+      const stray = [...text].filter((c) => foreign.has(c));
+      if (stray.length && !ownScriptNames.has(key)) problems.push(`${code} ${key}: ${stray.join('')} in "${text}"`);
+    }
+  }
+  assert.deepEqual(problems, []);
+});
+
+test('each language is named in its own words, the same wherever it is offered', async () => {
+  const { LANGUAGE_NAMES, LOCALE_CODES } = await import('./locale');
+  for (const code of LOCALE_CODES) {
+    // The dictionary of a language names that language the way the picker and the first-run choice do.
+    assert.equal(uiTexts[code].get(`locale.${code}`), LANGUAGE_NAMES[code].native, `${code} names itself`);
+  }
+  assert.match(LANGUAGE_NAMES.vi.native, /ệ/);
+  for (const c of LANGUAGE_NAMES.zh.native) assert.ok(!TRADITIONAL_ONLY.has(c), 'simplified Chinese named in its own script');
+  for (const c of LANGUAGE_NAMES['zh-Hant'].native) assert.ok(!SIMPLIFIED_ONLY.has(c), 'traditional Chinese named in its own script');
+  // The Chinese written forms are always shown by their own names, in every dictionary.
+  for (const code of LANGUAGES) {
+    assert.equal(uiTexts[code].get('locale.zh'), LANGUAGE_NAMES.zh.native, `${code} locale.zh`);
+    assert.equal(uiTexts[code].get('locale.zh-Hant'), LANGUAGE_NAMES['zh-Hant'].native, `${code} locale.zh-Hant`);
+  }
+});

@@ -7,6 +7,19 @@ export type LocalePreference = LocaleCode | 'system';
 export const LOCALE_CODES: readonly LocaleCode[] = ['vi', 'en', 'zh', 'zh-Hant'];
 export const LOCALE_PREFERENCES: readonly LocalePreference[] = ['system', 'vi', 'en', 'zh', 'zh-Hant'];
 
+/**
+ * Every language named in its own words and script, wherever a language is
+ * offered: someone who has landed in a language they cannot read must still
+ * recognise their own. `english` is the line shown under it on the first-run
+ * choice.
+ */
+export const LANGUAGE_NAMES: Readonly<Record<LocaleCode, { native: string; english: string }>> = {
+  vi: { native: 'Tiếng Việt', english: 'Vietnamese' },
+  en: { native: 'English', english: 'English' },
+  zh: { native: '简体中文', english: 'Simplified Chinese' },
+  'zh-Hant': { native: '繁體中文', english: 'Traditional Chinese (Taiwan)' },
+};
+
 export function isLocalePreference(value: unknown): value is LocalePreference {
   return typeof value === 'string' && (LOCALE_PREFERENCES as readonly string[]).includes(value);
 }

@@ -38,7 +38,8 @@ Options:
 
 Titles. An item or chapter without a title of its own gets a neutral one: the
 item unit and its place in its chapter ("Bài 3", "Cục 3"; "Problem 3"/"Deal 3",
-"第3题"/"第3局" in the overlays) and "Chương n" ("Chapter n", "第n章").
+"第 3 题"/"第 3 局" in the overlays) and "Chương n" ("Chapter n", "第 n 章"), as the
+interface's dictionaries write units and chapters.
 Content generators that publish items give real titles through title files:
 every *.json file in the titles directory, read in name order (a later file
 wins), shaped as
@@ -91,13 +92,13 @@ const UNIT_WORDS = {
 
 function neutralItemTitle(unit, n, locale) {
   const w = UNIT_WORDS[unit][locale];
-  return locale === 'zh' || locale === 'zh-Hant' ? `第${n}${w}` : `${w} ${n}`;
+  return locale === 'zh' || locale === 'zh-Hant' ? `第 ${n} ${w}` : `${w} ${n}`;
 }
 
 function neutralChapterTitle(n, locale) {
   if (locale === 'vi') return `Chương ${n}`;
   if (locale === 'en') return `Chapter ${n}`;
-  return `第${n}章`;
+  return `第 ${n} 章`;
 }
 
 // ---------------------------------------------------------------------------
@@ -347,7 +348,7 @@ function sessionOverlay(input, locale) {
     for (let s = 1; s <= op.sessions; s++) {
       const key = `${op.slug}:s${String(s).padStart(2, '0')}`;
       if (locale === 'en') o[key] = `${op.en}, part ${s}`;
-      else o[key] = `${locale === 'zh' ? op.titleZh : op.titleZhHant} 第${s}集`;
+      else o[key] = `${locale === 'zh' ? op.titleZh : op.titleZhHant} 第 ${s} 集`;
     }
   }
   return o;

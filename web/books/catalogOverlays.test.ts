@@ -92,8 +92,8 @@ test('the generated overlays translate every book, entry, section and session', 
   const en = await loadCatalogOverlay('sat-pha:sha-zhao-da-quan', 'en');
   assert.equal(en['item.9.title'], 'Problem 9');
   const zh = await loadCatalogOverlay('vkr', 'zh');
-  assert.equal(zh['chapter.4.title'], '第4章');
-  assert.equal(zh['item.31.title'], '第5局');
+  assert.equal(zh['chapter.4.title'], '第 4 章');
+  assert.equal(zh['item.31.title'], '第 5 局');
 });
 
 test('text helpers', () => {

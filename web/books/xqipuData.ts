@@ -135,7 +135,7 @@ function sessionTitle(title: string, session: number): string {
 }
 
 function sessionTitleZh(titleZh: string, session: number): string {
-  return `${titleZh} 第${session}集`;
+  return `${titleZh} 第 ${session} 集`;
 }
 
 function sessionKey(session: number): string {

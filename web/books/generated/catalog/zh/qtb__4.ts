@@ -3,12 +3,12 @@ export default {
  "book.title": "卷四",
  "chapter.4.title": "卷四",
  "chapter.4.handicap": "让双马",
- "item.1.title": "第1局",
- "item.2.title": "第2局",
- "item.3.title": "第3局",
- "item.4.title": "第4局",
- "item.5.title": "第5局",
- "item.6.title": "第6局",
- "item.7.title": "第7局",
- "item.8.title": "第8局"
+ "item.1.title": "第 1 局",
+ "item.2.title": "第 2 局",
+ "item.3.title": "第 3 局",
+ "item.4.title": "第 4 局",
+ "item.5.title": "第 5 局",
+ "item.6.title": "第 6 局",
+ "item.7.title": "第 7 局",
+ "item.8.title": "第 8 局"
 };

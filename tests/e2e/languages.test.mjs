@@ -37,6 +37,13 @@ async function shot(page, name) {
   await page.screenshot({ path: join(SHOTS, `${name}.png`) });
 }
 
+/** A second picture of the lower part of a long screen. */
+async function lowerShot(page, name) {
+  await page.mouse.move(550, 500);
+  await page.mouse.wheel(0, 3000);
+  await shot(page, `${name}-lower`);
+}
+
 /** Visible texts of the page with a dash set off by spaces, the Latin way. */
 const spacedDashes = () => document.body.innerText.split('\n').filter((line) => / [—–] /.test(line));
 
@@ -57,6 +64,8 @@ for (const locale of ['zh', 'vi']) {
           assert.equal((await byId(page, `locale.${code}`).innerText()).trim(), name, code);
         }
         await shot(page, `settings-${locale}`);
+        await byId(page, 'locale.vi').scrollIntoViewIfNeeded();
+        await shot(page, `settings-${locale}-language`);
         if (locale === 'zh') assert.deepEqual(await page.evaluate(spacedDashes), []);
       });
 
@@ -72,6 +81,9 @@ for (const locale of ['zh', 'vi']) {
         await waitUntil(page, hintBusy, null, 'the engine to think');
         await waitUntil(page, hintReady, null, 'the engine to answer', 60000);
         await shot(page, `play-${locale}`);
+        await byId(page, 'play.hint').click();
+        await waitUntil(page, hintReady, null, 'the hint', 60000);
+        await lowerShot(page, `play-${locale}`);
         if (locale === 'zh') assert.deepEqual(await page.evaluate(spacedDashes), []);
       });
 
@@ -81,6 +93,7 @@ for (const locale of ['zh', 'vi']) {
         await byId(page, 'aso.game-review.done').waitFor({ state: 'attached', timeout: 120000 });
         await byId(page, 'review.forward').click();
         await shot(page, `review-${locale}`);
+        await lowerShot(page, `review-${locale}`);
         if (locale === 'zh') assert.deepEqual(await page.evaluate(spacedDashes), []);
       });
     } finally {

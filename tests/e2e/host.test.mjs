@@ -59,6 +59,30 @@ test('the page, its files and the host commands', async (t) => {
     }
   });
 
+  await t.test('answers every call once, even one whose text cannot be read', async () => {
+    const answers = await page.evaluate(async () => {
+      const ipc = window.__CORVESSA_IPC__;
+      const settle = (p) =>
+        Promise.race([
+          p.then((value) => ({ value }), (error) => ({ error })),
+          new Promise((r) => setTimeout(() => r({ unanswered: true }), 5000)),
+        ]);
+      return Promise.all([
+        settle(ipc.invoke('kv_get', '{"key":"\ud800"}')), // a lone surrogate, raw in the text
+        settle(ipc.invoke('kv_get', '{"key":')),
+        settle(ipc.invoke('kv_get', '"k"')),
+        settle(ipc.invoke('kv_get\udc00', '{}')),
+      ]);
+    });
+    const starts = [
+      'invalid request: the request text is not valid JSON',
+      'invalid args for command `kv_get`: the argument text is not valid JSON',
+      'invalid args for command `kv_get`: the argument text is not a JSON object but a string',
+      'invalid request: the request text is not valid JSON',
+    ];
+    answers.forEach((a, i) => assert.ok(a.error?.startsWith(starts[i]), `call ${i}: ${JSON.stringify(a)}`));
+  });
+
   await t.test('offers the public functions the page uses', async () => {
     const r = await page.evaluate(async () => {
       const api = window.__CORVESSA__;

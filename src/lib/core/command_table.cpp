@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "request.hpp"
 #include "task_runtime.hpp"
 
 namespace corvessa {
@@ -66,6 +67,10 @@ void Dispatcher::dispatch(Call call, Respond respond) const {
   const CommandTable::Entry* entry = table_.find(call.command);
   if (!entry) {
     respond(Reply::failure("Command " + call.command + " not found"));
+    return;
+  }
+  if (call.argsError) {
+    respond(Reply::failure(argsErrorText(call.command, *call.argsError)));
     return;
   }
   if (entry->runs == Runs::Inline) {

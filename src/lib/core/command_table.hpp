@@ -36,10 +36,12 @@ class CommandTable {
 };
 
 // One call from the page. `args` is nullopt when the page sent a raw binary
-// body instead of an argument object.
+// body instead of an argument object, or when its argument text could not be
+// read: `argsError` then says why, and the call is answered with it.
 struct Call {
   std::string command;
   std::optional<Json> args;
+  std::optional<std::string> argsError = std::nullopt;
 };
 
 // Receives the one answer of a call; may be called from any thread.

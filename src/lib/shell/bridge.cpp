@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QWebEnginePage>
 
+#include "core/request.hpp"
 #include "plugins.hpp"
 #include "scheme.hpp"
 
@@ -26,25 +27,24 @@ Bridge::Bridge(QWebEnginePage* page, const Dispatcher& dispatcher, Plugins& plug
       gate_(std::make_shared<BridgeGate>(this)) {}
 
 void Bridge::setRequest(const QString& request) {
-  Json r = Json::parse(request.toStdString(), nullptr, false);
-  if (!r.is_array() || r.size() != 4 || !r[0].is_number_integer() || !r[1].is_string() || !r[2].is_string() ||
-      !r[3].is_boolean()) {
-    return;  // not from our IPC script; there is no call id to answer
+  auto decoded = decodeRequest(request.toStdString());
+  if (decoded.call) {
+    call(*decoded.id, std::move(*decoded.call));
+  } else if (decoded.id) {
+    // Broken text with a readable id still gets its one answer, so the
+    // page's call settles.
+    answer(*decoded.id, Reply::failure(decoded.error));
   }
-  call(r[0].get<int>(), r[1].get<std::string>(), r[2].get<std::string>(), r[3].get<bool>());
+  // Without an id there is no call to answer: not from our IPC script.
 }
 
-void Bridge::call(int id, const std::string& name, const std::string& args, bool rawPayload) {
+void Bridge::call(int id, Call call) {
+  const std::string name = call.command;
   // Only the app's own page gets answers; anything else loaded into the view
   // (it should never be) is refused like a command outside the permissions.
   if (!isAppOrigin(page_->url())) {
     answer(id, Reply::failure("Command " + name + " not allowed by ACL"));
     return;
-  }
-  std::optional<Json> payload;
-  if (!rawPayload) {
-    payload = Json::parse(args, nullptr, false);
-    if (payload->is_discarded()) payload = Json::object();
   }
   // Answers from task threads hop to the main thread; answers after the
   // window is gone are dropped.
@@ -52,10 +52,14 @@ void Bridge::call(int id, const std::string& name, const std::string& args, bool
     gate->post([id, reply = std::move(reply)](Bridge* bridge) { bridge->answer(id, reply); });
   };
   if (Plugins::handles(name)) {
-    plugins_.call(name, std::move(payload), respond);
+    if (call.argsError) {
+      answer(id, Reply::failure(argsErrorText(name, *call.argsError)));
+      return;
+    }
+    plugins_.call(name, std::move(call.args), respond);
     return;
   }
-  dispatcher_.dispatch(Call{name, std::move(payload)}, respond);
+  dispatcher_.dispatch(std::move(call), respond);
 }
 
 void Bridge::answer(int id, const Reply& reply) {

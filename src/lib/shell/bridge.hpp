@@ -45,9 +45,8 @@ class Bridge : public QObject {
   QString request() const { return {}; }
   void setRequest(const QString& request);
 
-  // `args` is the argument object as JSON text; `rawPayload` marks a call
-  // whose whole payload was a binary body instead of an object.
-  void call(int id, const std::string& command, const std::string& args, bool rawPayload);
+  // Answers the call `id` once, from the dispatcher, a plugin or a refusal.
+  void call(int id, Call call);
 
   const std::shared_ptr<BridgeGate>& gate() const { return gate_; }
 

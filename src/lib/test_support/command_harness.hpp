@@ -50,6 +50,8 @@ class CommandHarness {
 
   Reply call(const std::string& command, Json args = Json::object());
   Reply callWithBytesPayload(const std::string& command);
+  // A call as the bridge decoded it, answered by the dispatcher.
+  Reply dispatch(Call call);
 
   // The application's per-user folder (inside the temporary home).
   fs::path dataDir() const;
@@ -62,7 +64,6 @@ class CommandHarness {
   Context context;
 
  private:
-  Reply dispatch(Call call);
   TempDir home_;
   std::string savedXdg_;
   bool hadXdg_ = false;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the project needs on a fresh Debian 12 machine: system
-# packages for the host, the engine and the artwork, then the page's packages.
+# packages for the host, the engine, the artwork and the recognition test
+# models, then the page's packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +12,7 @@ APT_PACKAGES=(
   xvfb xclip openssl
   fairy-stockfish
   fonts-noto-cjk imagemagick sox python3-pil python3-fonttools
+  libpng-dev libjpeg62-turbo-dev libwebp-dev python3-onnx python3-numpy
 )
 
 missing=()
@@ -19,9 +21,12 @@ for p in "${APT_PACKAGES[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# ONNX Runtime for board recognition (no Debian package).
+bash scripts/fetch-onnxruntime.sh
 
 # The page's packages, exactly as locked.
 if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then

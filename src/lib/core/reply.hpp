@@ -18,12 +18,19 @@ struct Reply {
 
   Kind kind = Kind::Value;
   Json value;        // Kind::Value (null for a unit result)
+  // Kind::Value whose record has a fixed key order: the text sent to the
+  // page (`value` holds the same record, keys sorted).
+  std::string valueText;
   Bytes bytes;       // Kind::Binary
   std::string error; // Kind::Failure
 
-  static Reply ok(Json v = nullptr) { return Reply{Kind::Value, std::move(v), {}, {}}; }
-  static Reply binary(Bytes b) { return Reply{Kind::Binary, nullptr, std::move(b), {}}; }
-  static Reply failure(std::string text) { return Reply{Kind::Failure, nullptr, {}, std::move(text)}; }
+  static Reply ok(Json v = nullptr) { return Reply{Kind::Value, std::move(v), {}, {}, {}}; }
+  static Reply ordered(const nlohmann::ordered_json& v) {
+    std::string text = v.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return Reply{Kind::Value, Json::parse(text), std::move(text), {}, {}};
+  }
+  static Reply binary(Bytes b) { return Reply{Kind::Binary, nullptr, {}, std::move(b), {}}; }
+  static Reply failure(std::string text) { return Reply{Kind::Failure, nullptr, {}, {}, std::move(text)}; }
 
   template <class T>
   static Reply from(const Result<T>& r) {

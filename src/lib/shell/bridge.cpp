@@ -66,7 +66,9 @@ void Bridge::answer(int id, const Reply& reply) {
   switch (reply.kind) {
     case Reply::Kind::Value:
       Q_EMIT answered(id, int(AnswerKind::Json),
-                    QString::fromStdString(reply.value.dump(-1, ' ', false, Json::error_handler_t::replace)));
+                    QString::fromStdString(!reply.valueText.empty()
+                                               ? reply.valueText
+                                               : reply.value.dump(-1, ' ', false, Json::error_handler_t::replace)));
       break;
     case Reply::Kind::Binary: {
       QByteArray bytes(reinterpret_cast<const char*>(reply.bytes.data()), qsizetype(reply.bytes.size()));

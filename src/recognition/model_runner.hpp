@@ -1,0 +1,50 @@
+#pragma once
+// The seam between the pipeline and the inference runtime: run one model on
+// one input and get every output back, in the model's declared order. Tests
+// of the pipeline put made-up outputs behind it.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.hpp"
+#include "image_ops.hpp"
+
+namespace corvessa::recognition {
+
+struct ModelOutput {
+  std::vector<std::int64_t> shape;
+  std::vector<float> values;  // row-major
+};
+
+class ModelRunner {
+ public:
+  virtual ~ModelRunner() = default;
+  // `slot` names which cached model the path is for: "pose", or any other
+  // key for the layout model.
+  virtual Result<std::vector<ModelOutput>> run(const std::string& modelPath, std::string_view slot,
+                                               const Tensor& input) = 0;
+};
+
+// ONNX Runtime on the CPU: one session per slot, kept for the life of the
+// process and rebuilt when a run names another file for that slot.
+// `intraOpThreads` 0 leaves the runtime's default (all cores).
+class OnnxSessionCache : public ModelRunner {
+ public:
+  explicit OnnxSessionCache(int intraOpThreads = 0);
+  ~OnnxSessionCache() override;
+  Result<std::vector<ModelOutput>> run(const std::string& modelPath, std::string_view slot,
+                                       const Tensor& input) override;
+
+  // Sessions created so far (for tests of the cache).
+  int sessionsCreated() const;
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+// The one cache the host's commands share.
+OnnxSessionCache& sharedSessionCache();
+
+}  // namespace corvessa::recognition

@@ -24,13 +24,29 @@ struct Reply {
   Bytes bytes;       // Kind::Binary
   std::string error; // Kind::Failure
 
-  static Reply ok(Json v = nullptr) { return Reply{Kind::Value, std::move(v), {}, {}, {}}; }
-  static Reply ordered(const nlohmann::ordered_json& v) {
-    std::string text = v.dump(-1, ' ', false, Json::error_handler_t::replace);
-    return Reply{Kind::Value, Json::parse(text), std::move(text), {}, {}};
+  static Reply ok(Json v = nullptr) {
+    Reply r;
+    r.value = std::move(v);
+    return r;
   }
-  static Reply binary(Bytes b) { return Reply{Kind::Binary, nullptr, {}, std::move(b), {}}; }
-  static Reply failure(std::string text) { return Reply{Kind::Failure, nullptr, {}, {}, std::move(text)}; }
+  static Reply ordered(const nlohmann::ordered_json& v) {
+    Reply r;
+    r.valueText = v.dump(-1, ' ', false, Json::error_handler_t::replace);
+    r.value = Json::parse(r.valueText);
+    return r;
+  }
+  static Reply binary(Bytes b) {
+    Reply r;
+    r.kind = Kind::Binary;
+    r.bytes = std::move(b);
+    return r;
+  }
+  static Reply failure(std::string text) {
+    Reply r;
+    r.kind = Kind::Failure;
+    r.error = std::move(text);
+    return r;
+  }
 
   template <class T>
   static Reply from(const Result<T>& r) {

@@ -159,6 +159,16 @@ test('outside addresses go to the system, never into the window', async (t) => {
   assert.equal(await page.evaluate(() => window.__stillHere), true);
   assert.equal(page.url(), 'corvessa://app/');
   assert.deepEqual(await app.invoke('kv_get', { key: 'never-written' }), { ok: true, value: null });
+  // A blank page opened from outside the page (the engine does not ask about
+  // it) never stays: the window goes back to the app, which answers again.
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Page.navigate', { url: 'about:blank' }).catch(() => {});
+  const back = Date.now() + 15000;
+  while (Date.now() < back && !(page.url().startsWith('corvessa://app/') && (await app.invoke('kv_get', { key: 'k' }).catch(() => null))?.ok)) {
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.equal(page.url(), 'corvessa://app/');
+  assert.deepEqual(await app.invoke('kv_get', { key: 'never-written' }), { ok: true, value: null });
 });
 
 test('key-value files and web storage survive a restart', async () => {

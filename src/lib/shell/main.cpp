@@ -155,7 +155,7 @@ int run(int argc, char** argv) {
   view->setMinimumSize(context.window.minWidth, context.window.minHeight);
   useEditingContextMenu(view.get());
 
-  auto* page = new AppPage(profile.get(), view.get());
+  auto* page = new AppPage(profile.get(), QUrl(context.startUrl), view.get());
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
   page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
   page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);

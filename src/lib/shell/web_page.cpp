@@ -33,6 +33,14 @@ bool openExternally(const QUrl& url) {
   return true;
 }
 
+AppPage::AppPage(QWebEngineProfile* profile, const QUrl& home, QObject* parent) : QWebEnginePage(profile, parent) {
+  connect(this, &QWebEnginePage::urlChanged, this, [this, home](const QUrl& url) {
+    if (url.isEmpty() || isAppOrigin(url)) return;
+    // Queued: the engine is still inside the navigation that got here.
+    QMetaObject::invokeMethod(this, [this, home] { load(home); }, Qt::QueuedConnection);
+  });
+}
+
 bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
   if (!isMainFrame) return true;  // frames are limited by the page's content security policy
   if (isAppOrigin(url)) {

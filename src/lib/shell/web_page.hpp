@@ -26,7 +26,11 @@ void useEditingContextMenu(QWebEngineView* view);
 class AppPage : public QWebEnginePage {
   Q_OBJECT
  public:
-  AppPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+  // `home` is the app's start address. Should the main frame end up
+  // anywhere else all the same (a navigation the engine commits without
+  // asking, such as "about:blank" opened from outside the page), the page
+  // goes back home instead of leaving an empty window.
+  AppPage(QWebEngineProfile* profile, const QUrl& home, QObject* parent);
 
   // Runs when the page starts over as a new document (a reload, or an address
   // loaded into the view), so that what the old document started on the host

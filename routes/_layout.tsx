@@ -1,5 +1,5 @@
-import '../web/frame/global.css';
-import { RootLayout } from '../web/frame/RootLayout';
+import '../web/platform/global.css';
+import { RootLayout } from '../web/shell/RootLayout';
 
 export default function Layout() {
   return <RootLayout />;

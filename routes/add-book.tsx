@@ -1,4 +1,4 @@
-import { PlaceholderScreen } from '../web/frame/PlaceholderScreen';
+import { PlaceholderScreen } from '../web/shell/PlaceholderScreen';
 
 export default function Screen() {
   return <PlaceholderScreen titleKey="userBook.addTitle" />;

@@ -1,5 +1,5 @@
 import { useRouter } from 'expo-router';
-import { AppIntroScreen } from '../web/frame/OnboardingScreens';
+import { AppIntroScreen } from '../web/shell/OnboardingScreens';
 
 export default function AppIntroReplay() {
   const router = useRouter();

@@ -1,5 +1,5 @@
 import { useLocalSearchParams } from 'expo-router';
-import { GameReviewScreen } from '../web/engine/GameReviewScreen';
+import { GameReviewScreen } from '../web/review/GameReviewScreen';
 
 const first = (v: string | string[] | undefined) => (Array.isArray(v) ? v[0] : v);
 

@@ -1,5 +1,5 @@
 import { useLocalSearchParams } from 'expo-router';
-import { PlayScreen } from '../web/engine/PlayScreen';
+import { PlayScreen } from '../web/play/PlayScreen';
 
 const first = (v: string | string[] | undefined) => (Array.isArray(v) ? v[0] : v);
 

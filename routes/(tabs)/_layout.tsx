@@ -1,3 +1,3 @@
-import { TabLayout } from '../../web/frame/TabLayout';
+import { TabLayout } from '../../web/shell/TabLayout';
 
 export default TabLayout;

@@ -1,5 +1,5 @@
 import { BoardSkinPicker } from '../../web/board/BoardSkinPicker';
-import { ExploreScreen } from '../../web/frame/ExploreScreen';
+import { ExploreScreen } from '../../web/shell/ExploreScreen';
 
 export default function Explore() {
   return <ExploreScreen boardSkinPicker={<BoardSkinPicker />} />;

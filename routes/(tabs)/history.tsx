@@ -1,4 +1,4 @@
-import { HistoryScreen } from '../../web/engine/HistoryScreen';
+import { HistoryScreen } from '../../web/history/HistoryScreen';
 
 export default function Screen() {
   return <HistoryScreen />;

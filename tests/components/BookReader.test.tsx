@@ -1,14 +1,14 @@
 import { act } from 'react';
 import { fireEvent, screen, waitFor } from '@testing-library/dom';
-import i18n from '../../web/frame/i18n';
+import i18n from '../../web/platform/i18n';
 import { cleanupWeb, renderWeb } from './renderWeb';
 import { BookItemRoute } from '../../web/reader/BookItemRoute';
 import { setBookDataClient, type BookDataClient } from '../../web/books/dataClientPort';
 import { useStudyProgressStore } from '../../web/reader/studyProgressStore';
 import { useBookmarkStore } from '../../web/reader/bookmarkStore';
 import { useCatalogVisitStore } from '../../web/reader/catalogVisitStore';
-import { useLocaleStore } from '../../web/frame/localeStore';
-import { createRecordingAnalytics, setAnalyticsSink, type RecordedAnalytics } from '../../web/frame/analytics';
+import { useLocaleStore } from '../../web/platform/localeStore';
+import { createRecordingAnalytics, setAnalyticsSink, type RecordedAnalytics } from '../../web/platform/analytics';
 import { plainItem, twoFootnotesItem, variantsItem } from '../../web/reader/testkit/items';
 import { useCommentOverlayStore } from '../../web/reader/commentOverlayStore';
 import type { Cuc } from '../../web/xiangqi/cuc';

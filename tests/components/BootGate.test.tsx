@@ -1,14 +1,14 @@
 import { fireEvent, screen, waitFor } from '@testing-library/dom';
 import { Text } from 'react-native';
 import { cleanupWeb, renderRoutes } from './renderWeb';
-import i18n from '../../web/frame/i18n';
-import { BootGate, STACK_SCREENS, type BootDeps } from '../../web/frame/RootLayout';
-import { TabLayout } from '../../web/frame/TabLayout';
-import { useLocaleStore } from '../../web/frame/localeStore';
-import { useThemeStore } from '../../web/frame/themePreferenceStore';
-import { rehydratePreferences } from '../../web/frame/storeList';
-import { createRecordingAnalytics, setAnalyticsSink, type RecordedAnalytics } from '../../web/frame/analytics';
-import { defaultAccessConfig, type StartupFetchResult } from '../../web/frame/remoteSettings';
+import i18n from '../../web/platform/i18n';
+import { BootGate, STACK_SCREENS, type BootDeps } from '../../web/shell/RootLayout';
+import { TabLayout } from '../../web/shell/TabLayout';
+import { useLocaleStore } from '../../web/platform/localeStore';
+import { useThemeStore } from '../../web/platform/themePreferenceStore';
+import { rehydratePreferences } from '../../web/shell/storeList';
+import { createRecordingAnalytics, setAnalyticsSink, type RecordedAnalytics } from '../../web/platform/analytics';
+import { defaultAccessConfig, type StartupFetchResult } from '../../web/platform/remoteSettings';
 
 // Every stack route the main stack declares, so the tree matches the real one.
 const STACK_ROUTES = [...STACK_SCREENS, 'app-intro'];
@@ -194,7 +194,7 @@ describe('route redirects', () => {
 describe('main stack', () => {
   test('the back button of a screen opened first leads home', async () => {
     onboarded();
-    const { PlaceholderScreen } = require('../../web/frame/PlaceholderScreen');
+    const { PlaceholderScreen } = require('../../web/shell/PlaceholderScreen');
     renderApp(deps(async () => defaultAccessConfig()), '/review', { review: () => <PlaceholderScreen titleKey="review.title" /> });
     const [back] = await screen.findAllByRole('button', { name: 'Back' });
     press(back!);

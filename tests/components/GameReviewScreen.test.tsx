@@ -1,10 +1,10 @@
 import { fireEvent, screen, waitFor } from '@testing-library/dom';
 import { act } from 'react';
-import i18n from '../../web/frame/i18n';
+import i18n from '../../web/platform/i18n';
 import { cleanupWeb, renderWeb } from './renderWeb';
-import { GameReviewScreen } from '../../web/engine/GameReviewScreen';
-import { usePlayHistoryStore } from '../../web/engine/playHistoryStore';
-import { formatNotationForLocale } from '../../web/frame/locale';
+import { GameReviewScreen } from '../../web/review/GameReviewScreen';
+import { usePlayHistoryStore } from '../../web/history/playHistoryStore';
+import { formatNotationForLocale } from '../../web/platform/locale';
 
 // Moves as an English reader sees them.
 const en = (move: string) => formatNotationForLocale(move, 'en');

@@ -1,10 +1,10 @@
 import { fireEvent, screen } from '@testing-library/dom';
 import { act } from 'react';
-import i18n from '../../web/frame/i18n';
+import i18n from '../../web/platform/i18n';
 import { cleanupWeb, renderWeb } from './renderWeb';
-import { HistoryScreen } from '../../web/engine/HistoryScreen';
-import { usePlayHistoryStore } from '../../web/engine/playHistoryStore';
-import { START_POSITION_FEN } from '../../web/engine/playHistory';
+import { HistoryScreen } from '../../web/history/HistoryScreen';
+import { usePlayHistoryStore } from '../../web/history/playHistoryStore';
+import { START_POSITION_FEN } from '../../web/history/playHistory';
 
 const mockPush = jest.fn();
 jest.mock('expo-router', () => ({ useRouter: () => ({ push: mockPush }) }));

@@ -1,10 +1,10 @@
 import { fireEvent, screen, waitFor } from '@testing-library/dom';
 import { Text } from 'react-native';
-import i18n from '../../web/frame/i18n';
+import i18n from '../../web/platform/i18n';
 import { cleanupWeb, renderRoutes } from './renderWeb';
 import { HOME_ENTRIES, HomeScreen, SHARE_COPIED_MS, homeEntryTestId } from '../../web/books/HomeScreen';
-import { useAccessConfigStore } from '../../web/frame/accessConfigStore';
-import { createRecordingAnalytics, setAnalyticsSink, type RecordedAnalytics } from '../../web/frame/analytics';
+import { useAccessConfigStore } from '../../web/platform/accessConfigStore';
+import { createRecordingAnalytics, setAnalyticsSink, type RecordedAnalytics } from '../../web/platform/analytics';
 
 // Icon fonts load through the asset registry, which jsdom does not have; the
 // glyph's name stands in for it.

@@ -1,11 +1,11 @@
 import { fireEvent, screen, waitFor } from '@testing-library/dom';
 import { act } from 'react';
 import { flushSync } from 'react-dom';
-import i18n from '../../web/frame/i18n';
+import i18n from '../../web/platform/i18n';
 import { cleanupWeb, renderWeb } from './renderWeb';
-import { PlayScreen } from '../../web/engine/PlayScreen';
-import { usePlayPreferenceStore } from '../../web/engine/playPreferencesStore';
-import { usePlayHistoryStore } from '../../web/engine/playHistoryStore';
+import { PlayScreen } from '../../web/play/PlayScreen';
+import { usePlayPreferenceStore } from '../../web/play/playPreferencesStore';
+import { usePlayHistoryStore } from '../../web/history/playHistoryStore';
 
 // Icon fonts load through the asset registry, which jsdom does not have.
 jest.mock('@expo/vector-icons/Ionicons', () => ({ __esModule: true, default: () => null }));

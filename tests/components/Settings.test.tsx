@@ -1,18 +1,18 @@
 import { useEffect } from 'react';
 import { fireEvent, screen, waitFor } from '@testing-library/dom';
 import { Text } from 'react-native';
-import i18n from '../../web/frame/i18n';
+import i18n from '../../web/platform/i18n';
 import { cleanupWeb, renderWeb } from './renderWeb';
-import { ExploreScreen } from '../../web/frame/ExploreScreen';
-import { useConfirmDialog, type ConfirmRequest } from '../../web/frame/ConfirmDialog';
-import { useThemeStore } from '../../web/frame/themePreferenceStore';
-import { useLocaleStore } from '../../web/frame/localeStore';
-import { useAccessConfigStore } from '../../web/frame/accessConfigStore';
-import { useFeedbackPreferenceStore } from '../../web/frame/feedbackPreferenceStore';
-import { createRecordingAnalytics, getAnalyticsSink, setAnalyticsSink, type RecordedAnalytics } from '../../web/frame/analytics';
-import { bootstrapRemoteConfig, fetchDataCdnBaseUrl, getFirebaseWebApp } from '../../web/frame/firebaseService';
-import { defaultAccessConfig } from '../../web/frame/remoteSettings';
-import { DATA_CDN_BASE_URL } from '../../web/frame/endpoints';
+import { ExploreScreen } from '../../web/shell/ExploreScreen';
+import { useConfirmDialog, type ConfirmRequest } from '../../web/platform/ConfirmDialog';
+import { useThemeStore } from '../../web/platform/themePreferenceStore';
+import { useLocaleStore } from '../../web/platform/localeStore';
+import { useAccessConfigStore } from '../../web/platform/accessConfigStore';
+import { useFeedbackPreferenceStore } from '../../web/platform/feedbackPreferenceStore';
+import { createRecordingAnalytics, getAnalyticsSink, setAnalyticsSink, type RecordedAnalytics } from '../../web/platform/analytics';
+import { bootstrapRemoteConfig, fetchDataCdnBaseUrl, getFirebaseWebApp } from '../../web/platform/firebaseService';
+import { defaultAccessConfig } from '../../web/platform/remoteSettings';
+import { DATA_CDN_BASE_URL } from '../../web/platform/endpoints';
 
 jest.mock('@expo/vector-icons/Ionicons', () => {
   const { Text } = require('react-native');

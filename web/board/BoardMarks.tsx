@@ -3,7 +3,7 @@
 import { memo, useState } from 'react';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
-import { BOARD_PALETTE, moveArrowColor, sideColor, useBoardPalette } from '../frame/themeKit';
+import { BOARD_PALETTE, moveArrowColor, sideColor, useBoardPalette } from '../platform/themeKit';
 import type { Side } from '../xiangqi/board';
 import { arrowShape } from './arrows';
 import { pieceDiscSize } from './geometry';

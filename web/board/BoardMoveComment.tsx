@@ -2,7 +2,7 @@
 import { memo, useEffect, useState } from 'react';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
-import { useThemeMode } from '../frame/themeKit';
+import { useThemeMode } from '../platform/themeKit';
 import { boardMetrics } from './geometry';
 
 export const BoardMoveComment = memo(function BoardMoveComment({

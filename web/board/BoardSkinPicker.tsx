@@ -2,8 +2,8 @@
 import { memo } from 'react';
 import { Image, Pressable, ScrollView, StyleSheet, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
-import { ms, ThemedText, useBoardPalette, useTheme } from '../frame/themeKit';
-import { trackPreferenceChange } from '../frame/analytics';
+import { ms, ThemedText, useBoardPalette, useTheme } from '../platform/themeKit';
+import { trackPreferenceChange } from '../platform/analytics';
 import { useBoardSkinStore } from './boardSkinStore';
 import { BOARD_IMAGE_SIZE } from './skinCatalog';
 import { BOARD_SKINS, boardSkinById, PIECE_SKINS, pieceSkinById } from './skins';

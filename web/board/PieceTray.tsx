@@ -2,7 +2,7 @@
 import { memo, useState } from 'react';
 import { Pressable, StyleSheet, useWindowDimensions, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
-import { sideColor, Spacing, useBoardPalette } from '../frame/themeKit';
+import { sideColor, Spacing, useBoardPalette } from '../platform/themeKit';
 import type { PieceType, Side } from '../xiangqi/board';
 import { MAX_CONTENT_WIDTH, pieceDiscSize, trayPieceSize } from './geometry';
 import { PieceGlyph } from './PieceGlyph';

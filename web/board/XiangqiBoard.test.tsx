@@ -1,8 +1,8 @@
 import { act, useState } from 'react';
 import { fireEvent, screen } from '@testing-library/dom';
 import { cleanupWeb, renderWeb } from '../../tests/components/renderWeb';
-import i18n from '../frame/i18n';
-import { createRecordingAnalytics, setAnalyticsSink } from '../frame/analytics';
+import i18n from '../platform/i18n';
+import { createRecordingAnalytics, setAnalyticsSink } from '../platform/analytics';
 import { boardFromFen } from '../xiangqi/board';
 import { XiangqiBoard, CHECK_FLASH_MS, type XiangqiBoardProps } from './XiangqiBoard';
 import { BoardSkinPicker } from './BoardSkinPicker';

@@ -5,7 +5,7 @@
 import { memo, useCallback, useEffect, useMemo, useState } from 'react';
 import { Image, Pressable, StyleSheet, Text, View, type GestureResponderEvent } from 'react-native';
 import { useTranslation } from 'react-i18next';
-import { moveArrowColor, useBoardPalette, useThemeMode, type BoardPalette } from '../frame/themeKit';
+import { moveArrowColor, useBoardPalette, useThemeMode, type BoardPalette } from '../platform/themeKit';
 import type { Board, PieceType, Side, Square } from '../xiangqi/board';
 import type { Move } from '../xiangqi/moves';
 import { useBoardSkinStore } from './boardSkinStore';

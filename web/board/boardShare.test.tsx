@@ -1,8 +1,8 @@
 import { act } from 'react';
 import { fireEvent } from '@testing-library/dom';
 import { cleanupWeb, renderWeb } from '../../tests/components/renderWeb';
-import i18n from '../frame/i18n';
-import { createRecordingAnalytics, setAnalyticsSink } from '../frame/analytics';
+import i18n from '../platform/i18n';
+import { createRecordingAnalytics, setAnalyticsSink } from '../platform/analytics';
 // The icon font is a packaged asset the test renderer cannot load.
 jest.mock('@expo/vector-icons/Ionicons', () => ({ __esModule: true, default: () => null }));
 

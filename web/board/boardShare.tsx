@@ -6,8 +6,8 @@ import { useCallback, useEffect, useRef, useState, type ReactElement, type RefOb
 import { ActivityIndicator, Pressable, StyleSheet, Text, View, type ViewStyle } from 'react-native';
 import Ionicons from '@expo/vector-icons/Ionicons';
 import { useTranslation } from 'react-i18next';
-import { Spacing, useTheme, usePlayAccent } from '../frame/themeKit';
-import { trackShareBoardResult, trackShareBoardStart } from '../frame/analytics';
+import { Spacing, useTheme, usePlayAccent } from '../platform/themeKit';
+import { trackShareBoardResult, trackShareBoardStart } from '../platform/analytics';
 import { boardImageFileName } from './boardImageFileName';
 
 export type ShareOutcome = 'shared' | 'saved' | 'cancelled' | 'error';

@@ -1,5 +1,5 @@
 // Sizing helpers that depend on the theme's spacing.
-import { Spacing } from '../frame/themeKit';
+import { Spacing } from '../platform/themeKit';
 import { cucViewerBoardSize as cucViewerBoardSizeWith, innerBoardSlotWith, type BoardInset, type CucViewerBoardOptions } from './geometry';
 
 export {

@@ -1,5 +1,5 @@
 // Persisted store "board-skin-preference": the chosen board skin and piece skin.
-import { persistedStore, type RestoredFlag } from '../storage/persistedStore';
+import { persistedStore, type RestoredFlag } from '../platform/storage/persistedStore';
 import { DEFAULT_BOARD_SKIN_ID, DEFAULT_PIECE_SKIN_ID } from './skinCatalog';
 
 type BoardSkinState = RestoredFlag & {

@@ -1,7 +1,7 @@
 import { act, useState } from 'react';
 import { cleanupWeb, renderWeb } from '../../tests/components/renderWeb';
-import '../frame/i18n';
-import { useFeedbackPreferenceStore } from '../frame/feedbackPreferenceStore';
+import '../platform/i18n';
+import { useFeedbackPreferenceStore } from '../platform/feedbackPreferenceStore';
 import { boardFromFen, PIECES } from '../xiangqi/board';
 import type { Move } from '../xiangqi/moves';
 import { XiangqiBoard } from './XiangqiBoard';

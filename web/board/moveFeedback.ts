@@ -4,7 +4,7 @@ import { useEffect, useRef } from 'react';
 import { createAudioPlayer, setAudioModeAsync, type AudioPlayer } from 'expo-audio';
 import type { Board } from '../xiangqi/board';
 import type { Move } from '../xiangqi/moves';
-import { useFeedbackPreferenceStore } from '../frame/feedbackPreferenceStore';
+import { useFeedbackPreferenceStore } from '../platform/feedbackPreferenceStore';
 import { feedbackStep, kindFromMove, type FeedbackKind, type FeedbackMemory } from './moveFeedbackKind';
 import type { ImageModule } from './imageModule';
 

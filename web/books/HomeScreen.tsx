@@ -6,11 +6,11 @@ import { Pressable, ScrollView, StyleSheet, View } from 'react-native';
 import { Link, type Href } from 'expo-router';
 import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
-import { ASO, Fonts, MaxContentWidth, Spacing, ThemedText, WoodScreen, ms, useTheme, useThemeMode, woodPanelChrome } from '../frame/themeKit';
-import { TourHelpButton } from '../frame/FeatureTour';
-import { shareApp } from '../frame/links';
-import { trackShareApp } from '../frame/analytics';
-import { useAccessConfigStore } from '../frame/accessConfigStore';
+import { ASO, Fonts, MaxContentWidth, Spacing, ThemedText, WoodScreen, ms, useTheme, useThemeMode, woodPanelChrome } from '../platform/themeKit';
+import { TourHelpButton } from '../platform/FeatureTour';
+import { shareApp } from '../platform/links';
+import { trackShareApp } from '../platform/analytics';
+import { useAccessConfigStore } from '../platform/accessConfigStore';
 import { libraryAccent } from './libraryAccent';
 
 type IconName = ComponentProps<typeof Ionicons>['name'];

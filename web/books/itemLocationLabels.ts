@@ -1,7 +1,7 @@
 // Where an item sits, in the reader's language: the location's four titles
 // replaced by their translations from the catalogue and library overlays.
-import { gameSourceLabel } from '../engine/playHistory';
-import { formatItemTitle } from '../frame/locale';
+import { gameSourceLabel } from '../history/playHistory';
+import { formatItemTitle } from '../platform/locale';
 import { catalogItem, getBookIndex, isBookKey, itemUnit, QTB_SERIES_KEY, resolveItemLocation, seriesKeyOf, type ItemLocation } from './bookRegistry';
 import {
   catalogItemFallbackTitle,

@@ -1,5 +1,5 @@
 // Accent colours of the library's rows, by accent key and colour mode.
-import type { ColorMode } from '../frame/themeKit';
+import type { ColorMode } from '../platform/themeKit';
 
 export type LibraryAccentKey = 'vkr' | 'qtb' | 'sha' | 'qzg';
 

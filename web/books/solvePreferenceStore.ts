@@ -1,6 +1,6 @@
 // Persisted store "solve-preferences": the sides the user plays when solving.
 // Registered for the start-up restore; its fields and actions are still to come.
-import { persistedStore, type RestoredFlag } from '../storage/persistedStore';
+import { persistedStore, type RestoredFlag } from '../platform/storage/persistedStore';
 
 type State = RestoredFlag;
 

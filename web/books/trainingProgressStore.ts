@@ -1,6 +1,6 @@
 // Persisted store "training-progress": solve records per book item.
 // Registered for the start-up restore; its fields and actions are still to come.
-import { persistedStore, type RestoredFlag } from '../storage/persistedStore';
+import { persistedStore, type RestoredFlag } from '../platform/storage/persistedStore';
 
 type State = RestoredFlag;
 

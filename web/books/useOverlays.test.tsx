@@ -1,7 +1,7 @@
 import { screen, waitFor } from '@testing-library/dom';
 import { Text } from 'react-native';
 import { cleanupWeb, renderWeb } from '../../tests/components/renderWeb';
-import { useLocaleStore } from '../frame/localeStore';
+import { useLocaleStore } from '../platform/localeStore';
 import { setOverlayPieces } from './catalogOverlays';
 import { useCatalogOverlay, useLibraryOverlay } from './useOverlays';
 

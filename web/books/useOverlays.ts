@@ -3,8 +3,8 @@
 // not ready until the overlay of the current language (and books) arrives, and
 // a result that arrives after the language or the books changed is dropped.
 import { useEffect, useMemo, useState } from 'react';
-import { resolveLocale } from '../frame/locale';
-import { useLocaleStore } from '../frame/localeStore';
+import { resolveLocale } from '../platform/locale';
+import { useLocaleStore } from '../platform/localeStore';
 import {
   catalogText,
   libraryEntryDescription,

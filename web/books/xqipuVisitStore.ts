@@ -1,6 +1,6 @@
 // Persisted store "xqipu-last-visit": the last opening, session and game visited.
 // Registered for the start-up restore; its fields and actions are still to come.
-import { persistedStore, type RestoredFlag } from '../storage/persistedStore';
+import { persistedStore, type RestoredFlag } from '../platform/storage/persistedStore';
 
 type State = RestoredFlag;
 

@@ -1,6 +1,6 @@
 import { fireEvent, screen } from '@testing-library/dom';
 import { act, useState } from 'react';
-import i18n from '../frame/i18n';
+import i18n from '../platform/i18n';
 import { cleanupWeb, renderWeb } from '../../tests/components/renderWeb';
 import { EngineAdvancedSettings } from './EngineAdvancedSettings';
 import { EngineBootBanner } from './EngineBootBanner';

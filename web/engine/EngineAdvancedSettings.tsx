@@ -6,9 +6,9 @@ import { Pressable, StyleSheet, View } from 'react-native';
 import { Ionicons } from '@expo/vector-icons';
 import { useTranslation } from 'react-i18next';
 
-import { ThemedText } from '../frame/ThemedText';
-import { Spacing } from '../frame/theme';
-import { useTheme } from '../frame/useTheme';
+import { ThemedText } from '../platform/ThemedText';
+import { Spacing } from '../platform/theme';
+import { useTheme } from '../platform/useTheme';
 import { DEFAULT_ENGINE_SETTINGS, hasCustomEngineSettings, type EngineSettings } from './engineSettings';
 import { engineSettingRows, optionIndex, stepOption } from './engineSettingRows';
 import { pikafishHostInfo } from './pikafishUciOptions';

@@ -3,9 +3,9 @@
 import { ActivityIndicator, StyleSheet, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 
-import { ThemedText } from '../frame/ThemedText';
-import { Spacing } from '../frame/theme';
-import { useTheme } from '../frame/useTheme';
+import { ThemedText } from '../platform/ThemedText';
+import { Spacing } from '../platform/theme';
+import { useTheme } from '../platform/useTheme';
 import { engineBootTexts, type BannerText } from './engineBootText';
 import { usePikafishNnueStatus } from './usePikafishNnueStatus';
 

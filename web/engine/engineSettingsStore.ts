@@ -1,6 +1,6 @@
 // The user's engine options ("engine-settings"), kept for the whole app.
 
-import { persistedStore, type RestoredFlag } from '../storage/persistedStore';
+import { persistedStore, type RestoredFlag } from '../platform/storage/persistedStore';
 import { DEFAULT_ENGINE_SETTINGS, normalizeEngineSettings, type EngineSettings } from './engineSettings';
 
 type EngineSettingsState = RestoredFlag & {

@@ -2,7 +2,7 @@
 // the host with progress. One request at a time, however many callers: the
 // host writes the download to a single temporary file.
 
-import { DATA_GATEWAY_ORIGIN } from '../frame/endpoints';
+import { DATA_GATEWAY_ORIGIN } from '../platform/endpoints';
 import { errorText, isDesktopShell, loadEngineBridge, type EngineBridge, type Unlisten } from './engineBridge';
 
 export const PIKAFISH_NNUE_FILENAME = 'pikafish.nnue';

@@ -2,8 +2,8 @@
 import { Pressable } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
-import { usePlayAccent, useTheme } from '../frame/themeKit';
-import { trackBookmarkToggle } from '../frame/analytics';
+import { usePlayAccent, useTheme } from '../platform/themeKit';
+import { trackBookmarkToggle } from '../platform/analytics';
 import { useBookmarkStore } from './bookmarkStore';
 
 export function BookmarkButton({ recordKey }: { recordKey?: string }) {

@@ -3,7 +3,7 @@
 import { Pressable, StyleSheet, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
-import { ASO, Spacing, ThemedText, usePlayAccent, useTheme } from '../frame/themeKit';
+import { ASO, Spacing, ThemedText, usePlayAccent, useTheme } from '../platform/themeKit';
 import type { ChoiceArrow } from '../xiangqi/lineTree';
 
 type IconName = React.ComponentProps<typeof Ionicons>['name'];

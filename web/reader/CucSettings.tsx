@@ -3,8 +3,8 @@
 import { Modal, Pressable, ScrollView, StyleSheet, Switch, View, useWindowDimensions } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
-import { ASO, MaxContentWidth, Spacing, ThemedText, useTheme } from '../frame/themeKit';
-import { trackPreferenceChange } from '../frame/analytics';
+import { ASO, MaxContentWidth, Spacing, ThemedText, useTheme } from '../platform/themeKit';
+import { trackPreferenceChange } from '../platform/analytics';
 import { BoardSkinPicker } from '../board/BoardSkinPicker';
 import { useCommentOverlayStore } from './commentOverlayStore';
 import { COMMENT_TTS_RATES, formatCommentTtsRate } from './commentCard';

@@ -6,11 +6,11 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { ScrollView, StyleSheet, View, useWindowDimensions, type LayoutChangeEvent } from 'react-native';
 import { Stack, useRouter } from 'expo-router';
 import { useTranslation } from 'react-i18next';
-import { ASO, Spacing, ThemedText, usePlayAccent, useTheme } from '../frame/themeKit';
-import { stackOptions } from '../frame/navigation';
-import { TourHelpButton } from '../frame/FeatureTour';
-import { useLocalePreference } from '../frame/localeStore';
-import { parseProgressKey, trackEngineFromItem } from '../frame/analytics';
+import { ASO, Spacing, ThemedText, usePlayAccent, useTheme } from '../platform/themeKit';
+import { stackOptions } from '../platform/navigation';
+import { TourHelpButton } from '../platform/FeatureTour';
+import { useLocalePreference } from '../platform/localeStore';
+import { parseProgressKey, trackEngineFromItem } from '../platform/analytics';
 import { XiangqiBoard } from '../board/XiangqiBoard';
 import { useBoardMarks, useBoardSketches } from '../board/useBoardSketches';
 import {

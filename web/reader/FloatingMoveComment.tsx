@@ -5,7 +5,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { PanResponder, Pressable, ScrollView, StyleSheet, View, type LayoutChangeEvent } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
-import { ThemedText, ms, useTheme, useThemeMode } from '../frame/themeKit';
+import { ThemedText, ms, useTheme, useThemeMode } from '../platform/themeKit';
 import { useCommentOverlayStore } from './commentOverlayStore';
 import {
   UNMEASURED_LAYER_WIDTH,

@@ -2,7 +2,7 @@
 // switch by their labels only; there is no swiping.
 import { useState, type ReactNode } from 'react';
 import { Pressable, ScrollView, StyleSheet, View, type LayoutChangeEvent, type StyleProp, type ViewStyle } from 'react-native';
-import { ThemedText } from '../frame/themeKit';
+import { ThemedText } from '../platform/themeKit';
 
 export type TabRoute = { key: string; title: string; testID?: string };
 export type TabOptions = { labelText?: string };

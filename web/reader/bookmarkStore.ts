@@ -1,6 +1,6 @@
 // Persisted store "bookmarks": items pinned for quick return, by record key,
 // with the time each was added.
-import { persistedStore, type RestoredFlag } from '../storage/persistedStore';
+import { persistedStore, type RestoredFlag } from '../platform/storage/persistedStore';
 import { numberMap } from './storedMaps';
 
 type State = RestoredFlag & {

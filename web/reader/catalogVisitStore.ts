@@ -1,7 +1,7 @@
 // Persisted store "catalog-last-visit": the last item opened per catalogue and
 // the most recent visit of all, so lists and the home tab reopen where the
 // user left.
-import { persistedStore, type RestoredFlag } from '../storage/persistedStore';
+import { persistedStore, type RestoredFlag } from '../platform/storage/persistedStore';
 import type { CatalogVisit } from './studyKeys';
 
 export type RecentVisit = CatalogVisit & { catalogKey: string; visitedAt: number };

@@ -1,6 +1,6 @@
 // Persisted store "comment-overlay": where the comment card sits, whether it
 // shows, and whether and how fast comments are narrated.
-import { persistedStore, type RestoredFlag } from '../storage/persistedStore';
+import { persistedStore, type RestoredFlag } from '../platform/storage/persistedStore';
 import {
   DEFAULT_COMMENT_OVERLAY,
   DEFAULT_COMMENT_TTS_RATE,

@@ -1,9 +1,9 @@
 // The page's one narrator: clips from the content origin's narration tree,
 // played through the page's audio module at the reader's chosen speed.
 import { createAudioPlayer, setAudioModeAsync } from 'expo-audio';
-import { DATA_CDN_BASE_URL } from '../frame/endpoints';
-import { ttsCdnBaseUrl } from '../frame/remoteSettings';
-import { useFeedbackPreferenceStore } from '../frame/feedbackPreferenceStore';
+import { DATA_CDN_BASE_URL } from '../platform/endpoints';
+import { ttsCdnBaseUrl } from '../platform/remoteSettings';
+import { useFeedbackPreferenceStore } from '../platform/feedbackPreferenceStore';
 import { getBookIndex } from '../books/bookRegistry';
 import { supportsCommentTts } from '../books/libraryCatalog';
 import { bookDataClient } from '../books/dataClientPort';
@@ -15,7 +15,7 @@ export { AUTO_PLAY_RETURN_TTS_TEXT } from './narration';
 async function narrationBase(): Promise<string> {
   let data = DATA_CDN_BASE_URL;
   try {
-    const { fetchDataCdnBaseUrl } = await import('../frame/firebaseService');
+    const { fetchDataCdnBaseUrl } = await import('../platform/firebaseService');
     data = await fetchDataCdnBaseUrl();
   } catch {
     // the compiled-in base stands

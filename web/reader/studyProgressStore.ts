@@ -1,6 +1,6 @@
 // Persisted store "study-progress": every line of an item's tree read to its
 // end, by branch key, with the time it was first finished.
-import { persistedStore, type RestoredFlag } from '../storage/persistedStore';
+import { persistedStore, type RestoredFlag } from '../platform/storage/persistedStore';
 import { isStudiedKeyUnderBranch, parseFramesKey } from './studyKeys';
 import { numberMap } from './storedMaps';
 

@@ -2,7 +2,7 @@
 // narration has settled, so auto-play can wait for it.
 import { useEffect, useState } from 'react';
 import { useCommentOverlayStore } from './commentOverlayStore';
-import { useFeedbackPreferenceStore } from '../frame/feedbackPreferenceStore';
+import { useFeedbackPreferenceStore } from '../platform/feedbackPreferenceStore';
 import { narrationApplies, playCommentTts, stopCommentTts } from './narrationService';
 
 /** How long auto-play waits for one clip before moving on. */

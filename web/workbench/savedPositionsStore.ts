@@ -1,6 +1,6 @@
 // Persisted store "saved-positions": saved positions and their groups.
 // Registered for the start-up restore; its fields and actions are still to come.
-import { persistedStore, type RestoredFlag } from '../storage/persistedStore';
+import { persistedStore, type RestoredFlag } from '../platform/storage/persistedStore';
 
 type State = RestoredFlag;
 

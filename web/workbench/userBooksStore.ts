@@ -1,6 +1,6 @@
 // Persisted store "user-books": personal books and their items.
 // Registered for the start-up restore; its fields and actions are still to come.
-import { persistedStore, type RestoredFlag } from '../storage/persistedStore';
+import { persistedStore, type RestoredFlag } from '../platform/storage/persistedStore';
 
 type State = RestoredFlag;
 

@@ -1,0 +1,129 @@
+// The history tab: the player's Elo with its nearest level, and every game
+// played against the engine, each opening its review.
+import { FlatList, Pressable, StyleSheet, View } from 'react-native';
+import { useRouter } from 'expo-router';
+import { useTranslation } from 'react-i18next';
+import { ASO, MaxContentWidth, Spacing, ThemedText, WoodScreen, ms, useTheme } from '../platform/themeKit';
+import { usePlayHistoryStore } from './playHistoryStore';
+import { eloChangeText, gameSourceLabel, historyMoveCount, type PlayedGame } from './playHistory';
+import { levelForDepth, levelLabelKey, tierForElo, type GameOutcome } from '../play/playLevels';
+import { Card, Dot } from '../play/playUi';
+
+export const OUTCOME_COLOR: Readonly<Record<GameOutcome, string>> = {
+  win: '#27ae60',
+  draw: '#e1a100',
+  loss: '#e74c3c',
+};
+
+const OUTCOME_KEY: Readonly<Record<GameOutcome, string>> = {
+  win: 'history.outcomeWin',
+  draw: 'history.outcomeDraw',
+  loss: 'history.outcomeLoss',
+};
+
+export function HistoryScreen() {
+  const { t } = useTranslation();
+  const games = usePlayHistoryStore((s) => s.games);
+  const playerElo = usePlayHistoryStore((s) => s.playerElo);
+  const tierLabel = t(levelLabelKey(tierForElo(playerElo)));
+  return (
+    <WoodScreen testID={ASO.screen.history}>
+      <FlatList
+        data={games}
+        keyExtractor={(g) => g.id}
+        contentContainerStyle={styles.list}
+        ListHeaderComponent={
+          <View style={{ gap: Spacing.three, marginBottom: Spacing.three }}>
+            <ThemedText type="subtitle">{t('history.title')}</ThemedText>
+            <Card style={styles.eloCard}>
+              <ThemedText type="small" themeColor="textSecondary">
+                {t('history.yourElo')}
+              </ThemedText>
+              <ThemedText style={styles.elo} testID="history.elo">
+                {playerElo}
+              </ThemedText>
+              <ThemedText type="smallBold">{tierLabel}</ThemedText>
+            </Card>
+          </View>
+        }
+        ListEmptyComponent={
+          <View style={styles.empty}>
+            <ThemedText style={{ fontSize: ms(40), lineHeight: ms(48) }}>♟</ThemedText>
+            <ThemedText type="small" themeColor="textSecondary" style={{ textAlign: 'center' }}>
+              {t('history.empty')}
+            </ThemedText>
+          </View>
+        }
+        renderItem={({ item }) => <HistoryRow game={item} />}
+        ItemSeparatorComponent={() => <View style={{ height: Spacing.two }} />}
+      />
+    </WoodScreen>
+  );
+}
+
+function HistoryRow({ game }: { game: PlayedGame }) {
+  const { t } = useTranslation();
+  const theme = useTheme();
+  const router = useRouter();
+  const level = levelForDepth(game.depth);
+  const levelText =
+    game.customDepth || !level ? t('history.depthFallback', { depth: game.depth }) : t(levelLabelKey(level.suffix));
+  const movesText = t('history.moveCount', { count: historyMoveCount(game.uciMoves.length) });
+  const source = game.source ? gameSourceLabel(game.source) : '';
+  const change = eloChangeText(game);
+  const outcome = t(OUTCOME_KEY[game.outcome]);
+  const label = [outcome, levelText, movesText, source, change].filter(Boolean).join(', ');
+  return (
+    <Pressable
+      accessibilityRole="button"
+      accessibilityLabel={label}
+      testID={ASO.historyRow}
+      onPress={() => router.push({ pathname: '/game-review', params: { id: game.id } })}
+      style={({ pressed }) => [
+        styles.row,
+        { backgroundColor: theme.backgroundElement, borderColor: theme.backgroundSelected, opacity: pressed ? 0.75 : 1 },
+      ]}
+    >
+      <View style={{ flex: 1, gap: Spacing.half }}>
+        <View style={styles.titleLine}>
+          <Dot color={OUTCOME_COLOR[game.outcome]} />
+          <ThemedText type="smallBold" style={{ color: OUTCOME_COLOR[game.outcome] }}>
+            {outcome}
+          </ThemedText>
+        </View>
+        <ThemedText type="small" themeColor="textSecondary">
+          {`${levelText} · ${movesText}`}
+        </ThemedText>
+        {source ? (
+          <ThemedText type="small" numberOfLines={1}>
+            {source}
+          </ThemedText>
+        ) : null}
+      </View>
+      {change ? (
+        <ThemedText type="smallBold" style={{ color: change.startsWith('+') ? OUTCOME_COLOR.win : OUTCOME_COLOR.loss }}>
+          {change}
+        </ThemedText>
+      ) : null}
+      <ThemedText style={{ fontSize: ms(22) }} themeColor="textSecondary">
+        ›
+      </ThemedText>
+    </Pressable>
+  );
+}
+
+const styles = StyleSheet.create({
+  list: { padding: Spacing.three, width: '100%', maxWidth: MaxContentWidth, alignSelf: 'center' },
+  eloCard: { alignItems: 'center', gap: Spacing.half },
+  elo: { fontSize: ms(36), lineHeight: ms(42), fontWeight: 700 },
+  empty: { alignItems: 'center', gap: Spacing.two, paddingVertical: Spacing.five },
+  row: {
+    flexDirection: 'row',
+    alignItems: 'center',
+    gap: Spacing.two,
+    padding: Spacing.three,
+    borderRadius: Spacing.three,
+    borderWidth: 1,
+  },
+  titleLine: { flexDirection: 'row', alignItems: 'center', gap: Spacing.two },
+});

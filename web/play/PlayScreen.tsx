@@ -1,0 +1,534 @@
+// "/play": choose a level and sides, then play the engine with hints and the
+// coach; a finished game goes into the history.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { ActivityIndicator, Modal, Pressable, ScrollView, StyleSheet, View, useWindowDimensions } from 'react-native';
+import { Stack } from 'expo-router';
+import { useTranslation } from 'react-i18next';
+import {
+  ASO,
+  MaxContentWidth,
+  Spacing,
+  ThemedText,
+  WoodScreen,
+  ms,
+  useBoardPalette,
+  usePlayAccent,
+  useTheme,
+  woodControlChrome,
+} from '../platform/themeKit';
+import { boardToFen, gameStateFromFen, moveToUci, sideFromFen, type GameState, type Side, type Square } from '../xiangqi';
+import { XiangqiBoard } from '../board/XiangqiBoard';
+import { useBoardMarks, useBoardSketches } from '../board/useBoardSketches';
+import { ShareBoardButton, useBoardShare } from '../board/boardShare';
+import Ionicons from '@expo/vector-icons/Ionicons';
+import { TourHelpButton } from '../platform/FeatureTour';
+import { EngineBootBanner } from '../engine/EngineBootBanner';
+import { useEngineSettingsStore } from '../engine/engineSettingsStore';
+import { DEFAULT_ENGINE_SETTINGS, type EngineSettings } from '../engine/engineSettings';
+import { reapplyPikafishUciOptions } from '../engine/pikafishLifecycle';
+import { QUALITY_COLOR, qualityLabelKey } from '../engine/evalScale';
+import { ILLEGAL_POSITION_KEY } from '../engine/engineSession';
+import { useEngineGame, type UseEngineGame } from './useEngineGame';
+import { shouldPlaySquarePress } from './engineGame';
+import { usePlayHistoryStore } from '../history/playHistoryStore';
+import { usePlayPreferenceStore } from './playPreferencesStore';
+import { isRatedGame, playOutcome, type ItemLocation } from '../history/playHistory';
+import { DEFAULT_PLAY_DEPTH, PLAY_LEVELS, canonicalPlayDepth, levelIndexForDepth, levelLabelKey, tierForElo } from './playLevels';
+import {
+  DEFAULT_ENGINE_SIDES,
+  playSessionFromPreferences,
+  primaryHumanSide,
+  toggleEngineSide,
+  type PlaySession,
+} from './playPreferences';
+import { PlaySetup, EngineSideToggles, type PlaySetupValues } from './PlaySetup';
+import { trackPlayEnd, trackPlayStart } from '../platform/analytics';
+import { AccentButton, Dot, pawnsText } from './playUi';
+import { useLocalizedNotation } from '../platform/localeStore';
+
+type IconName = React.ComponentProps<typeof Ionicons>['name'];
+
+const MEDIUM_INDEX = PLAY_LEVELS.findIndex((l) => l.depth === DEFAULT_PLAY_DEPTH);
+
+export function PlayScreen(props: { fen?: string; title?: string }) {
+  const { t } = useTranslation();
+  const prefsRestored = usePlayPreferenceStore((s) => s._hasHydrated);
+  const preferences = usePlayPreferenceStore((s) => s.preferences);
+  const setPreferences = usePlayPreferenceStore((s) => s.setPreferences);
+  const playerElo = usePlayHistoryStore((s) => s.playerElo);
+  const storedEngineSettings = useEngineSettingsStore((s) => s.settings);
+  const setEngineSettings = useEngineSettingsStore((s) => s.setSettings);
+
+  const [localSession, setLocalSession] = useState<PlaySession | null>(null);
+  const [restarts, setRestarts] = useState(0);
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const [working, setWorking] = useState<PlaySetupValues>(() => ({
+    sides: DEFAULT_ENGINE_SIDES,
+    levelIndex: MEDIUM_INDEX,
+    coach: false,
+    engineSettings: storedEngineSettings ?? DEFAULT_ENGINE_SETTINGS,
+  }));
+
+  // The stored engine settings may arrive after the setup screen is shown.
+  const engineSettingsRestored = useEngineSettingsStore((s) => s._hasHydrated);
+  useEffect(() => {
+    if (engineSettingsRestored && !dialogOpen) {
+      setWorking((w) => ({ ...w, engineSettings: useEngineSettingsStore.getState().settings }));
+    }
+    // Only the moment of the restore matters here.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [engineSettingsRestored]);
+
+  const fen = props.fen?.trim() || undefined;
+  const customPosition = !!fen;
+  const { initialState, initialSideToMove } = useMemo(() => {
+    if (!fen) return { initialState: undefined, initialSideToMove: undefined };
+    return { initialState: gameStateFromFen(fen), initialSideToMove: sideFromFen(fen) ?? 'red' };
+  }, [fen]);
+  const title = props.title?.trim() || t('play.title');
+
+  const session: PlaySession | null =
+    localSession ?? (prefsRestored && preferences ? playSessionFromPreferences(preferences) : null);
+
+  const confirm = () => {
+    const level = PLAY_LEVELS[working.levelIndex] ?? PLAY_LEVELS[MEDIUM_INDEX];
+    const depth = level.depth;
+    setPreferences({ engineSides: working.sides, depth, coach: working.coach });
+    const before = storedEngineSettings;
+    const after = working.engineSettings;
+    const depthChanged = before.depth !== after.depth;
+    setEngineSettings(after);
+    if (before.threads !== after.threads || before.hashMb !== after.hashMb) void reapplyPikafishUciOptions();
+    const restart = !session || session.depth !== depth || depthChanged;
+    setLocalSession({
+      engineSides: working.sides,
+      depth,
+      flipped: restart || !session ? primaryHumanSide(working.sides) === 'black' : session.flipped,
+      coach: working.coach,
+    });
+    if (restart) setRestarts((n) => n + 1);
+    setDialogOpen(false);
+  };
+
+  const openDialog = () => {
+    if (!session) return;
+    const index = levelIndexForDepth(canonicalPlayDepth(session.depth));
+    setWorking({
+      sides: session.engineSides,
+      levelIndex: index >= 0 ? index : MEDIUM_INDEX,
+      coach: session.coach,
+      engineSettings: storedEngineSettings,
+    });
+    setDialogOpen(true);
+  };
+
+  const toggleSides = (side: Side) => {
+    if (!session) return;
+    const engineSides = toggleEngineSide(session.engineSides, side);
+    setPreferences({ engineSides, depth: session.depth ?? DEFAULT_PLAY_DEPTH, coach: session.coach ?? false });
+    setLocalSession({ ...session, engineSides });
+  };
+
+  const header = <Stack.Screen options={{ title }} />;
+
+  let body: React.ReactNode;
+  if (!prefsRestored) {
+    body = <ActivityIndicator size="large" style={{ flex: 1 }} />;
+  } else if (!preferences && !localSession) {
+    body = (
+      <ScrollView contentContainerStyle={styles.setupScroll}>
+        <View style={styles.setupInner}>
+          <PlaySetup
+            title={t('play.setupTitle')}
+            subtitle={t('play.setupSubtitle')}
+            ratingLine={t('history.eloLine', { elo: playerElo, tier: t(levelLabelKey(tierForElo(playerElo))) })}
+            values={working}
+            onChange={setWorking}
+            confirmLabel={t('play.startGame')}
+            onConfirm={confirm}
+          />
+        </View>
+      </ScrollView>
+    );
+  } else if (session) {
+    body = (
+      <PlayGameSession
+        key={`${restarts}|${fen ?? 'fen'}`}
+        session={session}
+        engineSettings={storedEngineSettings}
+        initialState={initialState}
+        initialSideToMove={initialSideToMove}
+        customPosition={customPosition}
+        onToggleSide={toggleSides}
+        onOpenSettings={openDialog}
+        title={title}
+      />
+    );
+  } else {
+    body = null;
+  }
+
+  return (
+    <WoodScreen testID={ASO.screen.play}>
+      {header}
+      {body}
+      <PlaySettingsModal
+        visible={dialogOpen}
+        values={working}
+        onChange={setWorking}
+        onConfirm={confirm}
+        onClose={() => setDialogOpen(false)}
+      />
+    </WoodScreen>
+  );
+}
+
+export function PlaySettingsModal(props: {
+  visible: boolean;
+  values: PlaySetupValues;
+  onChange: (values: PlaySetupValues) => void;
+  onConfirm: () => void;
+  onClose: () => void;
+}) {
+  const { t } = useTranslation();
+  const theme = useTheme();
+  return (
+    <Modal transparent visible={props.visible} animationType="fade" onRequestClose={props.onClose}>
+      <Pressable style={styles.backdrop} onPress={props.onClose}>
+        <Pressable style={[styles.dialog, { backgroundColor: theme.background }]} onPress={() => {}}>
+          <ScrollView>
+            <PlaySetup
+              compact
+              title={t('play.settingsTitle')}
+              subtitle={t('play.settingsSubtitle')}
+              values={props.values}
+              onChange={props.onChange}
+              confirmLabel={t('play.applySettings')}
+              onConfirm={props.onConfirm}
+              onCancel={props.onClose}
+            />
+          </ScrollView>
+        </Pressable>
+      </Pressable>
+    </Modal>
+  );
+}
+
+export function PlayGameSession(props: {
+  session: PlaySession;
+  engineSettings: EngineSettings;
+  initialState?: GameState;
+  initialSideToMove?: Side;
+  customPosition: boolean;
+  source?: ItemLocation;
+  onToggleSide: (side: Side) => void;
+  onOpenSettings: () => void;
+  title: string;
+}) {
+  const { session, engineSettings, customPosition, source } = props;
+  const { t } = useTranslation();
+  const palette = useBoardPalette();
+  const accent = usePlayAccent();
+  const theme = useTheme();
+  const { format } = useLocalizedNotation();
+  const { width, height } = useWindowDimensions();
+  const recordGame = usePlayHistoryStore((s) => s.recordGame);
+
+  const customDepth = engineSettings.depth;
+  const searchDepth = customDepth ?? session.depth;
+  const game = useEngineGame({
+    engineSides: session.engineSides,
+    searchDepth,
+    initialState: props.initialState,
+    initialSideToMove: props.initialSideToMove,
+    coachEnabled: session.coach,
+    hintMultiPv: engineSettings.multiPv,
+  });
+  const humanSide = primaryHumanSide(session.engineSides);
+
+  // One play_start per mounted game.
+  const started = useRef(false);
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    trackPlayStart({
+      source: source ? 'book' : customPosition ? 'position' : 'free',
+      depth: searchDepth,
+      humanSide,
+      bookKey: source?.bookKey,
+      itemId: source?.itemId,
+    });
+  }, [customPosition, humanSide, searchDepth, source]);
+
+  // Record each ending once; reopening the game (undo, new game) re-arms it.
+  const recorded = useRef(false);
+  const over = game.winner !== null || game.drawnReason !== null;
+  const sidesRef = useRef(session.engineSides);
+  sidesRef.current = session.engineSides;
+  useEffect(() => {
+    if (!over) {
+      recorded.current = false;
+      return;
+    }
+    if (recorded.current || game.state.moves.length === 0) return;
+    recorded.current = true;
+    const sides = sidesRef.current;
+    const outcome = playOutcome(sides, humanSide, game.winner, game.drawnReason);
+    const rated = isRatedGame({ sides, customPosition, customDepth: customDepth !== null, startFen: game.startFen });
+    const uciMoves = game.state.moves.map((m) => moveToUci(m.from, m.to));
+    recordGame(
+      {
+        startFen: game.startFen,
+        uciMoves,
+        outcome,
+        humanSide,
+        depth: searchDepth,
+        ...(customDepth !== null ? { customDepth: true as const } : {}),
+        rated,
+        ...(source ? { source } : {}),
+      },
+      Date.now(),
+    );
+    trackPlayEnd({ outcome, moveCount: uciMoves.length, depth: searchDepth, rated, bookKey: source?.bookKey, itemId: source?.itemId });
+  }, [over, game.winner, game.drawnReason, game.state.moves, game.startFen, humanSide, customPosition, customDepth, recordGame, searchDepth, source]);
+
+  const [flipped, setFlipped] = useState(session.flipped);
+  const [mirrored, setMirrored] = useState(false);
+  // The user's arrows and marked squares are notes on one position: a move,
+  // an engine reply or an undo starts the next position clean.
+  const positionKey = `${game.state.moves.length}|${boardToFen(game.state.board, game.sideToMove)}`;
+  const { marks, toggleMark, clearMarks } = useBoardMarks(positionKey);
+  const { sketches, preview, setPreview, commitStroke, removeSketchAt, clearSketches } = useBoardSketches(positionKey);
+  const clearDiagram = useCallback(() => {
+    clearSketches();
+    clearMarks();
+  }, [clearSketches, clearMarks]);
+
+  const humanToMove = !session.engineSides[game.sideToMove];
+  const interactive = !over && humanToMove && !game.coachPause;
+  const onPress = (square: Square) => {
+    if (shouldPlaySquarePress(game.state.board, square, game.sideToMove, game.selected)) {
+      game.onSquarePress(square);
+      return;
+    }
+    toggleMark(square);
+  };
+
+  const hintArrows = useMemo(
+    () =>
+      game.hintMoves.map((m, i) => ({
+        move: { from: m.from, to: m.to },
+        color: i === 0 ? accent.primary : accent.muted,
+        ...(game.hintMoves.length > 1 ? { label: String(i + 1) } : {}),
+      })),
+    [game.hintMoves, accent.primary, accent.muted],
+  );
+
+  const coachHeight = game.coachPause || game.coachFeedback ? ms(116) : 0;
+  const slotWidth = Math.min(width, MaxContentWidth) - 2 * Spacing.two;
+  const slotHeight = height - 56 - ms(64) - ms(44) - coachHeight - Spacing.four;
+  const boardSize = Math.max(200, Math.floor(Math.min(slotWidth, (slotHeight * 9) / 10, 680)));
+
+  const drawText = game.drawnReason
+    ? t(game.drawnReason === 'sixtyMove' ? 'play.status.drawSixtyMove' : 'play.status.drawRepetition')
+    : null;
+  const illegal = game.errorMessage === ILLEGAL_POSITION_KEY;
+
+  const share = useBoardShare('play');
+  const shareBoard = () =>
+    share.share(
+      <XiangqiBoard board={game.state.board} size={360} lastMove={game.lastMove} flipped={flipped} mirrored={mirrored} />,
+      props.title,
+    );
+
+  return (
+    <ScrollView contentContainerStyle={styles.gameScroll}>
+      <Stack.Screen
+        options={{
+          headerRight: () => (
+            <View style={styles.headerButtons}>
+              <ShareBoardButton onShare={shareBoard} busy={share.busy} testID="play.share" />
+              <Pressable
+                accessibilityRole="button"
+                accessibilityLabel={t('play.settings')}
+                onPress={props.onOpenSettings}
+                testID="play.settings"
+                style={{ paddingHorizontal: Spacing.two }}
+              >
+                <Ionicons name="settings-outline" size={22} color={theme.text} />
+              </Pressable>
+              <TourHelpButton label={t('tour.help')} onPress={() => {}} />
+            </View>
+          ),
+        }}
+      />
+      {share.card}
+      <View style={[styles.gameInner, { width: boardSize }]}>
+        {drawText ? <Banner text={drawText} /> : null}
+        {game.notice ? <Banner text={t(game.notice)} tone="warn" /> : null}
+        {illegal ? <Banner text={`⚠ ${t(ILLEGAL_POSITION_KEY)}`} tone="warn" testID="play.illegal" /> : null}
+        <EngineBootBanner
+          isBooting={game.engineStatus === 'starting'}
+          errorMessage={game.engineStatus === 'error' ? game.errorMessage : null}
+        />
+        <XiangqiBoard
+          board={game.state.board}
+          size={boardSize}
+          lastMove={game.lastMove ?? undefined}
+          flipped={flipped}
+          mirrored={mirrored}
+          interactive={interactive}
+          onSquarePress={onPress}
+          selectedSquare={game.selected}
+          legalTargetSquares={game.legalTargets}
+          threatMarkedSquares={marks}
+          userSketches={sketches}
+          sketchPreview={preview}
+          onSketchPreview={setPreview}
+          onSketchCommit={commitStroke}
+          onSketchRemove={removeSketchAt}
+          onSketchClearAll={clearDiagram}
+          checkKingSquare={game.checkKingSquare}
+          victoryWinner={game.winner}
+          choiceArrows={hintArrows}
+          riverLabel={game.engineStatus === 'thinking' ? t('play.riverThinking') : undefined}
+          testID={ASO.board}
+        />
+        {game.coachPause || game.coachFeedback ? <CoachBanner game={game} format={format} /> : null}
+        <PlayControls
+          game={game}
+          session={session}
+          onFlip={() => setFlipped((f) => !f)}
+          onMirror={() => setMirrored((m) => !m)}
+          onToggleSide={props.onToggleSide}
+          palette={palette}
+        />
+      </View>
+    </ScrollView>
+  );
+}
+
+function Banner(props: { text: string; tone?: 'info' | 'warn'; testID?: string }) {
+  const theme = useTheme();
+  return (
+    <View
+      accessibilityRole="alert"
+      testID={props.testID}
+      style={[
+        styles.banner,
+        { backgroundColor: props.tone === 'warn' ? '#e67e2233' : theme.backgroundElement, borderColor: theme.backgroundSelected },
+      ]}
+    >
+      <ThemedText type="smallBold" style={{ textAlign: 'center' }}>
+        {props.text}
+      </ThemedText>
+    </View>
+  );
+}
+
+export function CoachBanner(props: { game: UseEngineGame; format: (move: string) => string }) {
+  const { game, format } = props;
+  const { t } = useTranslation();
+  const feedback = game.coachFeedback;
+  return (
+    <View style={styles.coach} testID="play.coach-banner">
+      {feedback ? (
+        <>
+          <View style={styles.coachLine}>
+            <Dot color={QUALITY_COLOR[feedback.quality]} />
+            <ThemedText type="smallBold" style={{ color: QUALITY_COLOR[feedback.quality] }}>
+              {`${t(qualityLabelKey(feedback.quality))} · -${pawnsText(feedback.cpLoss)}`}
+            </ThemedText>
+          </View>
+          <ThemedText type="small">{t('play.coachBetter', { move: format(feedback.bestMove.notation) })}</ThemedText>
+          <View style={styles.coachActions}>
+            <AccentButton label={t('play.undo')} emphasised={false} onPress={game.undo} style={{ flex: 1 }} />
+            <AccentButton label={t('play.coachShowBetter')} onPress={game.revealCoachBetter} style={{ flex: 1 }} />
+            <AccentButton label={t('play.coachContinue')} emphasised={false} onPress={game.continueCoach} style={{ flex: 1 }} />
+          </View>
+        </>
+      ) : (
+        <View style={styles.coachLine}>
+          <ActivityIndicator size="small" />
+          <ThemedText type="small">{t('play.coachEvaluating')}</ThemedText>
+        </View>
+      )}
+    </View>
+  );
+}
+
+export function PlayControls(props: {
+  game: UseEngineGame;
+  session: PlaySession;
+  onFlip: () => void;
+  onMirror: () => void;
+  onToggleSide: (side: Side) => void;
+  palette: ReturnType<typeof useBoardPalette>;
+}) {
+  const { game, session } = props;
+  const { t } = useTranslation();
+  const chrome = woodControlChrome(props.palette);
+  const over = game.winner !== null || game.drawnReason !== null;
+  const engineToMove = session.engineSides[game.sideToMove];
+  const illegal = game.errorMessage === ILLEGAL_POSITION_KEY;
+  const hintShown = game.hintMoves.length > 0 && !game.hintLoading;
+  const hintDisabled =
+    !hintShown &&
+    (over || engineToMove || game.engineStatus !== 'ready' || game.hintLoading || game.coachPause || illegal);
+  const bothEngines = session.engineSides.red && session.engineSides.black;
+  const undoDisabled =
+    game.state.moves.length === 0 ||
+    (game.engineStatus === 'thinking' && !game.coachPause) ||
+    (bothEngines && !over);
+  const hintLabel = game.hintLoading ? t('play.hintLoading') : hintShown ? t('play.hintClear') : t('play.hint');
+  const button = (label: string, icon: IconName | null, onPress: () => void, disabled: boolean, testID: string) => (
+    <Pressable
+      key={testID}
+      accessibilityRole="button"
+      accessibilityLabel={label}
+      accessibilityState={{ disabled }}
+      disabled={disabled}
+      onPress={onPress}
+      testID={testID}
+      style={({ pressed }) => [
+        styles.control,
+        { backgroundColor: chrome.backgroundColor, borderColor: chrome.borderColor, opacity: disabled ? 0.4 : pressed ? 0.7 : 1 },
+      ]}
+    >
+      {icon ? <Ionicons name={icon} size={ms(20)} color={chrome.color} /> : <ActivityIndicator size="small" color={chrome.color} />}
+    </Pressable>
+  );
+  return (
+    <View style={styles.controls}>
+      {button(hintLabel, game.hintLoading ? null : hintShown ? 'close' : 'bulb-outline', hintShown ? game.clearHint : game.requestHint, hintDisabled, 'play.hint')}
+      {button(t('play.undo'), 'arrow-undo', game.undo, undoDisabled, 'play.undo')}
+      {button(t('play.flipBoard'), 'swap-vertical', props.onFlip, false, 'play.flip')}
+      {button(t('play.mirrorBoard'), 'swap-horizontal', props.onMirror, false, 'play.mirror')}
+      <EngineSideToggles compact sides={session.engineSides} onToggle={props.onToggleSide} />
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  setupScroll: { padding: Spacing.three, alignItems: 'center' },
+  setupInner: { width: '100%', maxWidth: 560 },
+  gameScroll: { alignItems: 'center', paddingVertical: Spacing.two },
+  gameInner: { gap: Spacing.two },
+  headerButtons: { flexDirection: 'row', alignItems: 'center', gap: Spacing.one, paddingRight: Spacing.two },
+  backdrop: { flex: 1, backgroundColor: 'rgba(0,0,0,0.45)', alignItems: 'center', justifyContent: 'center', padding: Spacing.three },
+  dialog: { width: '100%', maxWidth: 360, maxHeight: '90%', borderRadius: Spacing.three, padding: Spacing.three },
+  banner: { borderRadius: Spacing.two, borderWidth: 1, paddingVertical: Spacing.one, paddingHorizontal: Spacing.two },
+  coach: { gap: Spacing.one, paddingVertical: Spacing.one },
+  coachLine: { flexDirection: 'row', alignItems: 'center', gap: Spacing.two },
+  coachActions: { flexDirection: 'row', gap: Spacing.two },
+  controls: { flexDirection: 'row', flexWrap: 'wrap', alignItems: 'center', justifyContent: 'center', gap: Spacing.two },
+  control: {
+    width: ms(44),
+    height: ms(44),
+    borderRadius: Spacing.two,
+    borderWidth: 1,
+    alignItems: 'center',
+    justifyContent: 'center',
+  },
+});
+

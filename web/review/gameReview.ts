@@ -1,0 +1,294 @@
+// Game review analysis: every position of a played line is searched once, in
+// order, and the values grade the moves. No React here; useGameReview
+// mirrors the snapshot.
+
+import { boardFromFen, isCheckmated, parseUciMove, sideFromFen, validateFenForEngine, type Board, type Move, type Side } from '../xiangqi';
+import {
+  MATE_CP,
+  buildPvSteps,
+  classifyCpLoss,
+  cpLoss,
+  evalRedCp,
+  type MoveQuality,
+  type PvStep,
+} from '../engine/evalScale';
+import type { EngineLink } from '../engine/engineLink';
+import { ILLEGAL_POSITION_KEY } from '../engine/engineSession';
+import { multipvIndexOf, parseUciInfoLine, type UciInfo } from '../engine/uciInfo';
+
+export const REVIEW_DEPTH = 12;
+export const BEST_LINE_MAX_STEPS = 8;
+
+export type ReviewStatus = 'starting' | 'analyzing' | 'done' | 'error';
+
+export interface MoveReview {
+  index: number;
+  notation: string;
+  side: Side;
+  move: Move;
+  evalRedAfter: number | null;
+  cpLoss: number | null;
+  quality: MoveQuality | null;
+  bestMove: Move | null;
+  bestNotation: string | null;
+  bestLine: PvStep[];
+}
+
+export interface GameReviewSnapshot {
+  status: ReviewStatus;
+  errorMessage: string | null;
+  boards: Board[];
+  steps: PvStep[];
+  reviews: MoveReview[];
+  evalsRed: (number | null)[];
+  analyzedCount: number;
+  totalPositions: number;
+}
+
+function otherSide(side: Side): Side {
+  return side === 'red' ? 'black' : 'red';
+}
+
+function startBoardOf(fen: string): Board | null {
+  try {
+    return boardFromFen(fen);
+  } catch {
+    return null;
+  }
+}
+
+/** The played line as steps and the positions along it; stops at the first illegal move. */
+export function replayForReview(startFen: string, uciMoves: readonly string[]): { steps: PvStep[]; boards: Board[]; startSide: Side } {
+  const startSide = sideFromFen(startFen) ?? 'red';
+  const board = startFen.trim() ? startBoardOf(startFen) : null;
+  if (!board) return { steps: [], boards: [], startSide };
+  // The line ends at the first token that is not a move at all, so a stray
+  // word never lets later moves be read from the wrong position.
+  const tokens: string[] = [];
+  for (const token of uciMoves) {
+    if (!parseUciMove(token)) break;
+    tokens.push(token);
+  }
+  const steps = buildPvSteps(board, startSide, tokens.join(' '));
+  const boards: Board[] = [board];
+  for (const step of steps) {
+    const prev = boards[boards.length - 1].map((row) => [...row]);
+    prev[step.move.from.row][step.move.from.col] = null;
+    prev[step.move.to.row][step.move.to.col] = step.move.piece;
+    boards.push(prev);
+  }
+  return { steps, boards, startSide };
+}
+
+/** Grades each played move from the values before and after it. */
+export function buildMoveReviews(
+  steps: readonly PvStep[],
+  boards: readonly Board[],
+  values: readonly (number | null)[],
+  pvs: readonly (string | null)[],
+): MoveReview[] {
+  return steps.map((step, t) => {
+    const mover = step.move.side;
+    const before = values[t] ?? null;
+    const after = values[t + 1] ?? null;
+    const loss = before !== null && after !== null ? cpLoss(before, after, mover) : null;
+    const line = pvs[t] ? buildPvSteps(boards[t], mover, pvs[t]!) : [];
+    const differs = line.length > 0 && line[0].uci !== step.uci;
+    return {
+      index: t,
+      notation: step.notation,
+      side: mover,
+      move: step.move,
+      evalRedAfter: after,
+      cpLoss: loss,
+      quality: loss === null ? null : classifyCpLoss(loss),
+      bestMove: differs ? line[0].move : null,
+      bestNotation: differs ? line[0].notation : null,
+      bestLine: differs ? line.slice(0, BEST_LINE_MAX_STEPS) : [],
+    };
+  });
+}
+
+export class GameReviewAnalysis {
+  private readonly startFen: string;
+  private readonly moves: string[];
+  private readonly startSide: Side;
+  private readonly steps: PvStep[];
+  private readonly boards: Board[];
+  private values: (number | null)[];
+  private pvs: (string | null)[];
+  private status: ReviewStatus = 'starting';
+  private errorMessage: string | null = null;
+  private snapshot: GameReviewSnapshot;
+  private listeners = new Set<() => void>();
+  private send: (line: string) => void = () => {};
+  private closed = false;
+
+  // The search in flight.
+  private position = -1;
+  private started = 0;
+  private received = 0;
+  private lastInfo: UciInfo | null = null;
+  /** Waiting for "readyok" after our "stop": answers before it belong to someone else. */
+  private syncing = false;
+
+  constructor(input: { startFen: string; uciMoves: readonly string[] }) {
+    this.startFen = input.startFen.trim();
+    const replay = replayForReview(this.startFen, input.uciMoves);
+    this.steps = replay.steps;
+    this.boards = replay.boards;
+    this.startSide = replay.startSide;
+    this.moves = this.steps.map((s) => s.uci);
+    this.values = this.boards.map(() => null);
+    this.pvs = this.boards.map(() => null);
+    this.snapshot = this.build();
+  }
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  getSnapshot = (): GameReviewSnapshot => this.snapshot;
+
+  connect(link: EngineLink): () => void {
+    this.closed = false;
+    if (!this.startFen) return () => {};
+    if (!validateFenForEngine(this.startFen).ok) {
+      this.setError(ILLEGAL_POSITION_KEY);
+      return () => {};
+    }
+    let running = false;
+    this.send = (line) => {
+      if (this.closed) return;
+      try {
+        link.send(line);
+      } catch {
+        // No engine to talk to: the start has failed or will, and says so.
+      }
+    };
+    const errors = link.addErrorListener(({ message }) => {
+      if (!this.closed) this.setError(message);
+    });
+    const output = link.addOutputListener(({ line }) => {
+      if (!this.closed) this.handleLine(line);
+    });
+    const starting = link.start().then(
+      () => {
+        running = true;
+        if (this.closed) return true;
+        this.send('uci');
+        this.send('isready');
+        this.send('ucinewgame');
+        this.beginAnalysis();
+        return true;
+      },
+      (error: unknown) => {
+        if (!this.closed) this.setError(error instanceof Error ? error.message : String(error));
+        return false;
+      },
+    );
+    return () => {
+      if (this.closed) return;
+      if (running) this.send('stop');
+      this.closed = true;
+      errors.remove();
+      output.remove();
+      void starting.then((took) => (took ? link.stop().catch(() => {}) : undefined));
+    };
+  }
+
+  private beginAnalysis(): void {
+    this.values = this.boards.map(() => null);
+    this.pvs = this.boards.map(() => null);
+    this.status = 'analyzing';
+    this.publish();
+    // Another screen may have left a search running on the shared engine:
+    // stop it and let "readyok" mark where its answer has passed.
+    this.syncing = true;
+    this.send('stop');
+    this.send('ucinewgame');
+    this.send('isready');
+  }
+
+  handleLine(raw: string): void {
+    const line = raw.trim();
+    if (this.status !== 'analyzing') return;
+    if (this.syncing) {
+      if (line === 'readyok') {
+        this.syncing = false;
+        this.analyse(0);
+      }
+      return;
+    }
+    if (line.startsWith('info ')) {
+      const info = parseUciInfoLine(line);
+      // Only the engine's preferred line counts.
+      if (info && (info.scoreCp !== null || info.mate !== null) && multipvIndexOf(line) === 1) this.lastInfo = info;
+      return;
+    }
+    if (line.startsWith('bestmove')) {
+      this.received += 1;
+      if (this.received < this.started || this.position < 0) return;
+      const p = this.position;
+      this.position = -1;
+      this.values[p] = this.lastInfo ? evalRedCp(this.lastInfo, this.sideAt(p)) : null;
+      this.pvs[p] = this.lastInfo?.pv ?? null;
+      this.publish();
+      this.analyse(p + 1);
+    }
+  }
+
+  private sideAt(p: number): Side {
+    return p % 2 === 0 ? this.startSide : otherSide(this.startSide);
+  }
+
+  private analyse(start: number): void {
+    for (let p = start; ; p++) {
+      if (p >= this.boards.length) {
+        this.status = 'done';
+        this.publish();
+        return;
+      }
+      const side = this.sideAt(p);
+      if (isCheckmated(this.boards[p], side)) {
+        this.values[p] = side === 'red' ? -MATE_CP : MATE_CP;
+        this.publish();
+        continue;
+      }
+      this.position = p;
+      this.lastInfo = null;
+      this.started += 1;
+      this.send('setoption name MultiPV value 1');
+      this.send(
+        p === 0 ? `position fen ${this.startFen}` : `position fen ${this.startFen} moves ${this.moves.slice(0, p).join(' ')}`,
+      );
+      this.send(`go depth ${REVIEW_DEPTH}`);
+      return;
+    }
+  }
+
+  private setError(message: string): void {
+    this.status = 'error';
+    this.errorMessage = message;
+    this.publish();
+  }
+
+  private build(): GameReviewSnapshot {
+    return {
+      status: this.status,
+      errorMessage: this.errorMessage,
+      boards: this.boards,
+      steps: this.steps,
+      reviews: buildMoveReviews(this.steps, this.boards, this.values, this.pvs),
+      evalsRed: [...this.values],
+      analyzedCount: this.values.filter((v) => v !== null).length,
+      totalPositions: this.boards.length,
+    };
+  }
+
+  private publish(): void {
+    this.snapshot = this.build();
+    for (const l of [...this.listeners]) l();
+  }
+}

@@ -1,0 +1,139 @@
+// The page's root: the wood shell around the boot gate.
+import { useEffect } from 'react';
+import { ActivityIndicator, StyleSheet, View } from 'react-native';
+import { Stack, ThemeProvider } from 'expo-router';
+import '../platform/i18n';
+import { WoodAppShell, WoodScreen } from '../platform/WoodSurfaces';
+import { useBoardPalette } from '../platform/useTheme';
+import { useThemeStore } from '../platform/themePreferenceStore';
+import { useLocalePreference } from '../platform/localeStore';
+import { useForceUpdate } from './forceUpdate';
+import { AppIntroScreen, ForceUpdateScreen, LanguageOnboardingScreen } from './OnboardingScreens';
+import { useAppNavigationTheme, useStackScreenOptions } from '../platform/navigation';
+import { AnalyticsIdentitySync, AnalyticsScreenTracker } from './AnalyticsTrackers';
+import { FeatureTourProvider, ReviewPromptModal } from '../platform/FeatureTour';
+import { initAnalytics } from '../platform/analytics';
+import { rehydratePreferences } from './storeList';
+import { isDesktopRuntime } from '../platform/storage/persistedStore';
+import type { StartupFetchResult } from '../platform/remoteSettings';
+
+export type BootDeps = {
+  fetchRemoteSettings: () => Promise<StartupFetchResult>;
+  restoreStores: () => Promise<void>;
+  startAnalytics: () => void;
+  prefetchEngineNetwork: () => void;
+};
+
+async function defaultFetchRemoteSettings(): Promise<StartupFetchResult> {
+  const { bootstrapRemoteConfig } = await import('../platform/firebaseService');
+  return bootstrapRemoteConfig();
+}
+
+function defaultPrefetchEngineNetwork(): void {
+  if (!isDesktopRuntime()) return;
+  import('../engine/pikafishNnue')
+    .then((m) => m.prefetchPikafishNnue())
+    .catch(() => {});
+}
+
+export const DEFAULT_BOOT_DEPS: BootDeps = {
+  fetchRemoteSettings: defaultFetchRemoteSettings,
+  restoreStores: rehydratePreferences,
+  startAnalytics: () => initAnalytics(isDesktopRuntime),
+  prefetchEngineNetwork: defaultPrefetchEngineNetwork,
+};
+
+function Spinner() {
+  const palette = useBoardPalette();
+  return (
+    <View style={styles.fill} testID="boot.spinner">
+      <ActivityIndicator size="large" color={palette.line} />
+    </View>
+  );
+}
+
+function PikafishNnuePrefetch({ prefetch }: { prefetch: () => void }) {
+  useEffect(() => {
+    try {
+      prefetch();
+    } catch {
+      // the play screen asks again and reports problems there
+    }
+  }, [prefetch]);
+  return null;
+}
+
+/** The plain stack screens the main stack declares (the tabs and the intro modal aside). */
+export const STACK_SCREENS: readonly string[] = [
+  'book/[bookKey]/index',
+  'book/[bookKey]/[id]/index',
+  'book/[bookKey]/[id]/solve',
+  'xqipu/[bookSlug]/index',
+  'xqipu/[bookSlug]/[session]/index',
+  'xqipu/[bookSlug]/[session]/[id]',
+  'play',
+  'board-setup',
+  'add-book',
+  'user-book/[id]/index',
+  'user-book/[id]/[itemId]',
+  'saved-positions',
+  'review',
+  'game-review',
+];
+
+function MainStack({ deps }: { deps: BootDeps }) {
+  const navTheme = useAppNavigationTheme();
+  const screenOptions = useStackScreenOptions();
+  return (
+    <ThemeProvider value={navTheme}>
+      <PikafishNnuePrefetch prefetch={deps.prefetchEngineNetwork} />
+      <AnalyticsIdentitySync />
+      <AnalyticsScreenTracker />
+      <ReviewPromptModal />
+      <FeatureTourProvider>
+        <Stack
+          screenOptions={screenOptions as never}
+          screenLayout={({ children }: { children: React.ReactNode }) => <WoodScreen>{children}</WoodScreen>}
+        >
+          <Stack.Screen name="(tabs)" options={{ headerShown: false, contentStyle: { backgroundColor: 'transparent' } }} />
+          {STACK_SCREENS.map((name) => (
+            <Stack.Screen key={name} name={name} />
+          ))}
+          <Stack.Screen name="app-intro" options={{ presentation: 'modal', headerShown: false }} />
+        </Stack>
+      </FeatureTourProvider>
+    </ThemeProvider>
+  );
+}
+
+export function BootGate({ deps = DEFAULT_BOOT_DEPS }: { deps?: BootDeps }) {
+  const themeReady = useThemeStore((s) => s._hasHydrated);
+  const { isReady: localeReady, hasChosenLocale, hasSeenAppIntro } = useLocalePreference();
+  const update = useForceUpdate(deps.fetchRemoteSettings);
+  useEffect(() => {
+    void deps.restoreStores().catch(() => {});
+    try {
+      deps.startAnalytics();
+    } catch {
+      // analytics never stands in the way
+    }
+  }, [deps]);
+
+  if (!themeReady || !localeReady || update.status === 'checking') return <Spinner />;
+  if (update.status === 'required') return <ForceUpdateScreen info={update.info} />;
+  if (!hasChosenLocale) return <LanguageOnboardingScreen />;
+  if (!hasSeenAppIntro) return <AppIntroScreen source="onboarding" />;
+  return <MainStack deps={deps} />;
+}
+
+export function RootLayout({ deps }: { deps?: BootDeps }) {
+  return (
+    <WoodAppShell>
+      <BootGate deps={deps} />
+    </WoodAppShell>
+  );
+}
+
+const styles = StyleSheet.create({
+  fill: { flex: 1, alignItems: 'center', justifyContent: 'center' },
+});

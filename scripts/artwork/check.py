@@ -150,6 +150,11 @@ def main():
             problems.append(f"{rel}: missing")
             continue
         files[rel] = list(check_piece(rel, problems))
+    for _, rel, size in skins.thumb_files():
+        if not os.path.exists(os.path.join(ASSETS, rel)):
+            problems.append(f"{rel}: missing")
+            continue
+        files[rel] = list(Image.open(os.path.join(ASSETS, rel)).size)
     wood = skins.WOOD_OAK
     img = Image.open(os.path.join(ASSETS, wood["path"]))
     files[wood["path"]] = list(img.size)

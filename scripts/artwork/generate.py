@@ -5,6 +5,7 @@ CJK fonts, so two machines with the same packages produce the same files.
 Outputs (all under assets/, none of them committed):
   images/board-skins/...      37 boards, 1044 x 1181 WebP
   images/piece-skins/<id>/pieces/<side>_<piece>.webp   24 sets x 14, 180 x 180
+  images/**/*-thumb.webp      picker copies: 128 x 145 boards, 64 x 64 kings
   images/wood-oak.jpg         720 x 1280 table texture
   sounds/{move,capture,check,checkmate}.wav
   fonts/cjk/corvessa-cjk-serif.otf   subset for the page's CJK words
@@ -270,8 +271,14 @@ def draw_board(s):
 def board_job(s):
     out = os.path.join(ASSETS, s["path"])
     os.makedirs(os.path.dirname(out), exist_ok=True)
-    draw_board(s).save(out, "WEBP", quality=82, method=4)
+    img = draw_board(s)
+    img.save(out, "WEBP", quality=82, method=4)
+    save_thumb(img, skins.thumb_path(s["path"]), skins.BOARD_THUMB_SIZE)
     return s["path"]
+
+
+def save_thumb(img, rel, size):
+    img.resize(size, Image.LANCZOS).save(os.path.join(ASSETS, rel), "WEBP", quality=85, method=4, exact=False)
 
 
 # ---------------------------------------------------------------- pieces
@@ -353,7 +360,10 @@ def piece_job(args):
     ps, side, piece, rel = args
     out = os.path.join(ASSETS, rel)
     os.makedirs(os.path.dirname(out), exist_ok=True)
-    draw_piece(ps, side, piece).save(out, "WEBP", quality=90, method=4, exact=False)
+    img = draw_piece(ps, side, piece)
+    img.save(out, "WEBP", quality=90, method=4, exact=False)
+    if piece == "Tg":
+        save_thumb(img, skins.thumb_path(rel), skins.PIECE_THUMB_SIZE)
     return rel
 
 
@@ -468,7 +478,7 @@ def sources_hash():
 
 
 def all_outputs():
-    return [s["path"] for s in skins.BOARDS] + [p[3] for p in skins.piece_files()] + [
+    return [s["path"] for s in skins.BOARDS] + [p[3] for p in skins.piece_files()] + [t[1] for t in skins.thumb_files()] + [
         skins.WOOD_OAK["path"], skins.CJK_FONT["path"]] + list(skins.SOUNDS.values())
 
 

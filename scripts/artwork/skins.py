@@ -175,3 +175,23 @@ def piece_files():
             for piece, name in PIECE_FILES.items():
                 out.append((ps, side, piece, f"images/piece-skins/{ps['id']}/pieces/{side}_{name}.webp"))
     return out
+
+
+# Small copies for the skin pickers, so a picker never decodes 37 full boards.
+# Twice the shown size, for high-density screens.
+BOARD_THUMB_SIZE = (128, 145)
+PIECE_THUMB_SIZE = (64, 64)
+
+
+def thumb_path(path):
+    """The picker copy of an image: "a/b.webp" -> "a/b-thumb.webp"."""
+    return path[: -len(".webp")] + "-thumb.webp"
+
+
+def thumb_files():
+    """(source path, thumb path, size) of every picker copy: each board, and each set's two kings."""
+    out = [(b["path"], thumb_path(b["path"]), BOARD_THUMB_SIZE) for b in BOARDS]
+    for _, _, piece, rel in piece_files():
+        if piece == "Tg":
+            out.append((rel, thumb_path(rel), PIECE_THUMB_SIZE))
+    return out

@@ -10,7 +10,6 @@ import { formatNotationForLocale } from '../../web/platform/locale';
 const en = (move: string) => formatNotationForLocale(move, 'en');
 
 jest.mock('@expo/vector-icons/Ionicons', () => ({ __esModule: true, default: () => null }));
-jest.mock('@expo/vector-icons', () => ({ Ionicons: () => null }));
 jest.mock('expo-router', () => ({ Stack: { Screen: () => null } }));
 jest.mock('../../web/engine/usePikafishNnueStatus', () => require('./engineStubs').nnueStatusStub);
 jest.mock('../../web/board/XiangqiBoard', () => ({

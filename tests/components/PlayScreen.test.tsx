@@ -9,7 +9,6 @@ import { usePlayHistoryStore } from '../../web/history/playHistoryStore';
 
 // Icon fonts load through the asset registry, which jsdom does not have.
 jest.mock('@expo/vector-icons/Ionicons', () => ({ __esModule: true, default: () => null }));
-jest.mock('@expo/vector-icons', () => ({ Ionicons: () => null }));
 // The header's buttons are drawn in place, so the test can press them.
 jest.mock('expo-router', () => ({
   Stack: { Screen: ({ options }: { options?: { headerRight?: () => unknown } }) => options?.headerRight?.() ?? null },

@@ -8,12 +8,15 @@ import { resolve } from 'node:path';
 import {
   BOARD_IMAGE_SIZE,
   BOARD_SKIN_ENTRIES,
+  BOARD_THUMB_SIZE,
   CJK_FONT_PATH,
   MOVE_SOUND_PATHS,
   PIECE_FILE_NAMES,
   PIECE_IMAGE_SIZE,
   PIECE_SKIN_IDS,
+  PIECE_THUMB_SIZE,
   pieceImagePath,
+  thumbPath,
   WOOD_OAK_PATH,
   WOOD_OAK_SIZE,
 } from '../../web/board/skinCatalog';
@@ -39,8 +42,12 @@ test('every registered image exists with its registered size', () => {
     for (const side of ['red', 'black'] as const)
       for (const type of Object.keys(PIECE_FILE_NAMES) as PieceType[])
         expected[pieceImagePath(id, side, type)] = [PIECE_IMAGE_SIZE.width, PIECE_IMAGE_SIZE.height];
+  for (const b of BOARD_SKIN_ENTRIES) expected[thumbPath(b.path)] = [BOARD_THUMB_SIZE.width, BOARD_THUMB_SIZE.height];
+  for (const id of PIECE_SKIN_IDS)
+    for (const side of ['red', 'black'] as const)
+      expected[thumbPath(pieceImagePath(id, side, 'Tg'))] = [PIECE_THUMB_SIZE.width, PIECE_THUMB_SIZE.height];
   expected[WOOD_OAK_PATH] = [WOOD_OAK_SIZE.width, WOOD_OAK_SIZE.height];
-  assert.equal(Object.keys(expected).length, 37 + 24 * 14 + 1);
+  assert.equal(Object.keys(expected).length, 37 + 24 * 14 + 1 + 37 + 24 * 2);
   const drawn = Object.fromEntries(Object.entries(report.files).filter(([p]) => p.startsWith('images/')));
   assert.deepEqual(drawn, expected);
   for (const p of [...Object.values(MOVE_SOUND_PATHS), CJK_FONT_PATH]) assert.ok(report.files[p], p);

@@ -49,7 +49,7 @@ export const BoardSkinPicker = memo(function BoardSkinPicker() {
               style={[styles.option, ring(selected)]}
             >
               <Image
-                source={{ uri: skin.image.uri, width: skin.image.width, height: skin.image.height }}
+                source={{ uri: skin.thumb.uri, width: skin.thumb.width, height: skin.thumb.height }}
                 resizeMode="cover"
                 style={{ width: BOARD_THUMB_W, height: BOARD_THUMB_H, borderRadius: 4, backgroundColor: palette.frame }}
               />
@@ -72,7 +72,7 @@ export const BoardSkinPicker = memo(function BoardSkinPicker() {
               style={[styles.option, styles.pieces, ring(selected)]}
             >
               {(['red', 'black'] as const).map((side) => {
-                const img = skin.pieces[side].Tg;
+                const img = skin.kingThumbs[side];
                 return <Image key={side} source={{ uri: img.uri, width: img.width, height: img.height }} style={{ width: KING, height: KING }} />;
               })}
             </Pressable>

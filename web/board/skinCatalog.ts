@@ -5,6 +5,14 @@ import type { PieceType, Side } from '../xiangqi/board';
 export const BOARD_IMAGE_SIZE = { width: 1044, height: 1181 } as const;
 export const PIECE_IMAGE_SIZE = { width: 180, height: 180 } as const;
 export const WOOD_OAK_SIZE = { width: 720, height: 1280 } as const;
+// Picker copies, drawn at twice the size the pickers show them.
+export const BOARD_THUMB_SIZE = { width: 128, height: 145 } as const;
+export const PIECE_THUMB_SIZE = { width: 64, height: 64 } as const;
+
+/** Where the picker copy of an image lies: "a/b.webp" becomes "a/b-thumb.webp". */
+export function thumbPath(path: string): string {
+  return path.replace(/\.webp$/, '-thumb.webp');
+}
 
 export type BoardSkinEntry = { id: string; riverText: boolean; path: string };
 

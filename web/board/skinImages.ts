@@ -434,3 +434,143 @@ export const PIECE_IMAGE_MODULES: Readonly<Record<string, Readonly<Record<PieceK
 };
 
 export const WOOD_OAK_MODULE: ImageModule = require('../../assets/images/wood-oak.jpg');
+
+// Picker copies: every board, and each piece set's two kings.
+export const BOARD_THUMB_MODULES: Readonly<Record<string, ImageModule>> = {
+  'pc-board-1': require('../../assets/images/board-skins/pc-skins-v1/pc-board-1-thumb.webp'),
+  'pc-board-2': require('../../assets/images/board-skins/pc-skins-v1/pc-board-2-thumb.webp'),
+  'pc-board-3': require('../../assets/images/board-skins/pc-skins-v1/pc-board-3-thumb.webp'),
+  'pc-board-4': require('../../assets/images/board-skins/pc-skins-v1/pc-board-4-thumb.webp'),
+  'pc-board-5': require('../../assets/images/board-skins/pc-skins-v1/pc-board-5-thumb.webp'),
+  'pc-board-6': require('../../assets/images/board-skins/pc-skins-v1/pc-board-6-thumb.webp'),
+  'pc-board-7': require('../../assets/images/board-skins/pc-skins-v1/pc-board-7-thumb.webp'),
+  'pc-board-8': require('../../assets/images/board-skins/pc-skins-v1/pc-board-8-thumb.webp'),
+  'pc-board-9': require('../../assets/images/board-skins/pc-skins-v1/pc-board-9-thumb.webp'),
+  'pc-board-10': require('../../assets/images/board-skins/pc-skins-v1/pc-board-10-thumb.webp'),
+  'pc-board-11': require('../../assets/images/board-skins/pc-skins-v1/pc-board-11-thumb.webp'),
+  'pc-board-12': require('../../assets/images/board-skins/pc-skins-v1/pc-board-12-thumb.webp'),
+  'pc-board-13': require('../../assets/images/board-skins/pc-skins-v1/pc-board-13-thumb.webp'),
+  'pc-board-14': require('../../assets/images/board-skins/pc-skins-v1/pc-board-14-thumb.webp'),
+  'pc-board-15': require('../../assets/images/board-skins/pc-skins-v1/pc-board-15-thumb.webp'),
+  'pc-board-16': require('../../assets/images/board-skins/pc-skins-v1/pc-board-16-thumb.webp'),
+  'pc-board-17': require('../../assets/images/board-skins/pc-skins-v1/pc-board-17-thumb.webp'),
+  'pc-board-18': require('../../assets/images/board-skins/pc-skins-v1/pc-board-18-thumb.webp'),
+  'pc-board-19': require('../../assets/images/board-skins/pc-skins-v1/pc-board-19-thumb.webp'),
+  'pc-board-20': require('../../assets/images/board-skins/pc-skins-v1/pc-board-20-thumb.webp'),
+  'pc-board-21': require('../../assets/images/board-skins/pc-skins-v1/pc-board-21-thumb.webp'),
+  'pc-board-22': require('../../assets/images/board-skins/pc-skins-v1/pc-board-22-thumb.webp'),
+  'pc-board-23': require('../../assets/images/board-skins/pc-skins-v1/pc-board-23-thumb.webp'),
+  'pc-board-24': require('../../assets/images/board-skins/pc-skins-v1/pc-board-24-thumb.webp'),
+  'pc-board-26': require('../../assets/images/board-skins/pc-skins-v1/pc-board-26-thumb.webp'),
+  'pc-board-27': require('../../assets/images/board-skins/pc-skins-v1/pc-board-27-thumb.webp'),
+  'pc-board-28': require('../../assets/images/board-skins/pc-skins-v1/pc-board-28-thumb.webp'),
+  'pc-board-29': require('../../assets/images/board-skins/pc-skins-v1/pc-board-29-thumb.webp'),
+  'pc-board-30': require('../../assets/images/board-skins/pc-skins-v1/pc-board-30-thumb.webp'),
+  'pc-board-31': require('../../assets/images/board-skins/pc-skins-v1/pc-board-31-thumb.webp'),
+  'pc-board-32': require('../../assets/images/board-skins/pc-skins-v1/pc-board-32-thumb.webp'),
+  'pc-board-33': require('../../assets/images/board-skins/pc-skins-v1/pc-board-33-thumb.webp'),
+  'pc-board-34': require('../../assets/images/board-skins/pc-skins-v1/pc-board-34-thumb.webp'),
+  'pc-board-35': require('../../assets/images/board-skins/pc-skins-v1/pc-board-35-thumb.webp'),
+  'engraved-wood': require('../../assets/images/board-skins/engraved-wood/board-thumb.webp'),
+  'shark-light-wood': require('../../assets/images/board-skins/shark-v1/shark-light-wood/board-thumb.webp'),
+  'shark-dark-wood': require('../../assets/images/board-skins/shark-v1/shark-dark-wood/board-thumb.webp'),
+};
+
+export const PIECE_THUMB_MODULES: Readonly<Record<string, Readonly<Record<'red' | 'black', ImageModule>>>> = {
+  'pc-piece-1': {
+    red: require('../../assets/images/piece-skins/pc-piece-1/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-1/pieces/black_king-thumb.webp'),
+  },
+  'pc-piece-2': {
+    red: require('../../assets/images/piece-skins/pc-piece-2/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-2/pieces/black_king-thumb.webp'),
+  },
+  'pc-piece-3': {
+    red: require('../../assets/images/piece-skins/pc-piece-3/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-3/pieces/black_king-thumb.webp'),
+  },
+  'pc-piece-4': {
+    red: require('../../assets/images/piece-skins/pc-piece-4/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-4/pieces/black_king-thumb.webp'),
+  },
+  'pc-piece-5': {
+    red: require('../../assets/images/piece-skins/pc-piece-5/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-5/pieces/black_king-thumb.webp'),
+  },
+  'pc-piece-6': {
+    red: require('../../assets/images/piece-skins/pc-piece-6/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-6/pieces/black_king-thumb.webp'),
+  },
+  'pc-piece-7': {
+    red: require('../../assets/images/piece-skins/pc-piece-7/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-7/pieces/black_king-thumb.webp'),
+  },
+  'pc-piece-8': {
+    red: require('../../assets/images/piece-skins/pc-piece-8/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-8/pieces/black_king-thumb.webp'),
+  },
+  'pc-piece-9': {
+    red: require('../../assets/images/piece-skins/pc-piece-9/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-9/pieces/black_king-thumb.webp'),
+  },
+  'pc-piece-10': {
+    red: require('../../assets/images/piece-skins/pc-piece-10/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-10/pieces/black_king-thumb.webp'),
+  },
+  'pc-piece-11': {
+    red: require('../../assets/images/piece-skins/pc-piece-11/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-11/pieces/black_king-thumb.webp'),
+  },
+  'pc-piece-12': {
+    red: require('../../assets/images/piece-skins/pc-piece-12/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-12/pieces/black_king-thumb.webp'),
+  },
+  'pc-piece-13': {
+    red: require('../../assets/images/piece-skins/pc-piece-13/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-13/pieces/black_king-thumb.webp'),
+  },
+  'pc-piece-14': {
+    red: require('../../assets/images/piece-skins/pc-piece-14/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-14/pieces/black_king-thumb.webp'),
+  },
+  'pc-piece-15': {
+    red: require('../../assets/images/piece-skins/pc-piece-15/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-15/pieces/black_king-thumb.webp'),
+  },
+  'pc-piece-16': {
+    red: require('../../assets/images/piece-skins/pc-piece-16/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-16/pieces/black_king-thumb.webp'),
+  },
+  'pc-piece-17': {
+    red: require('../../assets/images/piece-skins/pc-piece-17/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-17/pieces/black_king-thumb.webp'),
+  },
+  'pc-piece-18': {
+    red: require('../../assets/images/piece-skins/pc-piece-18/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-18/pieces/black_king-thumb.webp'),
+  },
+  'pc-piece-19': {
+    red: require('../../assets/images/piece-skins/pc-piece-19/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-19/pieces/black_king-thumb.webp'),
+  },
+  'pc-piece-21': {
+    red: require('../../assets/images/piece-skins/pc-piece-21/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-21/pieces/black_king-thumb.webp'),
+  },
+  'pc-piece-22': {
+    red: require('../../assets/images/piece-skins/pc-piece-22/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/pc-piece-22/pieces/black_king-thumb.webp'),
+  },
+  'engraved-wood': {
+    red: require('../../assets/images/piece-skins/engraved-wood/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/engraved-wood/pieces/black_king-thumb.webp'),
+  },
+  'shark-light-wood': {
+    red: require('../../assets/images/piece-skins/shark-light-wood/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/shark-light-wood/pieces/black_king-thumb.webp'),
+  },
+  'shark-dark-wood': {
+    red: require('../../assets/images/piece-skins/shark-dark-wood/pieces/red_king-thumb.webp'),
+    black: require('../../assets/images/piece-skins/shark-dark-wood/pieces/black_king-thumb.webp'),
+  },
+};

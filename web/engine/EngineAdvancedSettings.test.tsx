@@ -6,7 +6,7 @@ import { EngineAdvancedSettings } from './EngineAdvancedSettings';
 import { EngineBootBanner } from './EngineBootBanner';
 import { DEFAULT_ENGINE_SETTINGS, type EngineSettings } from './engineSettings';
 
-jest.mock('@expo/vector-icons', () => ({ Ionicons: () => null }));
+jest.mock('@expo/vector-icons/Ionicons', () => ({ __esModule: true, default: () => null }));
 const mockStatus = { current: { phase: 'idle' } as Record<string, unknown> };
 jest.mock('./usePikafishNnueStatus', () => ({ usePikafishNnueStatus: () => mockStatus.current }));
 

@@ -1,7 +1,8 @@
 // The rules core's public face: board model, FEN, UCI coordinates, move rules,
 // game state and replay, adjudication, notation, the book item record, line
-// tree navigation, setup rules, line validation, and the readers of imported
-// games (FEN, PGN, CBR/CBL, XQF) with the GBK text decoding they need.
+// tree navigation, setup rules and line validation. The readers of imported
+// games stand apart in ./imports, so screens that only play or read do not
+// carry them and their GBK table.
 export * from './board';
 export * from './fen';
 export * from './uci';
@@ -13,10 +14,3 @@ export * from './cuc';
 export * from './setup';
 export * from './lineTree';
 export * from './lineValidation';
-export * from './importTree';
-export * from './importFen';
-export * from './importPgn';
-export * from './importMoveText';
-export * from './importCbr';
-export * from './importXqf';
-export * from './gbk';

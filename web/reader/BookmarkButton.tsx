@@ -17,7 +17,7 @@ export function BookmarkButton({ recordKey }: { recordKey?: string }) {
     <Pressable
       accessibilityRole="button"
       accessibilityLabel={t(bookmarked ? 'bookmark.remove' : 'bookmark.add')}
-      accessibilityState={{ selected: bookmarked }}
+      aria-pressed={bookmarked}
       hitSlop={8}
       testID="reader.bookmark"
       onPress={() => {

@@ -38,6 +38,8 @@ export type ControlSpec = {
   onPress: () => void;
   disabled?: boolean;
   active?: boolean;
+  /** A switch (auto-play): its pressed state is announced. */
+  toggle?: boolean;
   testID: string;
 };
 
@@ -53,7 +55,8 @@ export function CucControls({ controls, choices, onPick }: { controls: readonly 
             key={c.key}
             accessibilityRole="button"
             accessibilityLabel={c.label}
-            accessibilityState={{ disabled: !!c.disabled, selected: !!c.active }}
+            aria-disabled={!!c.disabled}
+            aria-pressed={c.toggle ? !!c.active : undefined}
             disabled={c.disabled}
             onPress={c.onPress}
             testID={c.testID}

@@ -34,7 +34,7 @@ function SwitchRow({ title, hint, value, onChange, testID }: { title: string; hi
     <View style={styles.switchRow}>
       <Pressable
         accessibilityRole="switch"
-        accessibilityState={{ checked: value }}
+        aria-checked={value}
         accessibilityLabel={`${title}. ${hint}`}
         onPress={() => onChange(!value)}
         style={styles.switchText}
@@ -89,7 +89,7 @@ export function CucSettingsModal({ visible, onClose, showCommentAudio }: { visib
                           <Pressable
                             key={rate}
                             accessibilityRole="button"
-                            accessibilityState={{ selected }}
+                            aria-selected={selected}
                             onPress={() => {
                               if (selected) return;
                               trackPreferenceChange('comment_audio_rate', String(rate));

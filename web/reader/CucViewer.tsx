@@ -314,6 +314,7 @@ export function CucViewer({ cuc, bookKey, title, subtitle, recordKey, onSolve, o
       label: t(running ? 'cuc.controls.pauseAutoPlay' : 'cuc.controls.autoPlay'),
       onPress: toggleAutoPlay,
       active: running,
+      toggle: true,
       testID: ASO.cucControl.autoPlay,
     });
   }
@@ -388,7 +389,7 @@ export function CucViewer({ cuc, bookKey, title, subtitle, recordKey, onSolve, o
   const status = (
     <View testID="reader.status" accessibilityLabel={`${stackKey}#${v.step}/${v.maxStep}`} style={styles.status}>
       <ThemedText type="small" themeColor="textSecondary" numberOfLines={1}>
-        {v.resolved.label} · {v.step}/{v.maxStep}
+        {v.step}/{v.maxStep}
       </ThemedText>
     </View>
   );

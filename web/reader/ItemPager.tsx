@@ -58,7 +58,8 @@ export function ItemPagerBar({ onPrev, onNext, busy, flush }: { onPrev?: (() => 
       <Pressable
         key={dir}
         accessibilityRole="button"
-        accessibilityState={{ disabled, busy: loading }}
+        aria-disabled={disabled}
+        aria-busy={loading}
         disabled={disabled}
         onPress={handler ?? undefined}
         testID={`reader.pager.${dir}`}

@@ -29,7 +29,7 @@ export function TabBar({ navigationState, jumpTo, scrollEnabled, activeColor = '
       <Pressable
         key={route.key}
         accessibilityRole="tab"
-        accessibilityState={{ selected: active }}
+        aria-selected={active}
         onPress={() => jumpTo(route.key)}
         testID={route.testID}
         style={[styles.tab, tabStyle]}

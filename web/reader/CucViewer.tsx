@@ -294,11 +294,19 @@ export function CucViewer({ cuc, bookKey, title, subtitle, recordKey, onSolve, o
     narrowInset: NARROW_BOARD_INSET,
   });
 
-  const onJump = (frames: StackFrame[], step: number) => {
-    setRunning(false);
-    v.jumpTo(frames, step);
-    if (!wide) setTab(0);
-  };
+  const wideRef = useRef(wide);
+  wideRef.current = wide;
+  const onJump = useCallback(
+    (frames: StackFrame[], step: number) => {
+      setRunning(false);
+      latest.current.jumpTo(frames, step);
+      if (!wideRef.current) {
+        tabMemory.set(tabKey, 0);
+        setTabState(0);
+      }
+    },
+    [tabKey],
+  );
 
   const controls: ControlSpec[] = [
     { key: 'play', icon: 'game-controller-outline', label: t('cuc.controls.playEngine'), onPress: playFromHere, testID: ASO.cucControl.playEngine },

@@ -1,6 +1,6 @@
 // The branch tree beside the board: where the current line lies, which
 // branches are studied, and a row per branch to jump to it.
-import { useMemo } from 'react';
+import { memo, useMemo } from 'react';
 import { Pressable, StyleSheet, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
@@ -23,7 +23,8 @@ type Props = {
   recordKey?: string;
 };
 
-export function MoveList({ cuc, cuocIdx, currentStack, onJump, recordKey }: Props) {
+// Drawn again only when the line on show or the tree changes, not at every step.
+export const MoveList = memo(function MoveList({ cuc, cuocIdx, currentStack, onJump, recordKey }: Props) {
   const { t } = useTranslation();
   const theme = useTheme();
   const { format } = useLocalizedNotation();
@@ -129,7 +130,7 @@ export function MoveList({ cuc, cuocIdx, currentStack, onJump, recordKey }: Prop
       ) : null}
     </View>
   );
-}
+});
 
 const styles = StyleSheet.create({
   list: { paddingVertical: Spacing.one },

@@ -13,6 +13,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { layOutRecognitionModels } from './recognition-models.mjs';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const REPO = path.resolve(HERE, '../..');
@@ -84,6 +85,7 @@ export function prepareContentOrigin(dir = DEFAULT_DIR) {
       fs.truncateSync(file, size);
     }
   }
+  layOutRecognitionModels(p.tree);
   return p;
 }
 

@@ -1,0 +1,267 @@
+"""Held-out evaluation and timing.
+
+Pictures are rendered with the held-out looks only, per difficulty, and go
+through the host's steps (pipeline.py) with the exported models run by ONNX
+Runtime (or the checkpoints run by torch). Optionally the same picture files go
+through the host's own recognition command, whose answers must agree.
+"""
+import json
+import os
+import subprocess
+import tempfile
+import time
+
+import numpy as np
+from PIL import Image
+
+from . import pipeline as P
+from .common import CELL_LABELS, MODELS_DIR, STRAIGHT_CORNERS
+from .scene import DIFFICULTIES, render_scene
+
+ORT_NODE_MODULES = os.environ.get("CORVESSA_ORT_NODE_MODULES", "/tmp/corvessa-ort/node_modules")
+
+
+class Runner:
+    """Runs both models on batches of host-normalised tensors."""
+
+    def __init__(self, models, threads=3):
+        self.models = models
+        pt = os.path.join(models, "pose.pt")
+        self.torch = os.path.exists(pt)
+        if self.torch:
+            import torch
+            from .export import empty_share, load_net
+            from .models import LayoutExport, PoseExport
+            torch.set_num_threads(threads)
+            self.pose = PoseExport(load_net("pose", pt)).eval()
+            lp = os.path.join(models, "layout.pt")
+            self.layout = LayoutExport(load_net("layout", lp), empty_share(lp)).eval()
+
+    def run(self, kind, tensors):
+        if not tensors:
+            return []
+        if self.torch:
+            import torch
+            net = self.pose if kind == "pose" else self.layout
+            out = []
+            with torch.no_grad():
+                for t in tensors:
+                    r = net(torch.from_numpy(t))
+                    r = r if isinstance(r, tuple) else (r,)
+                    out.append([v.numpy() for v in r])
+            return out
+        from .ort import ort_run
+        name = "pose.onnx" if kind == "pose" else "layout.onnx"
+        return ort_run(os.path.join(self.models, name), tensors, ORT_NODE_MODULES)
+
+
+def recognise_all(runner, images):
+    """The host's steps on working images: corners, confidence and seen labels (None for no_board)."""
+    frames, pose_t = [], []
+    for img in images:
+        pi, fr = P.pose_input(img)
+        frames.append(fr)
+        pose_t.append(P.image_to_tensor(pi))
+    pose_out = runner.run("pose", pose_t)
+    results, lay_t, lay_i = [], [], []
+    for i, (img, fr, outs) in enumerate(zip(images, frames, pose_out)):
+        corners, conf, ok = P.decode_pose(outs[0], outs[1], fr)
+        results.append(dict(corners=corners, confidence=conf, board=ok, labels=None))
+        if ok:
+            try:
+                lay_t.append(P.image_to_tensor(P.layout_input(img, corners)))
+                lay_i.append(i)
+            except np.linalg.LinAlgError:
+                results[i]["board"] = False
+    for i, outs in zip(lay_i, runner.run("layout", lay_t)):
+        labels, scores = P.decode_layout(outs[0])
+        results[i]["raw"] = labels
+        results[i]["labels"] = P.seen_labels(labels, scores)
+    return results
+
+
+def truth_labels(s):
+    return [[CELL_LABELS[int(v)] for v in row] for row in s["labels"]]
+
+
+def corner_error(s, corners):
+    """Largest distance, in straightened-board pixels, between found and true corners."""
+    if len({(round(x, 6), round(y, 6)) for x, y in corners}) < 4:
+        return np.inf
+    H = P.board_homography(s["corners"])
+    found = P.apply_h(H, corners)
+    return float(np.max(np.linalg.norm(found - np.array(STRAIGHT_CORNERS), axis=1)))
+
+
+def render_set(count, seed):
+    sets = {}
+    for d in DIFFICULTIES:
+        sets[d] = [render_scene(seed + 1000 * k + DIFFICULTIES.index(d) * 100_000, d, held_out=True) for k in range(count)]
+    sets["no_board"] = [render_scene(seed + 1000 * k + 900_000, "train", held_out=True, board=False) for k in range(count)]
+    return sets
+
+
+def evaluate(a):
+    t0 = time.time()
+    sets = render_set(a.count, a.seed)
+    t1 = time.time()
+    runner = Runner(a.models, a.threads)
+    print(f"held-out pictures: {a.count} per difficulty, rendered in {t1 - t0:.0f} s; models: {a.models} "
+          f"({'torch checkpoints' if runner.torch else 'ONNX Runtime'})")
+    print(f"{'difficulty':<12} {'boards all 90 right':>20} {'points right':>13} {'corner err px (mean/p95/max)':>30} {'corners <=5px':>14} {'no_board':>9}")
+    all_results = {}
+    for name, scenes in sets.items():
+        images = [P.working_image(s["image"]) for s in scenes]
+        res = recognise_all(runner, images)
+        all_results[name] = (scenes, res)
+        nob = np.mean([not r["board"] for r in res])
+        if name == "no_board":
+            print(f"{name:<12} {'':>20} {'':>13} {'':>30} {'':>14} {nob:>9.1%}")
+            continue
+        whole, points, errs = [], [], []
+        for s, r in zip(scenes, res):
+            truth = truth_labels(s)
+            errs.append(corner_error(s, r["corners"]))
+            if r["labels"] is None:
+                whole.append(False); points.append(0.0)
+                continue
+            right = sum(r["labels"][i][j] == truth[i][j] for i in range(10) for j in range(9))
+            whole.append(right == 90); points.append(right / 90)
+        e = np.array(errs)
+        fin = e[np.isfinite(e)]  # four corners on one point give no homography
+        ce = f"{fin.mean():.2f}/{np.percentile(fin, 95):.2f}/{fin.max():.2f}" if len(fin) else "-"
+        print(f"{name:<12} {np.mean(whole):>20.1%} {np.mean(points):>13.2%} {ce:>30} {np.mean(e <= 5):>14.1%} {nob:>9.1%}")
+    if a.save:
+        save_set(a.save, all_results)
+    if a.host:
+        host_check(a, all_results)
+
+
+def save_set(folder, all_results):
+    os.makedirs(folder, exist_ok=True)
+    index = []
+    for name, (scenes, res) in all_results.items():
+        for k, (s, r) in enumerate(zip(scenes, res)):
+            f = f"{name}-{k:03d}.png"
+            Image.fromarray(s["image"]).save(os.path.join(folder, f))
+            index.append(dict(file=f, difficulty=name, style=s["style"],
+                              layout=truth_labels(s) if s["labels"] is not None else None,
+                              corners=None if s["corners"] is None else np.asarray(s["corners"]).tolist()))
+    json.dump(index, open(os.path.join(folder, "truth.json"), "w"), indent=0)
+
+
+def host_check(a, all_results):
+    """The host's recognition on the same pictures must give the same labels and corners."""
+    pose = os.path.join(a.models, "pose.onnx")
+    layout = os.path.join(a.models, "layout.onnx")
+    same = total = 0
+    worst = 0.0
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, (scenes, res) in all_results.items():
+            for k, (s, r) in enumerate(zip(scenes[:10], res[:10])):
+                f = os.path.join(tmp, f"{name}-{k}.png")
+                Image.fromarray(s["image"]).save(f)
+                p = subprocess.run([a.host, "--threads", "2", pose, layout, f], capture_output=True, text=True)
+                total += 1
+                if not r["board"]:
+                    same += "no_board" in (p.stdout + p.stderr)
+                    continue
+                try:
+                    ans = json.loads(p.stdout)
+                except json.JSONDecodeError:
+                    continue
+                if ans.get("layout") == r["raw"]:
+                    same += 1
+                    d = max(abs(c["x"] - x) + abs(c["y"] - y) for c, (x, y) in zip(ans["corners"], r["corners"]))
+                    worst = max(worst, d)
+    print(f"host pipeline (ONNX Runtime in the program's own code) agrees on {same}/{total} pictures "
+          f"(largest corner difference {worst:.3f} px)")
+
+
+def bench(a):
+    """Model time per picture with ONNX Runtime on 2 threads and on all cores."""
+    if a.host:
+        host_bench(a)
+    from .ort import ort_run
+    rng = np.random.default_rng(0)
+    pose_x = rng.normal(0, 1, (1, 3, 256, 256)).astype(np.float32)
+    lay_x = rng.normal(0, 1, (1, 3, 315, 280)).astype(np.float32)
+    for threads in (2, os.cpu_count()):
+        os.environ["CORVESSA_ORT_THREADS"] = str(threads)
+        ms = {}
+        for kind, x in (("pose", pose_x), ("layout", lay_x)):
+            times = []
+            ort_run(os.path.join(a.models, f"{kind}.onnx"), [x] * a.runs, ORT_NODE_MODULES, times)
+            ms[kind] = float(np.median(times[1:]))
+        print(f"ONNX Runtime, {threads} threads: pose {ms['pose']:.1f} ms, layout {ms['layout']:.1f} ms, "
+              f"both {ms['pose'] + ms['layout']:.1f} ms per picture (median of {a.runs - 1} runs after the first)")
+
+
+def host_bench(a):
+    """Whole recognitions through the host's command-line tool: one fresh process per picture."""
+    import glob
+    pose = os.path.join(a.models, "pose.onnx")
+    layout = os.path.join(a.models, "layout.onnx")
+    with tempfile.TemporaryDirectory() as tmp:
+        files = []
+        for k in range(a.runs):
+            s = render_scene(5000 + k, DIFFICULTIES[k % 4], held_out=True)
+            f = os.path.join(tmp, f"{k}.png")
+            Image.fromarray(s["image"]).save(f)
+            files.append(f)
+        for threads in (2, os.cpu_count()):
+            total, stages = [], {}
+            for f in files:
+                p = subprocess.run([a.host, "--threads", str(threads), "--times", pose, layout, f], capture_output=True, text=True)
+                lines = p.stdout.strip().splitlines()
+                if p.returncode != 0 or len(lines) < 2:
+                    continue
+                total.append(json.loads(lines[0])["processingTimeMs"])
+                for k, v in json.loads(lines[1]).items():
+                    stages.setdefault(k, []).append(v)
+            if total:
+                st = ", ".join(f"{k} {np.median(v):.1f}" for k, v in stages.items())
+                print(f"host pipeline, {threads} threads: {np.median(total):.1f} ms per picture (median of {len(total)}; "
+                      f"first recognition of a fresh process, sessions included; stages ms: {st})")
+
+
+def fixtures(a):
+    """A few small held-out pictures with their truth, for the check through the program's pipeline.
+
+    Pictures are taken in seed order, skipping large ones; each is kept only
+    when the models read it right from the saved file, so the check is exact.
+    The share of all held-out pictures read right is what `evaluate` prints.
+    """
+    runner = Runner(a.models, a.threads)
+    os.makedirs(a.out, exist_ok=True)
+    index = []
+    plan = [(d, a.per) for d in DIFFICULTIES] + [("no_board", 1)]
+    for name, want in plan:
+        got, k = 0, 0
+        while got < want and k < 200:
+            seed = a.seed + 1000 * k + (900_000 if name == "no_board" else DIFFICULTIES.index(name) * 100_000)
+            k += 1
+            s = render_scene(seed, "train" if name == "no_board" else name, held_out=True, board=name != "no_board")
+            h, w = s["image"].shape[:2]
+            if max(h, w) > a.max_side:
+                continue
+            ext = "png" if name == "clean" else "jpg"
+            f = f"{name}-{got}.{ext}"
+            path = os.path.join(a.out, f)
+            Image.fromarray(s["image"]).save(path, **({"quality": 88} if ext == "jpg" else {"optimize": True}))
+            img = np.asarray(Image.open(path).convert("RGB"))
+            r = recognise_all(runner, [img])[0]
+            if name == "no_board":
+                ok = not r["board"]
+            else:
+                ok = r["labels"] == truth_labels(s) and corner_error(s, r["corners"]) <= 5
+            if not ok:
+                os.remove(path)
+                continue
+            got += 1
+            index.append(dict(file=f, difficulty=name, style=s["style"], seed=seed,
+                              layout=None if name == "no_board" else truth_labels(s),
+                              corners=None if name == "no_board" else np.asarray(s["corners"]).round(3).tolist()))
+            print(f"kept {f} ({s['style']}, {w}x{h}, seed {seed}, {os.path.getsize(path)} bytes)")
+    with open(os.path.join(a.out, "truth.json"), "w") as fh:
+        json.dump(index, fh, indent=1)

@@ -1,0 +1,215 @@
+"""The two networks and the wrappers that give them the host's output contract."""
+import math
+
+import numpy as np
+import torch
+import torch.nn as nn
+import torch.nn.functional as F
+
+from .common import LAYOUT_H, LAYOUT_W, POSE_BINS, POSE_SIZE
+
+
+def cbr(cin, cout, stride=1):
+    return nn.Sequential(nn.Conv2d(cin, cout, 3, stride, 1, bias=False), nn.BatchNorm2d(cout), nn.ReLU(inplace=True))
+
+
+def stem(cin, cout):
+    """4 x 4 patches at stride 4: the full-size input is read once, cheaply."""
+    return nn.Sequential(nn.Conv2d(cin, cout, 4, 4, 0, bias=False), nn.BatchNorm2d(cout), nn.ReLU(inplace=True))
+
+
+def dws(cin, cout, stride=1):
+    """Depthwise then pointwise: cheap where the feature maps are large."""
+    return nn.Sequential(nn.Conv2d(cin, cin, 3, stride, 1, groups=cin, bias=False), nn.BatchNorm2d(cin), nn.ReLU(inplace=True),
+                         nn.Conv2d(cin, cout, 1, bias=False), nn.BatchNorm2d(cout), nn.ReLU(inplace=True))
+
+
+class PoseNet(nn.Module):
+    """Heatmaps of the four grid corners at a quarter of the input size, read by soft arg-max, and a board-present logit."""
+
+    def __init__(self, fine=False):
+        super().__init__()
+        # fine: heatmaps at a quarter of the input (64 x 64) instead of an eighth.
+        self.fine = fine
+        self.s4 = nn.Sequential(stem(3, 24), dws(24, 32))          # 64
+        self.s8 = nn.Sequential(cbr(32, 48, 2), dws(48, 48))      # 32
+        self.s16 = nn.Sequential(cbr(48, 64, 2), cbr(64, 64))     # 16
+        self.s32 = nn.Sequential(cbr(64, 96, 2), cbr(96, 96), cbr(96, 96))  # 8
+        self.l32 = nn.Conv2d(96, 32, 1)
+        self.l16 = nn.Conv2d(64, 32, 1)
+        self.l8 = nn.Conv2d(48, 32, 1)
+        if fine:
+            self.l4 = nn.Conv2d(32, 32, 1)
+        self.head = nn.Sequential(dws(32, 32), nn.Conv2d(32, 4, 1))
+        self.present = nn.Linear(96, 1)
+
+    def forward(self, x):
+        f4 = self.s4(x)
+        f8 = self.s8(f4)
+        f16 = self.s16(f8)
+        f32 = self.s32(f16)
+        p = self.l32(f32)
+        p = F.interpolate(p, scale_factor=2.0, mode="nearest") + self.l16(f16)
+        p = F.interpolate(p, scale_factor=2.0, mode="nearest") + self.l8(f8)
+        if self.fine:
+            p = F.interpolate(p, scale_factor=2.0, mode="nearest") + self.l4(f4)
+        heat = self.head(p)  # N x 4 x 32 x 32 logits (64 x 64 when fine)
+        present = self.present(f32.mean(dim=(2, 3)))[:, 0]
+        return heat, present
+
+
+def soft_argmax(heat):
+    """Expected (x, y) in pose-image pixels of each heatmap (cell j covers pixels s·j to s·j + s - 1)."""
+    n, k, h, w = heat.shape
+    HEAT_STRIDE = POSE_SIZE // w
+    prob = torch.softmax(heat.reshape(n, k, h * w), dim=2).reshape(n, k, h, w)
+    xs = torch.arange(w, dtype=heat.dtype) * HEAT_STRIDE + (HEAT_STRIDE - 1) / 2
+    ys = torch.arange(h, dtype=heat.dtype) * HEAT_STRIDE + (HEAT_STRIDE - 1) / 2
+    x = (prob.sum(dim=2) * xs).sum(dim=2)
+    y = (prob.sum(dim=3) * ys).sum(dim=2)
+    return torch.stack([x, y], dim=2), prob
+
+
+class PoseExport(nn.Module):
+    """Outputs the host reads: x bins then y bins, 4 x 512 each, two bins per pixel.
+
+    Each keypoint's bins hold a narrow bump around its coordinate scaled by the
+    board-present probability, so the arg-max is the coordinate and the peak
+    product the host compares with 0.05 is the presence squared.
+    """
+
+    def __init__(self, net):
+        super().__init__()
+        self.net = net
+        self.register_buffer("bins", torch.arange(POSE_BINS, dtype=torch.float32) * (POSE_SIZE / POSE_BINS))
+
+    def forward(self, x):
+        heat, present = self.net(x)
+        xy, _ = soft_argmax(heat)
+        p = torch.sigmoid(present)[:, None, None]
+        bx = torch.exp(-0.5 * ((self.bins[None, None] - xy[:, :, 0:1]) / 0.75) ** 2) * p
+        by = torch.exp(-0.5 * ((self.bins[None, None] - xy[:, :, 1:2]) / 0.75) ** 2) * p
+        return bx, by
+
+
+def intersection_points():
+    """Layout-input pixel coordinates of the 90 intersections, row-major."""
+    pts = []
+    for r in range(10):
+        for c in range(9):
+            xc, yc = 25 + c * 43.75, 25 + r * 400 / 9
+            pts.append(((xc + 0.5) * LAYOUT_W / 400 - 0.5, (yc + 0.5) * LAYOUT_H / 450 - 0.5))
+    return np.array(pts)
+
+
+def sampling_matrix(h, w, stride):
+    """(h*w) x 90 bilinear weights that read a feature map at the intersections."""
+    m = np.zeros((h * w, 90), dtype=np.float32)
+    for k, (x, y) in enumerate(intersection_points()):
+        fx, fy = min(max(x / stride, 0), w - 1.001), min(max(y / stride, 0), h - 1.001)
+        x0, y0 = int(fx), int(fy)
+        ax, ay = fx - x0, fy - y0
+        for dx, dy, wt in ((0, 0, (1 - ax) * (1 - ay)), (1, 0, ax * (1 - ay)), (0, 1, (1 - ax) * ay), (1, 1, ax * ay)):
+            m[(y0 + dy) * w + x0 + dx, k] += wt
+    return torch.from_numpy(m)
+
+
+class LayoutNet(nn.Module):
+    """Class logits (N x 90 x 16) of the intersections, read from two feature scales."""
+
+    def __init__(self):
+        super().__init__()
+        self.s4 = nn.Sequential(stem(3, 32), dws(32, 32))         # 78 x 70
+        self.s8 = nn.Sequential(cbr(32, 64, 2), dws(64, 64))      # 39 x 35
+        self.s16 = nn.Sequential(cbr(64, 96, 2), cbr(96, 96))     # 20 x 18
+        with torch.no_grad():
+            shapes = self._shapes()
+        self.register_buffer("m8", sampling_matrix(*shapes[0], 8))
+        self.register_buffer("m16", sampling_matrix(*shapes[1], 16))
+        self.cls = nn.Sequential(nn.Linear(64 + 96, 128), nn.ReLU(inplace=True), nn.Linear(128, 16))
+
+    def _shapes(self):
+        x = torch.zeros(1, 3, LAYOUT_H, LAYOUT_W)
+        f8 = self.s8(self.s4(x))
+        f16 = self.s16(f8)
+        return f8.shape[2:], f16.shape[2:]
+
+    def forward(self, x):
+        f8 = self.s8(self.s4(x))
+        f16 = self.s16(f8)
+        n = x.shape[0]
+        g8 = torch.matmul(f8.flatten(2), self.m8)    # N x 64 x 90
+        g16 = torch.matmul(f16.flatten(2), self.m16)  # N x 96 x 90
+        g = torch.cat([g8, g16], dim=1).transpose(1, 2)  # N x 90 x 160
+        return self.cls(g)
+
+
+class LayoutExport(nn.Module):
+    """Output the host reads: class probabilities, 1 x 10 x 9 x 16.
+
+    The patch network trains on every piece but only a share of the empty
+    points; adding log(1 / share) to the empty logit gives back the odds of a
+    whole board.
+    """
+
+    def __init__(self, net, empty_share=1.0):
+        super().__init__()
+        self.net = net
+        bias = torch.zeros(16)
+        bias[0] = math.log(1.0 / empty_share)
+        self.register_buffer("prior", bias)
+
+    def forward(self, x):
+        return torch.softmax(self.net(x) + self.prior, dim=2).reshape(-1, 10, 9, 16)
+
+
+PATCH = 28
+
+
+def patch_index():
+    """Flat indices into the input padded by PATCH/2 on every side: 90 patches of PATCH x PATCH, row-major."""
+    half = PATCH // 2
+    wp = LAYOUT_W + 2 * half
+    idx = []
+    for x, y in intersection_points():
+        cx, cy = int(round(x)) + half, int(round(y)) + half
+        for dy in range(-half, half):
+            for dx in range(-half, half):
+                idx.append((cy + dy) * wp + (cx + dx))
+    return torch.tensor(idx, dtype=torch.long)
+
+
+class PatchNet(nn.Module):
+    """Classifies one intersection from the PATCH x PATCH pixels around it, at full resolution (glyph strokes are thin)."""
+
+    def __init__(self):
+        super().__init__()
+        self.body = nn.Sequential(
+            cbr(3, 16), cbr(16, 32, 2),      # 14
+            cbr(32, 32), cbr(32, 64, 2),     # 7
+            cbr(64, 64), cbr(64, 96, 2),     # 4
+        )
+        self.fc = nn.Linear(96, 16)
+
+    def forward(self, patches):
+        return self.fc(self.body(patches).mean(dim=(2, 3)))
+
+
+class LayoutPatchNet(nn.Module):
+    """Class logits (N x 90 x 16): the same small network on the 90 patches."""
+
+    def __init__(self):
+        super().__init__()
+        self.patch = PatchNet()
+        self.register_buffer("index", patch_index())
+
+    def patches(self, x):
+        half = PATCH // 2
+        n = x.shape[0]
+        flat = F.pad(x, (half, half, half, half)).flatten(2)
+        g = torch.index_select(flat, 2, self.index)  # N x 3 x (90 * P * P)
+        return g.reshape(n, 3, 90, PATCH, PATCH).transpose(1, 2).reshape(n * 90, 3, PATCH, PATCH)
+
+    def forward(self, x):
+        n = x.shape[0]
+        return self.patch(self.patches(x)).reshape(n, 90, 16)

@@ -1,0 +1,176 @@
+"""Training loops. Time-bounded (a cosine learning rate over --minutes) and
+seeded; shards are scanned again at each pass, so training may start while
+rendering still adds shards."""
+import glob
+import math
+import os
+import time
+
+import numpy as np
+import torch
+import torch.nn.functional as F
+
+from .common import MEAN, STD
+from .common import POSE_SIZE
+from .models import LayoutNet, LayoutPatchNet, PoseNet, soft_argmax
+
+MEAN_T = torch.tensor(MEAN, dtype=torch.float32).view(1, 3, 1, 1)
+STD_T = torch.tensor(STD, dtype=torch.float32).view(1, 3, 1, 1)
+
+
+def to_tensor(batch_u8):
+    x = torch.from_numpy(np.ascontiguousarray(batch_u8)).permute(0, 3, 1, 2).float()
+    return x
+
+
+def colour_jitter(x, g):
+    """x: N x 3 x H x W in 0..255. Gain, bias, per-channel cast and some grey pictures."""
+    n = x.shape[0]
+    gain = torch.empty(n, 1, 1, 1).uniform_(0.7, 1.3, generator=g)
+    cast = torch.empty(n, 3, 1, 1).uniform_(0.9, 1.1, generator=g)
+    bias = torch.empty(n, 1, 1, 1).uniform_(-25, 25, generator=g)
+    x = x * gain * cast + bias
+    grey = (torch.rand(n, generator=g) < 0.08).view(n, 1, 1, 1)
+    x = torch.where(grey, x.mean(dim=1, keepdim=True).expand_as(x), x)
+    return ((x.clamp(0, 255) - MEAN_T) / STD_T)
+
+
+def shard_paths(data):
+    return sorted(p for p in glob.glob(os.path.join(data, "shard-*.npz")) if not p.endswith(".tmp.npz"))
+
+
+def lr_at(base, elapsed, total):
+    warm = min(1.0, elapsed / 60.0)
+    return base * warm * 0.5 * (1 + math.cos(math.pi * min(1.0, elapsed / total)))
+
+
+def pose_batch_loss(net, pose, xy, present, g):
+    n = pose.shape[0]
+    x = to_tensor(pose)
+    xy = torch.from_numpy(xy).clone()
+    present = torch.from_numpy(present)
+    # Mirror left-right and top-bottom: the corners swap places.
+    if torch.rand(1, generator=g).item() < 0.5:
+        x = x.flip(3); xy[:, :, 0] = 255 - xy[:, :, 0]; xy = xy[:, [1, 0, 3, 2]]
+    if torch.rand(1, generator=g).item() < 0.5:
+        x = x.flip(2); xy[:, :, 1] = 255 - xy[:, :, 1]; xy = xy[:, [2, 3, 0, 1]]
+    x = colour_jitter(x, g)
+    heat, logit = net(x)
+    pred, prob = soft_argmax(heat)
+    loss_p = F.binary_cross_entropy_with_logits(logit, present)
+    m = present > 0.5
+    if m.any():
+        err = (pred[m] - xy[m]).abs().sum(dim=2)  # N x 4
+        loss_xy = err.mean()
+        # A sharp heatmap target keeps the soft arg-max from settling between two rival corners.
+        h, w = heat.shape[2:]
+        HEAT_STRIDE = POSE_SIZE // w
+        cx = torch.arange(w, dtype=torch.float32) * HEAT_STRIDE + (HEAT_STRIDE - 1) / 2
+        cy = torch.arange(h, dtype=torch.float32) * HEAT_STRIDE + (HEAT_STRIDE - 1) / 2
+        t = xy[m]
+        gx = torch.exp(-0.5 * ((cx[None, None] - t[:, :, 0:1]) / HEAT_STRIDE) ** 2)
+        gy = torch.exp(-0.5 * ((cy[None, None] - t[:, :, 1:2]) / HEAT_STRIDE) ** 2)
+        target = gy[:, :, :, None] * gx[:, :, None, :]
+        target = target / target.sum(dim=(2, 3), keepdim=True)
+        logp = torch.log_softmax(heat[m].flatten(2), dim=2)
+        loss_h = -(target.flatten(2) * logp).sum(dim=2).mean()
+    else:
+        loss_xy = loss_h = torch.zeros(())
+        err = torch.zeros(1, 4)
+    loss = loss_xy * 0.1 + loss_h + loss_p
+    return loss, dict(xy=float(err.mean()) / 2, heat=float(loss_h), present=float(loss_p))
+
+
+EMPTY_SHARE = 0.06
+
+
+def layout_batch_loss(net, layout, labels, g):
+    x = to_tensor(layout)
+    y = torch.from_numpy(labels.astype(np.int64)).clone()
+    if torch.rand(1, generator=g).item() < 0.1:  # photographed from the other side
+        x = x.flip(2).flip(3); y = y.flip(1).flip(2)
+    dx, dy = (int(v) for v in torch.randint(-2, 3, (2,), generator=g))
+    x = torch.roll(x, shifts=(dy, dx), dims=(2, 3))
+    x = colour_jitter(x, g)
+    y = y.reshape(y.shape[0], -1)
+    if isinstance(net, LayoutPatchNet):
+        # Every piece and a few empty points per picture: empties are easy and many.
+        p = net.patches(x)
+        yy = y.reshape(-1)
+        keep = (yy > 0) | (torch.rand(yy.shape[0], generator=g) < EMPTY_SHARE)
+        logits = net.patch(p[keep])
+        loss = F.cross_entropy(logits, yy[keep], label_smoothing=0.02)
+        pieces = yy[keep] > 0
+        acc = (logits.argmax(dim=1)[pieces] == yy[keep][pieces]).float().mean() if pieces.any() else torch.ones(())
+        return loss, dict(piece_acc=float(acc))
+    logits = net(x)
+    loss = F.cross_entropy(logits.reshape(-1, 16), y.reshape(-1), label_smoothing=0.02)
+    acc = (logits.argmax(dim=2) == y).float().mean()
+    return loss, dict(acc=float(acc))
+
+
+def build(arch):
+    return {"pose": lambda: PoseNet(), "pose-fine": lambda: PoseNet(fine=True), "layout": lambda: LayoutNet(),
+            "layout-patch": lambda: LayoutPatchNet()}[arch]()
+
+
+def train(a):
+    torch.set_num_threads(a.threads)
+    torch.manual_seed(a.seed)
+    rng = np.random.default_rng(a.seed)
+    g = torch.Generator().manual_seed(a.seed)
+    arch = a.model + ("-fine" if getattr(a, "fine", False) else "") + ("-patch" if getattr(a, "patch", False) else "")
+    net = build(arch)
+    if a.resume:
+        net.load_state_dict(torch.load(a.resume)["state"])
+    opt = torch.optim.AdamW(net.parameters(), lr=a.lr, weight_decay=1e-4)
+    total = a.minutes * 60
+    start = time.time()
+    step, seen = 0, 0
+    stats = {}
+    os.makedirs(os.path.dirname(os.path.abspath(a.out)), exist_ok=True)
+
+    def save():
+        torch.save(dict(model=a.model, arch=arch, empty_share=EMPTY_SHARE if arch == "layout-patch" else 1.0, state=net.state_dict(), steps=step, seen=seen,
+                        minutes=(time.time() - start) / 60), a.out)
+
+    for epoch in range(a.epochs):
+        paths = shard_paths(a.data)
+        if not paths:
+            time.sleep(10)
+            continue
+        for path in [paths[i] for i in rng.permutation(len(paths))]:
+            d = np.load(path)
+            if a.model == "pose":
+                arrays = (d["pose"], d["pose_xy"], d["present"])
+            else:
+                arrays = (d["layout"], d["labels"])
+            n = len(arrays[0])
+            order = rng.permutation(n)
+            for b in range(0, n - a.batch + 1, a.batch):
+                idx = np.sort(order[b:b + a.batch])
+                elapsed = time.time() - start
+                if elapsed > total:
+                    save()
+                    print(f"done: {step} steps, {seen} pictures, {elapsed / 60:.1f} min", flush=True)
+                    return
+                for grp in opt.param_groups:
+                    grp["lr"] = lr_at(a.lr, elapsed, total)
+                net.train()
+                if a.model == "pose":
+                    loss, st = pose_batch_loss(net, arrays[0][idx], arrays[1][idx], arrays[2][idx], g)
+                else:
+                    loss, st = layout_batch_loss(net, arrays[0][idx], arrays[1][idx], g)
+                opt.zero_grad()
+                loss.backward()
+                opt.step()
+                step += 1
+                seen += len(idx)
+                for k, v in st.items():
+                    stats[k] = 0.95 * stats.get(k, v) + 0.05 * v
+                if step % 20 == 0:
+                    print(f"epoch {epoch} step {step} seen {seen} min {elapsed / 60:.1f} lr {lr_at(a.lr, elapsed, total):.5f} "
+                          + " ".join(f"{k} {v:.4f}" for k, v in stats.items()), flush=True)
+                if step % 200 == 0:
+                    save()
+    save()

@@ -15,7 +15,9 @@ def load_net(kind, path):
     from .train import build
     ck = torch.load(path)
     net = build(ck.get("arch", kind))
-    net.load_state_dict(ck["state"])
+    state = dict(ck["state"])
+    state.pop("index", None)  # the patch layout is the code's, not the checkpoint's
+    net.load_state_dict(state, strict=False)
     net.eval()
     return net
 
@@ -47,3 +49,32 @@ def export(a):
     sp = export_one(pose, (1, 3, POSE_SIZE, POSE_SIZE), ["x_bins", "y_bins"], os.path.join(a.out, "pose.onnx"))
     sl = export_one(layout, (1, 3, LAYOUT_H, LAYOUT_W), ["cell_probs"], os.path.join(a.out, "layout.onnx"))
     print(f"pose.onnx {sp} bytes, layout.onnx {sl} bytes")
+    check_against_torch(pose, layout, a.out)
+
+
+def check_against_torch(pose, layout, out_dir, count=4):
+    """ONNX Runtime must answer like torch on held-out pictures (both outputs of the pose model, the layout's)."""
+    from . import pipeline as P
+    from .evaluate import ORT_NODE_MODULES
+    from .ort import ort_run
+    from .scene import render_scene
+    if not os.path.isdir(os.path.join(ORT_NODE_MODULES, "onnxruntime-node")):
+        print(f"no onnxruntime-node in {ORT_NODE_MODULES}: ONNX Runtime check skipped (run setup.sh)")
+        return
+    pose_in, lay_in = [], []
+    for k in range(count):
+        s = render_scene(31337 + k, "perspective", held_out=True)
+        img = P.working_image(s["image"])
+        pose_in.append(P.image_to_tensor(P.pose_input(img)[0]))
+        lay_in.append(P.image_to_tensor(P.layout_input(img, s["corners"])))
+    worst = {}
+    for name, net, inputs in (("pose", pose, pose_in), ("layout", layout, lay_in)):
+        got = ort_run(os.path.join(out_dir, f"{name}.onnx"), inputs, ORT_NODE_MODULES)
+        with torch.no_grad():
+            for x, outs in zip(inputs, got):
+                want = net(torch.from_numpy(x))
+                want = want if isinstance(want, tuple) else (want,)
+                for w, o in zip(want, outs):
+                    worst[name] = max(worst.get(name, 0.0), float(np.abs(w.numpy() - o).max()))
+    print(f"ONNX Runtime vs torch on {count} held-out pictures: largest difference pose {worst['pose']:.2e}, "
+          f"layout {worst['layout']:.2e}")

@@ -163,16 +163,21 @@ class LayoutExport(nn.Module):
         return torch.softmax(self.net(x) + self.prior, dim=2).reshape(-1, 10, 9, 16)
 
 
-PATCH = 28
+PATCH = 32
+PAD = 24  # room for the patch and for the misplacements practised in training
 
 
-def patch_index():
-    """Flat indices into the input padded by PATCH/2 on every side: 90 patches of PATCH x PATCH, row-major."""
+def patch_index(offsets=None):
+    """Flat indices into the input padded by PAD on every side: 90 patches of PATCH x PATCH, row-major.
+
+    offsets: optional 90 x 2 integer shifts of the patch centres (training only)."""
     half = PATCH // 2
-    wp = LAYOUT_W + 2 * half
+    wp = LAYOUT_W + 2 * PAD
     idx = []
-    for x, y in intersection_points():
-        cx, cy = int(round(x)) + half, int(round(y)) + half
+    for k, (x, y) in enumerate(intersection_points()):
+        cx, cy = int(round(x)) + PAD, int(round(y)) + PAD
+        if offsets is not None:
+            cx += int(offsets[k][0]); cy += int(offsets[k][1])
         for dy in range(-half, half):
             for dx in range(-half, half):
                 idx.append((cy + dy) * wp + (cx + dx))
@@ -203,11 +208,10 @@ class LayoutPatchNet(nn.Module):
         self.patch = PatchNet()
         self.register_buffer("index", patch_index())
 
-    def patches(self, x):
-        half = PATCH // 2
+    def patches(self, x, index=None):
         n = x.shape[0]
-        flat = F.pad(x, (half, half, half, half)).flatten(2)
-        g = torch.index_select(flat, 2, self.index)  # N x 3 x (90 * P * P)
+        flat = F.pad(x, (PAD, PAD, PAD, PAD)).flatten(2)
+        g = torch.index_select(flat, 2, self.index if index is None else index)  # N x 3 x (90 * P * P)
         return g.reshape(n, 3, 90, PATCH, PATCH).transpose(1, 2).reshape(n * 90, 3, PATCH, PATCH)
 
     def forward(self, x):

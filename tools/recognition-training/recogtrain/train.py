@@ -12,7 +12,7 @@ import torch.nn.functional as F
 
 from .common import MEAN, STD
 from .common import POSE_SIZE
-from .models import LayoutNet, LayoutPatchNet, PoseNet, soft_argmax
+from .models import LayoutNet, LayoutPatchNet, PoseNet, patch_index, soft_argmax
 
 MEAN_T = torch.tensor(MEAN, dtype=torch.float32).view(1, 3, 1, 1)
 STD_T = torch.tensor(STD, dtype=torch.float32).view(1, 3, 1, 1)
@@ -82,6 +82,7 @@ def pose_batch_loss(net, pose, xy, present, g):
 
 
 EMPTY_SHARE = 0.06
+MISPLACE = 5
 
 
 def layout_batch_loss(net, layout, labels, g):
@@ -95,7 +96,10 @@ def layout_batch_loss(net, layout, labels, g):
     y = y.reshape(y.shape[0], -1)
     if isinstance(net, LayoutPatchNet):
         # Every piece and a few empty points per picture: empties are easy and many.
-        p = net.patches(x)
+        # Patches cut a few pixels off their points, as a pose error of a few
+        # straightened-board pixels would place them.
+        off = torch.randint(-MISPLACE, MISPLACE + 1, (90, 2), generator=g)
+        p = net.patches(x, patch_index(off.tolist()))
         yy = y.reshape(-1)
         keep = (yy > 0) | (torch.rand(yy.shape[0], generator=g) < EMPTY_SHARE)
         logits = net.patch(p[keep])
@@ -122,7 +126,9 @@ def train(a):
     arch = a.model + ("-fine" if getattr(a, "fine", False) else "") + ("-patch" if getattr(a, "patch", False) else "")
     net = build(arch)
     if a.resume:
-        net.load_state_dict(torch.load(a.resume)["state"])
+        state = torch.load(a.resume)["state"]
+        state.pop("index", None)  # the patch layout is the code's, not the checkpoint's
+        net.load_state_dict(state, strict=False)
     opt = torch.optim.AdamW(net.parameters(), lr=a.lr, weight_decay=1e-4)
     total = a.minutes * 60
     start = time.time()

@@ -5,7 +5,11 @@ import { useRouter } from 'expo-router';
 import { useTranslation } from 'react-i18next';
 import { ASO, MaxContentWidth, Spacing, ThemedText, WoodScreen, ms, useTheme } from '../platform/themeKit';
 import { usePlayHistoryStore } from './playHistoryStore';
-import { eloChangeText, gameSourceLabel, historyMoveCount, type PlayedGame } from './playHistory';
+import { useMemo } from 'react';
+import { eloChangeText, historyMoveCount, type PlayedGame } from './playHistory';
+import { isBookKey, QTB_SERIES_KEY } from '../books/bookRegistry';
+import { localizeGameSourceLabel } from '../books/itemLocationLabels';
+import { useCatalogOverlayBooks, useLibraryOverlay } from '../books/useOverlays';
 import { levelForDepth, levelLabelKey, tierForElo, type GameOutcome } from '../play/playLevels';
 import { Card, Dot } from '../play/playUi';
 
@@ -26,11 +30,21 @@ export function HistoryScreen() {
   const games = usePlayHistoryStore((s) => s.games);
   const playerElo = usePlayHistoryStore((s) => s.playerElo);
   const tierLabel = t(levelLabelKey(tierForElo(playerElo)));
+  // Source labels in the language on show: the catalogue overlays of the books games came from.
+  const sourceBooks = useMemo(
+    () => games.flatMap((g) => (g.source && isBookKey(g.source.bookKey) && g.source.bookKey !== QTB_SERIES_KEY ? [g.source.bookKey] : [])),
+    [games],
+  );
+  const { overlays, locale } = useCatalogOverlayBooks(sourceBooks);
+  const { overlay: library } = useLibraryOverlay();
+  const sourceLabel = (game: PlayedGame) =>
+    game.source ? localizeGameSourceLabel(game.source, overlays, library, locale, t) : '';
   return (
     <WoodScreen testID={ASO.screen.history}>
       <FlatList
         data={games}
         keyExtractor={(g) => g.id}
+        extraData={[overlays, library, locale]}
         contentContainerStyle={styles.list}
         ListHeaderComponent={
           <View style={{ gap: Spacing.three, marginBottom: Spacing.three }}>
@@ -54,14 +68,14 @@ export function HistoryScreen() {
             </ThemedText>
           </View>
         }
-        renderItem={({ item }) => <HistoryRow game={item} />}
+        renderItem={({ item }) => <HistoryRow game={item} source={sourceLabel(item)} />}
         ItemSeparatorComponent={() => <View style={{ height: Spacing.two }} />}
       />
     </WoodScreen>
   );
 }
 
-function HistoryRow({ game }: { game: PlayedGame }) {
+function HistoryRow({ game, source }: { game: PlayedGame; source: string }) {
   const { t } = useTranslation();
   const theme = useTheme();
   const router = useRouter();
@@ -69,7 +83,6 @@ function HistoryRow({ game }: { game: PlayedGame }) {
   const levelText =
     game.customDepth || !level ? t('history.depthFallback', { depth: game.depth }) : t(levelLabelKey(level.suffix));
   const movesText = t('history.moveCount', { count: historyMoveCount(game.uciMoves.length) });
-  const source = game.source ? gameSourceLabel(game.source) : '';
   const change = eloChangeText(game);
   const outcome = t(OUTCOME_KEY[game.outcome]);
   const label = [outcome, levelText, movesText, source, change].filter(Boolean).join(', ');

@@ -9,18 +9,10 @@ import {
   updateElo,
 } from '../play/playLevels';
 import type { EngineSides, Side } from '../play/playPreferences';
+// Where a game started when it came from a book item: the registry's location of the item.
+import type { ItemLocation } from '../books/bookRegistry';
 
-export type { Side };
-
-/** Where a game started when it came from a book item. */
-export interface ItemLocation {
-  bookKey: string;
-  itemId: number;
-  itemTitle: string;
-  bookTitle: string;
-  seriesTitle: string;
-  chapterTitle?: string;
-}
+export type { ItemLocation, Side };
 
 export interface PlayedGame {
   id: string;

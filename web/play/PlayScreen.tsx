@@ -2,7 +2,7 @@
 // coach; a finished game goes into the history.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { ActivityIndicator, Modal, Pressable, ScrollView, StyleSheet, View, useWindowDimensions } from 'react-native';
-import { Stack } from 'expo-router';
+import { Stack, useRouter } from 'expo-router';
 import { useTranslation } from 'react-i18next';
 import {
   ASO,
@@ -45,13 +45,20 @@ import { PlaySetup, EngineSideToggles, type PlaySetupValues } from './PlaySetup'
 import { trackPlayEnd, trackPlayStart } from '../platform/analytics';
 import { AccentButton, Dot, pawnsText } from './playUi';
 import { useLocalizedNotation } from '../platform/localeStore';
+import { formatItemUnit } from '../platform/locale';
+import { bookKeyFromPath, itemDisplayTitle, itemUnit, resolveItemLocation } from '../books/bookRegistry';
+import { useCatalogVisitStore } from '../reader/catalogVisitStore';
+import { ItemPagerBar, useItemPagerSwitch } from '../reader/ItemPager';
+import { playModeFromParams } from './playParams';
+import { usePlayBookItem } from './usePlayBookItem';
 
 type IconName = React.ComponentProps<typeof Ionicons>['name'];
 
 const MEDIUM_INDEX = PLAY_LEVELS.findIndex((l) => l.depth === DEFAULT_PLAY_DEPTH);
 
-export function PlayScreen(props: { fen?: string; title?: string }) {
+export function PlayScreen(props: { fen?: string; title?: string; book?: string; id?: string }) {
   const { t } = useTranslation();
+  const router = useRouter();
   const prefsRestored = usePlayPreferenceStore((s) => s._hasHydrated);
   const preferences = usePlayPreferenceStore((s) => s.preferences);
   const setPreferences = usePlayPreferenceStore((s) => s.setPreferences);
@@ -79,12 +86,30 @@ export function PlayScreen(props: { fen?: string; title?: string }) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [engineSettingsRestored]);
 
-  const fen = props.fen?.trim() || undefined;
+  // A FEN wins; otherwise a book and an item number play that item's start position.
+  const mode = playModeFromParams(props);
+  const bookKey = mode.kind === 'book' ? bookKeyFromPath(mode.segment) : null;
+  const { item: bookItem, neighbours } = usePlayBookItem(bookKey, mode.kind === 'book' ? mode.id : null);
+  const setLastVisit = useCatalogVisitStore((s) => s.setLastVisit);
+  const fen = mode.kind === 'fen' ? mode.fen : bookItem.status === 'found' ? bookItem.cuc.initialFen : undefined;
+  const currentItem = bookItem.status === 'found' ? bookItem.id : null;
+  const source = useMemo(
+    () => (bookKey && currentItem !== null ? (resolveItemLocation(bookKey, currentItem) ?? undefined) : undefined),
+    [bookKey, currentItem],
+  );
   const customPosition = !!fen;
   const { initialState, initialSideToMove } = useMemo(() => {
     if (!fen) return { initialState: undefined, initialSideToMove: undefined };
     return { initialState: gameStateFromFen(fen), initialSideToMove: sideFromFen(fen) ?? 'red' };
   }, [fen]);
+  const goToItem = (target: number | null) =>
+    bookKey && target !== null
+      ? () => {
+          setLastVisit(bookKey, { itemBookKey: bookKey, itemId: target });
+          router.setParams({ id: String(target), title: itemDisplayTitle(bookKey, target) ?? '' });
+        }
+      : null;
+  const pager = useItemPagerSwitch(currentItem ?? 0, goToItem(neighbours.prevId), goToItem(neighbours.nextId));
   const title = props.title?.trim() || t('play.title');
 
   const session: PlaySession | null =
@@ -132,8 +157,18 @@ export function PlayScreen(props: { fen?: string; title?: string }) {
   const header = <Stack.Screen options={{ title }} />;
 
   let body: React.ReactNode;
-  if (!prefsRestored) {
+  if (!prefsRestored || bookItem.status === 'loading') {
     body = <ActivityIndicator size="large" style={{ flex: 1 }} />;
+  } else if (mode.kind === 'book' && !bookKey) {
+    body = <ThemedText style={styles.notFound} testID="play.notFound">{t('book.notFoundBook')}</ThemedText>;
+  } else if (bookKey && (bookItem.status === 'missing' || bookItem.status === 'failed')) {
+    body = (
+      <ThemedText style={styles.notFound} testID="play.notFound">
+        {bookItem.status === 'missing'
+          ? t('book.notFoundItem', { unit: formatItemUnit(itemUnit(bookKey), t, true), id: mode.kind === 'book' ? mode.id : '' })
+          : t('common.loadError')}
+      </ThemedText>
+    );
   } else if (!preferences && !localSession) {
     body = (
       <ScrollView contentContainerStyle={styles.setupScroll}>
@@ -153,12 +188,18 @@ export function PlayScreen(props: { fen?: string; title?: string }) {
   } else if (session) {
     body = (
       <PlayGameSession
-        key={`${restarts}|${fen ?? 'fen'}`}
+        key={`${restarts}|${props.book ?? 'fen'}|${currentItem ?? ''}|${mode.kind === 'fen' ? mode.fen : ''}`}
         session={session}
         engineSettings={storedEngineSettings}
         initialState={initialState}
         initialSideToMove={initialSideToMove}
         customPosition={customPosition}
+        source={source}
+        pager={
+          bookKey && (pager.onPrev || pager.onNext) ? (
+            <ItemPagerBar onPrev={pager.onPrev} onNext={pager.onNext} busy={pager.busy} />
+          ) : null
+        }
         onToggleSide={toggleSides}
         onOpenSettings={openDialog}
         title={title}
@@ -221,6 +262,8 @@ export function PlayGameSession(props: {
   initialSideToMove?: Side;
   customPosition: boolean;
   source?: ItemLocation;
+  /** Paging between the items of a book, when the game plays one. */
+  pager?: React.ReactNode;
   onToggleSide: (side: Side) => void;
   onOpenSettings: () => void;
   title: string;
@@ -403,6 +446,7 @@ export function PlayGameSession(props: {
           onToggleSide={props.onToggleSide}
           palette={palette}
         />
+        {props.pager}
       </View>
     </ScrollView>
   );
@@ -510,6 +554,7 @@ export function PlayControls(props: {
 }
 
 const styles = StyleSheet.create({
+  notFound: { textAlign: 'center', padding: Spacing.four },
   setupScroll: { padding: Spacing.three, alignItems: 'center' },
   setupInner: { width: '100%', maxWidth: 560 },
   gameScroll: { alignItems: 'center', paddingVertical: Spacing.two },

@@ -1,5 +1,5 @@
-import { PlaceholderScreen } from '../web/shell/PlaceholderScreen';
+import { ReviewScreen } from '../web/training/ReviewScreen';
 
 export default function Screen() {
-  return <PlaceholderScreen titleKey="review.title" />;
+  return <ReviewScreen />;
 }

@@ -2,6 +2,8 @@
 # Builds the page's static export (dist/) and the host that embeds it
 # (build/corvessa).
 #   CORVESSA_CONTENT_ORIGIN  content origin the page and host talk to (default: the real one)
+#   CORVESSA_TEST_HOOKS      1: compile in the page's test hooks (the movable training clock);
+#                            default 1 for a loopback content origin (a test build), else 0
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -15,6 +17,13 @@ fi
 # Book index data compiled into the page; rewrites only files whose input changed.
 node tools/book-index/gen-book-index.mjs
 
+# Builds against our own local origin are test builds; a build for the real
+# origin never carries the hooks unless asked for by name.
+case "${CORVESSA_CONTENT_ORIGIN:-}" in
+  https://localhost:*|https://127.0.0.1:*|https://\[::1\]:*) default_hooks=1 ;;
+  *) default_hooks=0 ;;
+esac
+EXPO_PUBLIC_TEST_HOOKS="${CORVESSA_TEST_HOOKS:-$default_hooks}" \
 EXPO_PUBLIC_CONTENT_ORIGIN="${CORVESSA_CONTENT_ORIGIN:-}" \
   npx expo export --platform web --output-dir dist --clear >build/expo-export.log 2>&1 || {
   cat build/expo-export.log; exit 1; }

@@ -12,6 +12,10 @@ import { shareApp } from '../platform/links';
 import { trackShareApp } from '../platform/analytics';
 import { useAccessConfigStore } from '../platform/accessConfigStore';
 import { libraryAccent } from './libraryAccent';
+import { useDueCount } from '../training/useDueCount';
+import { badgeCount } from '../training/reviewList';
+
+const DUE_BADGE = '#e67e22';
 
 type IconName = ComponentProps<typeof Ionicons>['name'];
 
@@ -44,9 +48,7 @@ export const HOME_ENTRIES: readonly HomeEntry[] = [
     href: '/saved-positions',
     available: false,
   },
-  // Once the trainer's records exist this card also counts the due problems
-  // ("library.reviewDueSubtitle" and an orange badge).
-  { key: 'review', titleKey: 'library.reviewTitle', subtitleKey: 'library.reviewSubtitle', icon: 'refresh-outline', href: '/review', available: false },
+  { key: 'review', titleKey: 'library.reviewTitle', subtitleKey: 'library.reviewSubtitle', icon: 'refresh-outline', href: '/review', available: true },
 ];
 
 /** How long the share button shows its check mark after the link was copied. */
@@ -56,6 +58,7 @@ export const homeEntryTestId = (key: string) => `home.entry.${key}`;
 
 export function HomeScreen({ entries = HOME_ENTRIES }: { entries?: readonly HomeEntry[] }) {
   const { t } = useTranslation();
+  const due = useDueCount();
   return (
     <WoodScreen testID={ASO.screen.home}>
       <ScrollView contentContainerStyle={styles.scroll}>
@@ -81,7 +84,7 @@ export function HomeScreen({ entries = HOME_ENTRIES }: { entries?: readonly Home
             {entries
               .filter((entry) => entry.available)
               .map((entry) => (
-                <EntryCard key={entry.key} entry={entry} />
+                <EntryCard key={entry.key} entry={entry} due={entry.key === 'review' ? due : 0} />
               ))}
           </View>
         </View>
@@ -132,13 +135,13 @@ function ShareAppButton() {
   );
 }
 
-function EntryCard({ entry }: { entry: HomeEntry }) {
+function EntryCard({ entry, due }: { entry: HomeEntry; due: number }) {
   const { t } = useTranslation();
   const theme = useTheme();
   const accent = libraryAccent('vkr', useThemeMode());
   const [pressed, setPressed] = useState(false);
   const title = t(entry.titleKey);
-  const subtitle = t(entry.subtitleKey);
+  const subtitle = due > 0 ? t('library.reviewDueSubtitle', { count: due }) : t(entry.subtitleKey);
   // The link merges its props into the card, and it can only merge a plain
   // style object, so the pressed look is kept in state.
   const cardStyle = StyleSheet.flatten([styles.card, woodPanelChrome(theme), pressed && { borderColor: accent }]);
@@ -163,6 +166,11 @@ function EntryCard({ entry }: { entry: HomeEntry }) {
             {subtitle}
           </ThemedText>
         </View>
+        {due > 0 ? (
+          <View style={styles.badge} testID={`${homeEntryTestId(entry.key)}.badge`}>
+            <ThemedText style={styles.badgeText}>{badgeCount(due)}</ThemedText>
+          </View>
+        ) : null}
         <Ionicons name="chevron-forward" size={18} color={theme.textSecondary} />
       </Pressable>
     </Link>
@@ -192,4 +200,6 @@ const styles = StyleSheet.create({
   cardTexts: { flex: 1, gap: 2 },
   cardTitle: { fontFamily: Fonts.serif, fontSize: ms(18), lineHeight: ms(24), fontWeight: 700 },
   cardSubtitle: { fontSize: ms(13), lineHeight: ms(18) },
+  badge: { minWidth: 24, height: 24, borderRadius: 12, paddingHorizontal: 6, alignItems: 'center', justifyContent: 'center', backgroundColor: DUE_BADGE },
+  badgeText: { color: '#fff', fontSize: ms(12), lineHeight: ms(16), fontWeight: 700 },
 });

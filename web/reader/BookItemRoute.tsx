@@ -20,7 +20,20 @@ function isOfflineError(e: unknown): boolean {
   return typeof e === 'object' && e !== null && (e as { name?: unknown }).name === 'DataFetchError' && (e as { offline?: unknown }).offline === true;
 }
 
-export function BookItemRoute({ mode }: { mode: 'study' | 'solve' }) {
+export type SolveScreenProps = {
+  cuc: Cuc;
+  title: string;
+  subtitle?: string;
+  recordKey: string;
+  onPrev: (() => void) | null;
+  onNext: (() => void) | null;
+};
+
+/**
+ * The solve mode draws the item with the trainer its route hands in, so the
+ * reader does not depend on the training area.
+ */
+export function BookItemRoute({ mode, solveScreen }: { mode: 'study' | 'solve'; solveScreen?: (props: SolveScreenProps) => React.ReactNode }) {
   const { t } = useTranslation();
   const router = useRouter();
   const params = useLocalSearchParams<{ bookKey?: string; id?: string }>();
@@ -97,10 +110,9 @@ export function BookItemRoute({ mode }: { mode: 'study' | 'solve' }) {
   }
   const item: Cuc = state.item;
   const recordKey = `${bookKey}:${shownId}`;
-  if (mode === 'solve') {
-    // The trainer is its own screen; until it is built, the item opens in the reader.
-    return <CucViewer cuc={item} bookKey={bookKey} title={title} subtitle={subtitle} recordKey={recordKey} />;
-  }
+  const onPrev = neighbours.prevId !== null ? () => goTo(neighbours.prevId!) : null;
+  const onNext = neighbours.nextId !== null ? () => goTo(neighbours.nextId!) : null;
+  if (mode === 'solve' && solveScreen) return <>{solveScreen({ cuc: item, title, subtitle, recordKey, onPrev, onNext })}</>;
   return (
     <CucViewer
       cuc={item}
@@ -109,8 +121,8 @@ export function BookItemRoute({ mode }: { mode: 'study' | 'solve' }) {
       subtitle={subtitle}
       recordKey={recordKey}
       onSolve={() => router.push(itemHref(bookKey, shownId, true) as never)}
-      onPrev={neighbours.prevId !== null ? () => goTo(neighbours.prevId!) : null}
-      onNext={neighbours.nextId !== null ? () => goTo(neighbours.nextId!) : null}
+      onPrev={onPrev}
+      onNext={onNext}
     />
   );
 }

@@ -1,5 +1,6 @@
-import { PlaceholderScreen } from '../../../../web/shell/PlaceholderScreen';
+import { BookItemRoute } from '../../../../web/reader/BookItemRoute';
+import { SolveTrainerScreen } from '../../../../web/training/SolveTrainerScreen';
 
 export default function Screen() {
-  return <PlaceholderScreen titleKey="solve.title" testID="aso.screen.solve" />;
+  return <BookItemRoute mode="solve" solveScreen={(props) => <SolveTrainerScreen {...props} />} />;
 }

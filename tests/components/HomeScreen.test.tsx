@@ -70,7 +70,7 @@ test('header and the play card, which leads to the play screen', async () => {
 
   // Screens that are not there yet have no card.
   const cards = screen.getAllByTestId(/^home\.entry\./);
-  expect(cards.map((c) => c.getAttribute('data-testid'))).toEqual([homeEntryTestId('play')]);
+  expect(cards.map((c) => c.getAttribute('data-testid'))).toEqual([homeEntryTestId('play'), homeEntryTestId('review')]);
   const play = cards[0];
   expect(play.getAttribute('aria-label')).toBe('Play vs engine. Challenge the Pikafish engine on your device');
   expect(play.getAttribute('href')).toBe('/play');
@@ -133,4 +133,23 @@ test.each([
   fireEvent.click(button);
   await waitFor(() => expect(analytics.events).toEqual([{ name: 'share_app', params: { source: 'home_header', result } }]));
   expect(button.getAttribute('aria-label')).toBe(SHARE_LABEL);
+});
+
+test('the review card counts the problems due now, "99+" past 99, once the training store is restored', async () => {
+  const { useTrainingProgressStore } = require('../../web/training/trainingProgressStore');
+  const { dueRecord } = require('../../web/training/testkit/records');
+  const records: Record<string, unknown> = {};
+  for (let i = 1; i <= 120; i++) records[`vkr:${i}`] = dueRecord(Date.now() - i);
+  records['vkr:500'] = dueRecord(Date.now() + 86_400_000);
+  useTrainingProgressStore.setState({ records, _hasHydrated: false });
+  renderHome();
+  const card = await screen.findByTestId(homeEntryTestId('review'), {}, { timeout: 15000 });
+  expect(card.getAttribute('aria-label')).toBe('Review. Due problems and bookmarked studies');
+  expect(screen.queryByTestId(`${homeEntryTestId('review')}.badge`)).toBeNull();
+  useTrainingProgressStore.setState({ _hasHydrated: true });
+  await waitFor(() => expect(card.getAttribute('aria-label')).toBe('Review. 120 due for review'));
+  expect(screen.getByTestId(`${homeEntryTestId('review')}.badge`).textContent).toBe('99+');
+  useTrainingProgressStore.setState({ records: { 'vkr:1': dueRecord(Date.now() - 1) } });
+  await waitFor(() => expect(screen.getByTestId(`${homeEntryTestId('review')}.badge`).textContent).toBe('1'));
+  useTrainingProgressStore.setState({ records: {}, _hasHydrated: false });
 });

@@ -64,7 +64,7 @@ test('the home tab', async (t) => {
       }
       assert.equal(await page.getAttribute(byTestId('aso.screen.home') + ' [aria-label="Replay button guide"]', 'role'), 'button');
       const cards = await page.$$eval('[data-testid^="home.entry."]', (els) => els.map((e) => e.getAttribute('data-testid')));
-      assert.deepEqual(cards, ['home.entry.play']);
+      assert.deepEqual(cards, ['home.entry.play', 'home.entry.review']);
       const card = await page.$eval(PLAY, (el) => ({
         direction: getComputedStyle(el).flexDirection,
         label: el.getAttribute('aria-label'),

@@ -1,0 +1,180 @@
+import { act } from 'react';
+import { fireEvent, screen, waitFor } from '@testing-library/dom';
+import i18n from '../../web/platform/i18n';
+import { cleanupWeb, renderWeb } from './renderWeb';
+import { SolveTrainerScreen } from '../../web/training/SolveTrainerScreen';
+import { ReviewScreen } from '../../web/training/ReviewScreen';
+import { useTrainingProgressStore } from '../../web/training/trainingProgressStore';
+import { useSolvePreferenceStore } from '../../web/training/solvePreferenceStore';
+import { useBookmarkStore } from '../../web/reader/bookmarkStore';
+import { useLocaleStore } from '../../web/platform/localeStore';
+import { createRecordingAnalytics, setAnalyticsSink, type RecordedAnalytics } from '../../web/platform/analytics';
+import { plainItem, twoFootnotesItem, blackFirstRoundsItem } from '../../web/reader/testkit/items';
+import { DAY_MS } from '../../web/training/srs';
+import { dueRecord } from '../../web/training/testkit/records';
+import { uciToCoord } from '../../web/xiangqi/uci';
+import type { Square } from '../../web/xiangqi/board';
+
+jest.mock('@expo/vector-icons/Ionicons', () => ({ __esModule: true, default: () => null }));
+const mockPush = jest.fn();
+jest.mock('expo-router', () => ({
+  Stack: { Screen: ({ options }: { options?: { headerRight?: () => unknown } }) => options?.headerRight?.() ?? null },
+  useRouter: () => ({ push: mockPush, setParams: jest.fn() }),
+  useLocalSearchParams: () => ({}),
+}));
+type BoardProps = {
+  onSquarePress?: (sq: Square) => void;
+  choiceArrows?: readonly { label?: string }[];
+  flipped?: boolean;
+  interactive?: boolean;
+  legalTargetSquares?: readonly Square[];
+};
+const mockBoard: { props: BoardProps | null } = { props: null };
+jest.mock('../../web/board/XiangqiBoard', () => ({
+  XiangqiBoard: (props: BoardProps & { testID?: string }) => {
+    mockBoard.props = props;
+    return require('react').createElement('div', { 'data-testid': props.testID });
+  },
+}));
+
+// jsdom has no layout: every measured box is 600 × 600, reported as soon as it is observed.
+(globalThis as { ResizeObserver?: unknown }).ResizeObserver = class {
+  constructor(private cb: (entries: { target: Element }[]) => void) {}
+  observe(target: Element) {
+    setTimeout(() => this.cb([{ target }]), 0);
+  }
+  unobserve() {}
+  disconnect() {}
+};
+for (const side of ['offsetWidth', 'offsetHeight']) Object.defineProperty(HTMLElement.prototype, side, { configurable: true, get: () => 600 });
+
+jest.setTimeout(60000);
+
+const RECORD = 'fan-gong-ma-zhuan-ji:53';
+let analytics: RecordedAnalytics;
+
+beforeAll(async () => {
+  await i18n.changeLanguage('en');
+  useLocaleStore.setState({ preference: 'en' } as never);
+});
+beforeEach(() => {
+  useTrainingProgressStore.setState({ records: {} });
+  useSolvePreferenceStore.setState({ humanSides: null });
+  useBookmarkStore.setState({ bookmarks: {} });
+  analytics = createRecordingAnalytics();
+  setAnalyticsSink(analytics);
+  mockBoard.props = null;
+});
+afterEach(() => cleanupWeb());
+
+const banner = () => screen.getByTestId('solve.banner').getAttribute('aria-label');
+const board = async () => {
+  await waitFor(() => expect(mockBoard.props?.onSquarePress).toBeTruthy());
+  return mockBoard.props!;
+};
+/** Presses from and to on the board, as a user does, and waits for the user's turn or the end. */
+async function move(uci: string) {
+  const b = await board();
+  act(() => b.onSquarePress!(uciToCoord(uci.slice(0, 2))!));
+  act(() => mockBoard.props!.onSquarePress!(uciToCoord(uci.slice(2))!));
+}
+const settle = (ms = 500) => act(() => new Promise((r) => setTimeout(r, ms)));
+
+test('one wrong move, then the line to its end: "Not quite", one mistake, "Solved!" and a record due tomorrow', async () => {
+  renderWeb(<SolveTrainerScreen cuc={plainItem(53)} title="Problem 4" recordKey={RECORD} />);
+  await board();
+  expect(banner()).toBe('Follow the solution · Your move');
+  await move('h2h4'); // legal, not the book's
+  expect(banner()).toBe('Not quite — try another move · Mistakes: 1');
+  expect(screen.getByTestId('solve.mistakes').textContent).toBe('Mistakes: 1');
+  const before = Date.now();
+  await move('h2e2');
+  await settle();
+  await move('h0g2');
+  await settle();
+  await move('i0h0');
+  await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved! 🎉'));
+  await settle();
+  const record = useTrainingProgressStore.getState().records[RECORD];
+  expect(record).toMatchObject({ status: 'solved', attempts: 1, bestMistakes: 1, lastHints: 0, srs: { reps: 1, intervalDays: 1 } });
+  expect(record.srs.dueAt - record.solvedAt).toBe(DAY_MS);
+  expect(record.solvedAt).toBeGreaterThanOrEqual(before);
+  expect(analytics.events.filter((e) => e.name === 'solve_complete')).toEqual([
+    { name: 'solve_complete', params: { book_key: 'fan-gong-ma-zhuan-ji', item_id: 53, mistakes: 1, hints_used: 0 } },
+  ]);
+});
+
+test('at a fork: no completion, "2" picks the second branch whose end records one solve, and back to the fork', async () => {
+  renderWeb(<SolveTrainerScreen cuc={twoFootnotesItem(51)} recordKey="fan-gong-ma-zhuan-ji:51" />);
+  await move('h2e2');
+  await settle();
+  await move('h0g2');
+  await waitFor(() => expect(banner()).toBe('Choose a variation to continue'));
+  expect(mockBoard.props!.choiceArrows!.map((a) => a.label)).toEqual(["1", "2"]);
+  expect(useTrainingProgressStore.getState().records).toEqual({});
+  act(() => void fireEvent.keyDown(document.body, { key: '2' }));
+  await waitFor(() => expect(banner()).toBe('Follow the solution · Your move'));
+  await move('b0c2');
+  await settle();
+  await move('i0h0');
+  await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved! 🎉'));
+  await settle();
+  expect(useTrainingProgressStore.getState().records['fan-gong-ma-zhuan-ji:51']).toMatchObject({ attempts: 1, srs: { reps: 1 } });
+  fireEvent.click(screen.getByTestId('solve.backToFork'));
+  await waitFor(() => expect(banner()).toBe('Choose a variation to continue'));
+  await settle();
+  expect(useTrainingProgressStore.getState().records['fan-gong-ma-zhuan-ji:51'].attempts).toBe(1);
+});
+
+test('black moves first: the board is flipped, the program answers for red, and the side toggles are kept', async () => {
+  renderWeb(<SolveTrainerScreen cuc={blackFirstRoundsItem(3)} recordKey="fan-gong-ma-zhuan-ji:3" />);
+  const b = await board();
+  expect(b.flipped).toBe(true);
+  expect(banner()).toBe('Follow the solution · Your move');
+  // Turning off the only side played is refused.
+  fireEvent.click(screen.getByTestId('solve.side.black'));
+  expect(useSolvePreferenceStore.getState().humanSides).toEqual({ red: false, black: true });
+  // Both sides: the program makes no move; red's reply is the user's.
+  fireEvent.click(screen.getByTestId('solve.side.red'));
+  expect(useSolvePreferenceStore.getState().humanSides).toEqual({ red: true, black: true });
+  await move('h9g7');
+  await settle();
+  expect(banner()).toBe('Follow the solution · Your move');
+  await move('h2e2');
+  await move('i9h9');
+  await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved! 🎉'));
+});
+
+test('reveal plays the next move at the cost of a hint, graded "again"', async () => {
+  renderWeb(<SolveTrainerScreen cuc={plainItem(53)} recordKey={RECORD} />);
+  await board();
+  fireEvent.click(screen.getByTestId('solve.reveal'));
+  await settle();
+  await move('h0g2');
+  await settle();
+  await move('i0h0');
+  await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved! 🎉'));
+  await settle();
+  expect(useTrainingProgressStore.getState().records[RECORD]).toMatchObject({ lastHints: 1, srs: { reps: 0, intervalDays: 1 } });
+});
+
+test('the review list: due items by book, then saved ones, rows leading to their items', async () => {
+  const now = Date.now();
+  useTrainingProgressStore.setState({
+    records: { 'vkr:2': dueRecord(now - 1000), 'vkr:9': dueRecord(now + DAY_MS), 'user-book:u:1': dueRecord(now - 5) },
+  });
+  useBookmarkStore.setState({ bookmarks: { 'vkr:2': 1, 'vkr:5': 2 } });
+  renderWeb(<ReviewScreen />);
+  const row = await screen.findByTestId('review.row.vkr:2');
+  expect(row.getAttribute('aria-label')).toBe('Due for review · Vel Ka Ro: Cục 2');
+  expect(screen.getByTestId('review.row.vkr:5').getAttribute('aria-label')).toBe('Saved · Vel Ka Ro: Cục 5');
+  expect(screen.queryByTestId('review.row.vkr:9')).toBeNull();
+  expect(screen.queryByTestId('review.row.user-book:u:1')).toBeNull();
+  fireEvent.click(row);
+  expect(mockPush).toHaveBeenCalledWith('/book/vkr/2');
+});
+
+test('the review list with nothing due or saved', async () => {
+  renderWeb(<ReviewScreen />);
+  expect((await screen.findByTestId('review.empty')).textContent).toBe('Nothing due or saved yet.');
+});

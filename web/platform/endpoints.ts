@@ -19,6 +19,11 @@ export const DATA_GATEWAY_ORIGIN = origin(
 export const DATA_CDN_BASE_URL = `${DATA_GATEWAY_ORIGIN}/data`;
 export const TTS_CDN_BASE_URL = `${DATA_GATEWAY_ORIGIN}/tts`;
 
+/** The public model hub's folder of the recognition models, tried when the content origin fails. */
+export const MODEL_HUB_BASE_URL = origin(
+  setting(process.env.EXPO_PUBLIC_MODEL_HUB_URL, 'https://huggingface.co/corvessa/xiangqi-recognition/resolve/main'),
+);
+
 /** The product's web site: legal pages and the download page. */
 export const SITE_URL = origin(setting(process.env.EXPO_PUBLIC_SITE_URL, 'https://corvessa.app'));
 export const APP_DOWNLOAD_URL = `${SITE_URL}/app`;

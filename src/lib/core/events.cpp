@@ -49,8 +49,12 @@ bool validEventName(std::string_view name) {
 }
 
 Status EventSink::emit(std::string_view name, const Json& payload) {
+  return emitText(name, payload.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+Status EventSink::emitText(std::string_view name, std::string payloadJson) {
   if (!validEventName(name)) return Error{"invalid event name " + std::string(name)};
-  deliver(name, payload.dump(-1, ' ', false, Json::error_handler_t::replace));
+  deliver(name, std::move(payloadJson));
   return okStatus();
 }
 

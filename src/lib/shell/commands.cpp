@@ -4,14 +4,18 @@
 
 #include "kv/kv_store.hpp"
 #include "pikafish/pikafish.hpp"
+#include "recognition/recognition.hpp"
 
 namespace corvessa {
 
 void registerCommands(CommandTable& table) {
   registerKvCommands(table);
   registerPikafishCommands(table);
+  registerRecognitionCommands(table);
 }
 
 void releasePageResources(EngineState& state) { (void)pikafish::stop(state); }
+
+void removeRunFiles() { removeStagedImages(); }
 
 }  // namespace corvessa

@@ -8,4 +8,7 @@ void registerCommands(CommandTable& table);
 // A new page document knows nothing of the engine the old one started: stop
 // it, so the new page's first start finds the slot empty.
 void releasePageResources(EngineState& state);
+
+// On the way out: files the program keeps only while it runs (staged images).
+void removeRunFiles();
 }

@@ -177,6 +177,7 @@ int run(int argc, char** argv) {
   view->show();
 
   const int code = app->exec();
+  removeRunFiles();
   // Answers and events of tasks still running have nowhere to go now.
   bridge->gate()->close();
   events.attach(nullptr);

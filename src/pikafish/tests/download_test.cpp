@@ -18,16 +18,7 @@ using testing::TempDir;
 constexpr std::uint64_t kSize = 1024 * 1024 + 123;  // several progress steps and a ragged end
 const std::string kPath = "/pikafish/desktop/pikafish.nnue";
 
-void writeFile(const fs::path& p, std::uint64_t size, char fill = 'n') {
-  fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary);
-  std::string block(4096, fill);
-  for (std::uint64_t left = size; left > 0;) {
-    auto n = std::min<std::uint64_t>(left, block.size());
-    out.write(block.data(), static_cast<std::streamsize>(n));
-    left -= n;
-  }
-}
+void writeFile(const fs::path& p, std::uint64_t size, char fill = 'n') { testing::writeFilledFile(p, size, fill); }
 
 struct Progress {
   std::uint64_t bytesWritten, total;
@@ -57,13 +48,7 @@ class DownloadTest : public ::testing::Test {
   }
   void SetUp() override { origin->clearLog(); }
 
-  DownloadPolicy policy() const {
-    DownloadPolicy p;
-    p.extraCaFile = origin->caFile();
-    p.stallTimeoutSeconds = 1;
-    p.connectTimeoutSeconds = 5;
-    return p;
-  }
+  DownloadPolicy policy() const { return origin->policy(); }
   Result<std::string> ensure(const std::string& url, std::uint64_t size = kSize) {
     return pikafish::ensureNnue({{}, data.path(), &events}, url, size, policy());
   }

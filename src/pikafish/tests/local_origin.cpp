@@ -93,4 +93,23 @@ std::vector<std::string> LocalOrigin::requestedPaths() const {
 
 void LocalOrigin::clearLog() const { std::ofstream(logFile_, std::ios::trunc); }
 
+NetworkPolicy LocalOrigin::policy() const {
+  NetworkPolicy p;
+  p.extraCaFile = caFile_;
+  p.stallTimeoutSeconds = 1;
+  p.connectTimeoutSeconds = 5;
+  return p;
+}
+
+void writeFilledFile(const fs::path& p, std::uint64_t size, char fill) {
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary);
+  std::string block(65536, fill);
+  for (std::uint64_t left = size; left > 0;) {
+    auto n = std::min<std::uint64_t>(left, block.size());
+    out.write(block.data(), static_cast<std::streamsize>(n));
+    left -= n;
+  }
+}
+
 }  // namespace corvessa::testing

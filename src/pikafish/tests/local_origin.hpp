@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "net/http_client.hpp"
+
 namespace corvessa::testing {
 
 class LocalOrigin {
@@ -18,6 +20,8 @@ class LocalOrigin {
   LocalOrigin& operator=(const LocalOrigin&) = delete;
 
   std::string url(const std::string& path) const { return origin_ + path; }
+  // Trusts the origin's authority, with timeouts short enough for tests.
+  NetworkPolicy policy() const;
   const std::string& caFile() const { return caFile_; }
   // Paths requested since the start (or the last clearLog()).
   std::vector<std::string> requestedPaths() const;
@@ -29,5 +33,8 @@ class LocalOrigin {
   std::filesystem::path logFile_;
   pid_t pid_ = -1;
 };
+
+// A file of `size` bytes of `fill`, with its folders.
+void writeFilledFile(const std::filesystem::path& p, std::uint64_t size, char fill);
 
 }  // namespace corvessa::testing

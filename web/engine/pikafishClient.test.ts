@@ -1,51 +1,12 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-import type { EngineBridge } from './engineBridge';
 import { createPikafishEngine, type PikafishEngineApi } from './pikafishEngine';
 import { PIKAFISH_NOT_IN_BROWSER, createPikafishLifecycle } from './pikafishLifecycle';
 import { NNUE_NOT_ON_DESKTOP, createNnueEnsurer, type NnueStatus } from './pikafishNnue';
 
-const tick = () => new Promise((r) => setTimeout(r, 0));
+import { fakeBridge, tick } from './testkit/fakeBridge';
 
-/** A bridge whose answers the test gives by hand. */
-function fakeBridge() {
-  const calls: { cmd: string; args?: Record<string, unknown>; resolve: (v: unknown) => void; reject: (e: unknown) => void }[] = [];
-  const listeners = new Map<string, Set<(e: { payload: unknown }) => void>>();
-  let listenDelay: Promise<void> = Promise.resolve();
-  const bridge: EngineBridge = {
-    invoke(cmd, args) {
-      return new Promise((resolve, reject) => calls.push({ cmd, args, resolve, reject }));
-    },
-    async listen(event, handler) {
-      await listenDelay;
-      if (!listeners.has(event)) listeners.set(event, new Set());
-      listeners.get(event)!.add(handler);
-      return () => listeners.get(event)!.delete(handler);
-    },
-  };
-  return {
-    bridge,
-    calls,
-    emit(event: string, payload: unknown) {
-      for (const h of listeners.get(event) ?? []) h({ payload });
-    },
-    listenerCount: (event: string) => listeners.get(event)?.size ?? 0,
-    holdListens(p: Promise<void>) {
-      listenDelay = p;
-    },
-    answer(cmd: string, value: unknown = null) {
-      const i = calls.findIndex((c) => c.cmd === cmd);
-      assert.ok(i >= 0, `no pending ${cmd}`);
-      calls.splice(i, 1)[0].resolve(value);
-    },
-    fail(cmd: string, error: unknown) {
-      const i = calls.findIndex((c) => c.cmd === cmd);
-      assert.ok(i >= 0, `no pending ${cmd}`);
-      calls.splice(i, 1)[0].reject(error);
-    },
-  };
-}
 
 test('the facade maps calls and events, and a listener removed early never delivers', async () => {
   const fb = fakeBridge();

@@ -4,9 +4,9 @@
 // time, however many callers: the host writes each download to one partial
 // file.
 
-import { DATA_GATEWAY_ORIGIN, MODEL_HUB_BASE_URL } from '../frame/endpoints';
+import { DATA_GATEWAY_ORIGIN, MODEL_HUB_BASE_URL } from '../platform/endpoints';
 import { errorText, isDesktopShell, loadEngineBridge, type EngineBridge, type Unlisten } from '../engine/engineBridge';
-import { storageGetString, storageSetString } from '../storage/persistedStore';
+import { storageGetString, storageSetString } from '../platform/storage/persistedStore';
 
 export const RECOGNITION_POSE_FILENAME = '4_v6-0301.onnx';
 export const RECOGNITION_LAYOUT_FILENAME = 'nano_v3-0319.onnx';

@@ -108,7 +108,7 @@ function HistoryRow({ game, source }: { game: PlayedGame; source: string }) {
           {`${levelText} · ${movesText}`}
         </ThemedText>
         {source ? (
-          <ThemedText type="small" numberOfLines={1}>
+          <ThemedText type="small" numberOfLines={1} testID="history.source">
             {source}
           </ThemedText>
         ) : null}

@@ -17,7 +17,9 @@ if (!tool) {
   console.error('usage: check-host.mjs <recognize-image> [fixtures folder]');
   process.exit(2);
 }
-const CORNER_TOLERANCE = 6; // working-image pixels
+// Working-image pixels: far below what a wrong corner order or scale gives, and
+// clear of a one-bin change on another CPU (a bin is 2 to 4 of these pixels).
+const CORNER_TOLERANCE = 10;
 
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'recog-check-'));
 const [pose, layout] = RECOGNITION_MODELS.map((m) => {

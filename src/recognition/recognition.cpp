@@ -78,6 +78,11 @@ void registerRecognitionCommands(CommandTable& table) {
     return pathReply(stageImage(ctx.app.tempDir(), sourcePath));
   });
 
+  // The clipboard itself is read on the main thread; this task only waits.
+  table.add("recognition_paste_clipboard_image", Runs::Task, [](Args&, const Context& ctx) {
+    return pathReply(pasteClipboardImage(ctx.app.tempDir(), ctx.app.clipboard));
+  });
+
   table.add("recognition_save_cropped_image", Runs::Inline, [](Args& args, const Context& ctx) {
     auto bytes = args.bytes("bytes");
     if (args.failed()) return args.failure();

@@ -169,4 +169,15 @@ Result<std::string> saveCroppedImage(const fs::path& tempRoot, std::span<const s
   return target.string();
 }
 
+Result<std::string> pasteClipboardImage(const fs::path& tempRoot, ClipboardImages* clipboard) {
+  auto dir = recognitionTempDir(tempRoot);
+  if (!dir.ok()) return Error{dir.error()};
+  if (!clipboard) return Error{"clipboard_empty"};
+  auto png = clipboard->imageAsPng();
+  if (!png.ok()) return Error{png.error()};
+  fs::path target = *dir / "clipboard.png";
+  if (auto written = writeFileReplacing(target, *png); !written.ok()) return Error{written.error()};
+  return target.string();
+}
+
 }  // namespace corvessa::recognition

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "core/context.hpp"
 #include "core/reply.hpp"
 #include "core/result.hpp"
 
@@ -35,6 +36,9 @@ std::string stagedSourceName(const fs::path& source);
 Result<std::string> stageImage(const fs::path& tempRoot, const std::string& sourcePath);
 Result<Bytes> readStagedImage(const fs::path& tempRoot, const std::string& path);
 Result<std::string> saveCroppedImage(const fs::path& tempRoot, std::span<const std::uint8_t> bytes);
+
+// The clipboard's picture saved as "clipboard.png" in the staging folder.
+Result<std::string> pasteClipboardImage(const fs::path& tempRoot, ClipboardImages* clipboard);
 
 // `path` names an existing file inside the staging folder (after resolving
 // links); answers its canonical path.

@@ -15,9 +15,19 @@ namespace corvessa {
 
 class TaskRuntime;
 
+// The system clipboard's picture, read where the window's clipboard lives
+// (the main thread) and handed back as PNG bytes of 8-bit RGBA. The error is
+// "clipboard_empty" when there is no readable picture.
+class ClipboardImages {
+ public:
+  virtual ~ClipboardImages() = default;
+  virtual Result<Bytes> imageAsPng() = 0;
+};
+
 // The host-supplied `app` argument.
 struct AppHandle {
   EventSink* events = nullptr;
+  ClipboardImages* clipboard = nullptr;  // none without a window
 
   Result<fs::path> localDataDir() const { return corvessa::localDataDir(); }
   fs::path tempDir() const { return corvessa::tempDir(); }

@@ -20,6 +20,7 @@
 
 #include "app_context.hpp"
 #include "bridge.hpp"
+#include "clipboard_images.hpp"
 #include "commands.hpp"
 #include "core/paths.hpp"
 #include "core/task_runtime.hpp"
@@ -134,6 +135,8 @@ int run(int argc, char** argv) {
   BridgeEventSink events;
   Context commandContext;
   commandContext.app.events = &events;
+  QtClipboardImages clipboard;
+  commandContext.app.clipboard = &clipboard;
   commandContext.state = &engineState;
   commandContext.runtime = runtime.get();
   Dispatcher dispatcher(table, commandContext);

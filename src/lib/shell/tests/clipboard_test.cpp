@@ -1,0 +1,158 @@
+// The clipboard's picture read through Qt on the main thread, while a worker
+// waits for it, under a private Xvfb with pictures put there by xclip.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "shell/clipboard_images.hpp"
+#include "recognition/staging.hpp"
+#include "test_support/command_harness.hpp"
+
+extern char** environ;
+
+namespace corvessa {
+namespace {
+
+using testing::TempDir;
+
+bool onPath(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class Clipboard : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!onPath("Xvfb") || !onPath("xclip")) return;
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr};
+    if (posix_spawnp(&xvfb, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return;
+    ::close(fds[1]);
+    char buf[16] = {0};
+    ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+    ::close(fds[0]);
+    if (n <= 0) return;
+    std::string display = ":" + std::string(buf, static_cast<std::size_t>(n));
+    while (!display.empty() && display.back() == '\n') display.pop_back();
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "clipboard_tests";
+    static char* args[] = {name, nullptr};
+    app = new QGuiApplication(argc, args);
+  }
+  static void TearDownTestSuite() {
+    delete app;
+    app = nullptr;
+    if (xvfb > 0) {
+      ::kill(xvfb, SIGTERM);
+      ::waitpid(xvfb, nullptr, 0);
+    }
+  }
+  void SetUp() override {
+    if (!app) GTEST_SKIP() << "Xvfb and xclip are needed (scripts/setup.sh installs them)";
+  }
+
+  // xclip serves the selection from the background until another owner
+  // takes it.
+  void put(const std::string& type, const std::string& file) {
+    std::string cmd = "xclip -selection clipboard" + (type.empty() ? "" : " -t " + type) + " -i '" + file + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+
+  // A worker asks, as the command's task does; the main thread answers.
+  template <class T>
+  T fromWorker(const std::function<T()>& ask) {
+    std::optional<T> got;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      got.emplace(ask());
+      done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    return std::move(*got);
+  }
+
+  static QImage rgbaPicture() {
+    QImage img(7, 5, QImage::Format_RGBA8888);
+    for (int y = 0; y < 5; ++y) {
+      for (int x = 0; x < 7; ++x) img.setPixelColor(x, y, QColor(x * 30, y * 50, 200, 40 + x * 20 + y));
+    }
+    return img;
+  }
+
+  static QGuiApplication* app;
+  static pid_t xvfb;
+  TempDir dir;
+};
+
+QGuiApplication* Clipboard::app = nullptr;
+pid_t Clipboard::xvfb = -1;
+
+TEST_F(Clipboard, AnRgbaPngRoundTripsIntoTheStagingFolder) {
+  QImage original = rgbaPicture();
+  std::string file = (dir.path() / "in.png").string();
+  ASSERT_TRUE(original.save(QString::fromStdString(file), "PNG"));
+  put("image/png", file);
+  QtClipboardImages source;
+  auto saved = fromWorker<Result<std::string>>(
+      [&] { return recognition::pasteClipboardImage(dir.path(), &source); });
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_EQ(fs::path(*saved).filename(), "clipboard.png");
+  QImage back(QString::fromStdString(*saved));
+  ASSERT_FALSE(back.isNull());
+  back = back.convertToFormat(QImage::Format_RGBA8888);
+  ASSERT_EQ(back.size(), original.size());
+  for (int y = 0; y < 5; ++y) {
+    EXPECT_EQ(0, std::memcmp(back.constScanLine(y), original.constScanLine(y), 7 * 4)) << "row " << y;
+  }
+}
+
+TEST_F(Clipboard, AnotherPictureFormatIsReadToo) {
+  QImage original = rgbaPicture().convertToFormat(QImage::Format_RGB888);
+  std::string file = (dir.path() / "in.bmp").string();
+  ASSERT_TRUE(original.save(QString::fromStdString(file), "BMP"));
+  put("image/bmp", file);
+  QtClipboardImages source;
+  auto png = fromWorker<Result<Bytes>>([&] { return source.imageAsPng(); });
+  ASSERT_TRUE(png.ok()) << png.error();
+  QImage back = QImage::fromData(QByteArray(reinterpret_cast<const char*>(png->data()), qsizetype(png->size())), "PNG");
+  ASSERT_EQ(back.size(), original.size());
+  EXPECT_EQ(back.pixelColor(3, 2), original.pixelColor(3, 2));
+}
+
+TEST_F(Clipboard, TextAloneIsEmpty) {
+  std::string file = (dir.path() / "text.txt").string();
+  std::ofstream(file) << "rnbakabnr/9/1c5c1";
+  put("", file);
+  QtClipboardImages source;
+  auto png = fromWorker<Result<Bytes>>([&] { return source.imageAsPng(); });
+  ASSERT_FALSE(png.ok());
+  EXPECT_EQ(png.error(), "clipboard_empty");
+}
+
+TEST_F(Clipboard, AMainThreadThatNeverAnswersTimesOut) {
+  QtClipboardImages source(std::chrono::milliseconds(50));
+  // Nobody runs the main thread's events here.
+  auto png = source.imageAsPng();
+  ASSERT_FALSE(png.ok());
+  EXPECT_EQ(png.error(), "the clipboard read did not answer in time");
+  QCoreApplication::processEvents();  // the late step runs into a reply nobody waits for
+}
+
+}  // namespace
+}  // namespace corvessa

@@ -26,8 +26,6 @@ const XIANGQI_FORBIDDEN_PACKAGES = /^(react|react-native|react-dom|react-i18next
 // Board modules that still compute from the rules core: the move sound needs
 // check and mate, the choice arrows print a line's label.
 const BOARD_RULE_USERS = new Set(['web/board/moveFeedbackKind.ts', 'web/board/ChoiceArrows.tsx']);
-// Modules that still speak to the engine themselves, until they search through it.
-const ENGINE_TEXT_WRITERS = new Set(['web/play/engineGame.ts', 'web/review/gameReview.ts']);
 // The start of every command line the engine understands, as a string literal.
 const UCI_TEXT = /(['"`])(uci|isready|ucinewgame|stop|quit|ponderhit|(go|position|setoption|debug|register)\s[^'"`]*)\1/;
 
@@ -103,7 +101,7 @@ export function importBreaches(root) {
         breaches.push(`${rel}: board imports rules beyond types (${spec})`);
       }
     }
-    if (from !== 'engine' && !isTest && !ENGINE_TEXT_WRITERS.has(rel)) {
+    if (from !== 'engine' && !isTest) {
       const lines = text.split('\n');
       for (const [i, line] of lines.entries()) {
         if (UCI_TEXT.test(line)) breaches.push(`${rel}:${i + 1}: writes engine protocol text outside web/engine`);

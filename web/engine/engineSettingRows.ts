@@ -1,8 +1,7 @@
 // The rows of the advanced engine panel: which values each stepper walks
 // through and how a value reads. null ("automatic") is always the first stop.
 
-import { ENGINE_DEPTH_MAX, ENGINE_DEPTH_MIN, ENGINE_MULTIPV_MAX, type EngineSettings } from './engineSettings';
-import { HINT_MULTIPV } from './engineSession';
+import { ENGINE_DEPTH_MAX, ENGINE_DEPTH_MIN, ENGINE_MULTIPV_MAX, type EngineSettings, HINT_MULTIPV } from './engineSettings';
 import { pikafishHashChoices, pikafishThreadChoices, pikafishUciOptions, type PikafishHostInfo } from './pikafishUciOptions';
 
 export type EngineSettingField = keyof EngineSettings;

@@ -8,6 +8,8 @@ export interface EngineSettings {
   depth: number | null;
 }
 
+/** Lines searched at once when the user leaves the number automatic. */
+export const HINT_MULTIPV = 2;
 export const ENGINE_MULTIPV_MAX = 5;
 export const ENGINE_DEPTH_MIN = 1;
 export const ENGINE_DEPTH_MAX = 30;

@@ -27,7 +27,7 @@ import { useEngineSettingsStore } from '../engine/engineSettingsStore';
 import { DEFAULT_ENGINE_SETTINGS, type EngineSettings } from '../engine/engineSettings';
 import { reapplyPikafishUciOptions } from '../engine/pikafishLifecycle';
 import { QUALITY_COLOR, qualityLabelKey } from '../engine/evalScale';
-import { ILLEGAL_POSITION_KEY } from '../engine/engineSession';
+import { ILLEGAL_POSITION_KEY } from '../engine/engineClient';
 import { useEngineGame, type UseEngineGame } from './useEngineGame';
 import { shouldPlaySquarePress } from './engineGame';
 import { usePlayHistoryStore } from '../history/playHistoryStore';

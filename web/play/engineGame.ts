@@ -1,80 +1,64 @@
 // The game layer behind the play screen: the position and its moves, the
-// human's presses, the play filters (third repetition, perpetual check), the
-// engine's moves with a minimum thinking time, hints and the coach. It owns an
-// EngineSession for the UCI dialogue and mirrors everything into one
+// human's presses, when the engine plays (with a minimum thinking time), and
+// when hints and the coach search. The rules' verdicts come from the rules
+// core (playRules), the hint and coach readings from their own modules, and
+// every search goes through an EngineSession. Everything is mirrored into one
 // immutable snapshot that React reads through useSyncExternalStore.
 //
 // No React here, and time comes from an injected clock, so the whole loop can
 // be driven line by line and millisecond by millisecond in tests.
 
 import {
-  adjudicateRules,
+  appendPlayedMove,
   applyFromTo,
   boardToFen,
+  buildMove,
   cloneBoard,
   findKing,
+  gameEndAfter,
   getSquare,
   initialBoard,
   isCheckmated,
   isInCheck,
-  isMoveLegalForPlay,
-  legalMovesFor,
+  legalTargetsFrom,
   moveToUci,
   nonRepeatingMoves,
-  notationFromMove,
+  otherSide,
   parseUciMove,
-  perpetualCheckForcedLoss,
+  playRefusal,
   positionCounts,
   validateCustomPosition,
   validateFenForEngine,
-  wouldRepeatThirdTime,
   type Board,
+  type DrawnReason,
+  type GameEnd,
   type GameState,
   type Move,
+  type PlayedLine,
   type Side,
   type Square,
 } from '../xiangqi';
+import type { EngineLink } from '../engine/engineLink';
 import {
   connectEngineSession,
   EngineSession,
   ILLEGAL_POSITION_KEY,
   type EngineStatus,
   type SearchPosition,
-} from '../engine/engineSession';
-import {
-  classifyCpLoss,
-  coachBeforeFromInfo,
-  cpLoss,
-  evalRedCp,
-  shouldAlertCoach,
-  type MoveQuality,
-} from '../engine/evalScale';
-import type { EngineLink } from '../engine/engineLink';
-import { HINT_MAX_LOSS_CP, orderHintPvs, selectHintPvs } from './hints';
+} from './engineSession';
+import { coachFeedbackFor, coachRecordFrom, type CoachFeedback, type CoachRecord } from './coach';
+import { hintFromSearch } from './hints';
 import { FULL_DEPTH } from './playLevels';
 import { DEFAULT_ENGINE_SIDES, isEngineSide, type EngineSides } from './playPreferences';
+
+export { buildMove, shouldPlaySquarePress } from '../xiangqi';
+export type { CoachFeedback, DrawnReason, EngineLink };
 
 export const ENGINE_MIN_THINK_MS = 1500;
 export const ENGINE_VS_ENGINE_PAUSE_MS = 1000;
 export const NOTICE_MS = 2500;
 export const NOTICE_NO_REPETITION = 'play.status.noRepetition';
 export const NOTICE_NO_PERPETUAL = 'play.status.noPerpetualCheck';
-
-export type DrawnReason = 'sixtyMove' | 'repetition';
-
-export interface CoachFeedback {
-  quality: MoveQuality;
-  cpLoss: number;
-  bestMove: Move;
-  playedMove: Move;
-}
-
-interface CoachRecord {
-  evalRedBefore: number;
-  bestUci: string;
-  bestMove: Move;
-  mover: Side;
-}
 
 export interface EngineGameOptions {
   engineSides?: EngineSides;
@@ -120,15 +104,9 @@ export const REAL_CLOCK: GameClock = {
   clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
 };
 
-export type { EngineLink };
-
 interface StartRecord {
   state: GameState;
   side: Side;
-}
-
-function otherSide(side: Side): Side {
-  return side === 'red' ? 'black' : 'red';
 }
 
 function sameSquare(a: Square | null, b: Square | null): boolean {
@@ -147,57 +125,6 @@ function copyState(state: GameState): GameState {
     moves: [...state.moves],
     sideToMove: state.sideToMove,
   };
-}
-
-/** Builds a played move (notation, capture, flags) on the board before it. */
-export function buildMove(board: Board, from: Square, to: Square, side: Side): { move: Move; after: Board } | null {
-  const piece = getSquare(board, from.col, from.row);
-  if (!piece || piece.side !== side) return null;
-  const check = isMoveLegalForPlay(board, from, to, side);
-  if (!check.ok) return null;
-  const applied = applyFromTo(board, from, to);
-  if (!applied.ok) return null;
-  const captured = applied.captured ?? undefined;
-  const flags: ('check' | 'captureAdvisor')[] = [];
-  if (isInCheck(applied.newBoard, otherSide(side))) flags.push('check');
-  if (captured && captured.type === 'S') flags.push('captureAdvisor');
-  const move: Move = {
-    side,
-    notation: notationFromMove(board, from, to, piece),
-    piece,
-    from,
-    to,
-    ...(captured ? { captured } : {}),
-    ...(flags.length ? { flags } : {}),
-  };
-  return { move, after: applied.newBoard };
-}
-
-/**
- * A press that belongs to play: the selected square again, a legal target of
- * the selected piece, or a piece of the side to move that can move at all.
- * Other presses are free for marking squares.
- */
-export function shouldPlaySquarePress(board: Board, square: Square, side: Side, selected: Square | null): boolean {
-  if (selected) {
-    if (sameSquare(selected, square)) return true;
-    if (isMoveLegalForPlay(board, selected, square, side).ok) return true;
-  }
-  const piece = getSquare(board, square.col, square.row);
-  if (!piece || piece.side !== side) return false;
-  for (let row = 0; row < 10; row++) {
-    for (let col = 0; col < 9; col++) {
-      if (isMoveLegalForPlay(board, square, { col, row }, side).ok) return true;
-    }
-  }
-  return false;
-}
-
-function appendMove(state: GameState, move: Move, after: Board): GameState {
-  const capturedRed = [...state.capturedRed];
-  const capturedBlack = [...state.capturedBlack];
-  if (move.captured) (move.side === 'black' ? capturedRed : capturedBlack).push(move.captured);
-  return { board: after, capturedRed, capturedBlack, moves: [...state.moves, move], sideToMove: state.sideToMove };
 }
 
 export class EngineGame {
@@ -419,14 +346,20 @@ export class EngineGame {
   private legalTargets(): Square[] {
     const from = this.selected;
     if (!from || this.isOver || this.isEngineTurn()) return [];
-    const targets: Square[] = [];
-    for (let row = 0; row < 10; row++) {
-      for (let col = 0; col < 9; col++) {
-        if (col === from.col && row === from.row) continue;
-        if (isMoveLegalForPlay(this.game.board, from, { col, row }, this.sideToMove).ok) targets.push({ col, row });
-      }
-    }
-    return targets;
+    return legalTargetsFrom(this.game.board, from, this.sideToMove);
+  }
+
+  /** The game so far, as the rules core reads it. */
+  private line(): PlayedLine {
+    return { startBoard: this.startBoard, startSide: this.startSide, moves: this.game.moves };
+  }
+
+  /** Records how the game ended, if it has. */
+  private settleEnd(end: GameEnd | null): boolean {
+    if (end === null) return false;
+    if ('winner' in end) this.winner = end.winner;
+    else this.drawnReason = end.drawn;
+    return true;
   }
 
   private buildSnapshot(): EngineGameSnapshot {
@@ -474,7 +407,9 @@ export class EngineGame {
 
   private flush(): void {
     // Reacting to a change may change things again; settle before publishing.
-    for (let guard = 0; this.dirty && guard < 8; guard++) {
+    // Each standing rule acts only when the state calls for it and its action
+    // changes that state, so the passes end.
+    while (this.dirty) {
       this.dirty = false;
       this.batchDepth += 1;
       try {
@@ -545,8 +480,7 @@ export class EngineGame {
     this.coachSearchedAt = at;
     // The coach never speaks about a position the engine cannot take.
     if (!this.positionIsLegal()) return;
-    this.session.coachInfo = null;
-    this.session.coachBestMove = null;
+    this.session.clearCoachReading();
     this.session.startSearch('coach');
   }
 
@@ -580,21 +514,9 @@ export class EngineGame {
 
   private playHumanMove(move: Move, after: Board): void {
     const side = move.side;
-    const mates = isCheckmated(after, otherSide(side));
-    if (!mates) {
-      const counts = this.counts();
-      if (
-        wouldRepeatThirdTime(counts, this.game.board, move.from, move.to, side) &&
-        nonRepeatingMoves(counts, this.game.board, side) !== null
-      ) {
-        this.showNotice(NOTICE_NO_REPETITION);
-        return;
-      }
-    }
-    const movesAfter = [...this.game.moves, move];
-    const verdict = adjudicateRules(this.startBoard, this.startSide, movesAfter);
-    if (!mates && verdict?.kind === 'perpetualLoss' && verdict.loser === side) {
-      this.showNotice(NOTICE_NO_PERPETUAL);
+    const refusal = playRefusal(this.line(), this.game.board, move, after);
+    if (refusal !== null) {
+      this.showNotice(refusal === 'repetition' ? NOTICE_NO_REPETITION : NOTICE_NO_PERPETUAL);
       return;
     }
 
@@ -603,26 +525,11 @@ export class EngineGame {
 
     this.hintMoves = [];
     this.clearNotice();
-    this.game = appendMove(this.game, move, after);
+    this.game = appendPlayedMove(this.game, move, after);
     this.selected = null;
     this.sideToMove = otherSide(side);
 
-    let ended = false;
-    if (mates) {
-      this.winner = side;
-      ended = true;
-    } else if (verdict?.kind === 'draw') {
-      this.drawnReason = verdict.reason;
-      ended = true;
-    } else if (verdict?.kind === 'perpetualLoss') {
-      // The other side has been checking without end: it loses.
-      this.winner = side;
-      ended = true;
-    } else if (this.everyMoveIsPerpetual(this.sideToMove)) {
-      this.winner = side;
-      ended = true;
-    }
-    if (ended) {
+    if (this.settleEnd(gameEndAfter(this.line(), after, side))) {
       this.session.stopSearch();
       this.clearCoach();
       this.changed();
@@ -634,7 +541,7 @@ export class EngineGame {
       this.coachPlayed = move;
       this.coachPause = true;
       this.coachFeedback = null;
-      this.session.coachInfo = null;
+      this.session.clearCoachInfo();
       if (this.session.activeKind !== null) this.session.queueSearch({ kind: 'coachAfter' });
       else this.session.startSearch('coachAfter');
       this.changed();
@@ -648,32 +555,10 @@ export class EngineGame {
     this.changed();
   }
 
-  /**
-   * A side whose every legal move would be refused as perpetual check has no
-   * move left that the rules allow: it loses, rather than being stuck.
-   */
-  private everyMoveIsPerpetual(side: Side): boolean {
-    const board = this.game.board;
-    const counts = this.counts();
-    // Only moves that repeat a position a third time can be perpetual check:
-    // a cheap test first, the full verdict only when every move repeats.
-    for (const m of legalMovesFor(board, side)) {
-      if (!wouldRepeatThirdTime(counts, board, m.from, m.to, side)) return false;
-    }
-    const verdict = perpetualCheckForcedLoss(this.startBoard, this.startSide, this.game.moves);
-    return verdict?.kind === 'perpetualLoss' && verdict.loser === side;
-  }
-
+  /** The coach's note on the position before `mover`'s move: its latest reading, else the note kept from before. */
   private coachRecordFor(mover: Side): CoachRecord | null {
-    const info = this.session.coachInfo;
-    if (info) {
-      const before = coachBeforeFromInfo(info, mover, { bestmoveUci: this.session.coachBestMove });
-      const parsed = before ? parseUciMove(before.bestUci) : null;
-      const built = parsed ? buildMove(this.game.board, parsed.from, parsed.to, mover) : null;
-      if (before && built) {
-        return { evalRedBefore: before.evalRedBefore, bestUci: before.bestUci, bestMove: built.move, mover };
-      }
-    }
+    const fresh = coachRecordFrom(this.session.coachInfo, this.session.coachBestMove, this.game.board, mover);
+    if (fresh) return fresh;
     if (this.coachRecord && this.coachRecord.mover === mover) return this.coachRecord;
     return null;
   }
@@ -753,21 +638,13 @@ export class EngineGame {
         this.changed();
         return;
       }
-      this.game = appendMove(this.game, built.move, built.after);
+      this.game = appendPlayedMove(this.game, built.move, built.after);
       this.sideToMove = otherSide(side);
       this.selected = null;
-      if (isCheckmated(built.after, this.sideToMove)) {
-        this.winner = side;
-      } else {
-        const verdict = adjudicateRules(this.startBoard, this.startSide, this.game.moves);
-        if (verdict?.kind === 'draw') this.drawnReason = verdict.reason;
-        else if (verdict?.kind === 'perpetualLoss') this.winner = otherSide(verdict.loser);
-        else if (this.everyMoveIsPerpetual(this.sideToMove)) this.winner = side;
-      }
+      this.settleEnd(gameEndAfter(this.line(), built.after, side));
       this.session.clearActive();
       this.coachRecord = null;
-      this.session.coachInfo = null;
-      this.session.coachBestMove = null;
+      this.session.clearCoachReading();
       this.session.setStatus('ready');
       this.changed();
     } catch {
@@ -814,19 +691,12 @@ export class EngineGame {
   private finishHint(best: string | null): void {
     this.session.clearActive();
     this.session.setHintLoading(false);
-    const window = this.hintMultiPv == null ? HINT_MAX_LOSS_CP : Infinity;
-    const pvs = selectHintPvs(orderHintPvs(this.session.pvTable, best), window);
-    const moves: Move[] = [];
-    for (const pv of pvs) {
-      const parsed = parseUciMove(pv.uci);
-      const built = parsed ? buildMove(this.game.board, parsed.from, parsed.to, this.sideToMove) : null;
-      if (built) moves.push(built.move);
-    }
-    this.hintMoves = moves;
-    if (this.coachEnabled && pvs.length > 0) {
-      const first = pvs[0];
-      this.session.coachBestMove = first.uci;
-      this.session.coachInfo = { depth: FULL_DEPTH, scoreCp: first.scoreCp, mate: first.mate, pv: first.uci };
+    const hint = hintFromSearch(this.session.pvTable, best, this.hintMultiPv, this.game.board, this.sideToMove);
+    this.hintMoves = hint.moves;
+    if (this.coachEnabled && hint.lines.length > 0) {
+      // The hint's first line is as good a look at the position as the coach's own.
+      const first = hint.lines[0];
+      this.session.primeCoach({ depth: FULL_DEPTH, scoreCp: first.scoreCp, mate: first.mate, pv: first.uci }, first.uci);
     }
     this.changed();
   }
@@ -837,20 +707,11 @@ export class EngineGame {
     this.session.clearActive();
     const record = this.coachRecord;
     const played = this.coachPlayed;
-    const info = this.session.coachInfo;
-    const evalAfter = info ? evalRedCp(info, this.sideToMove) : null;
-    if (!best || !record || !played || evalAfter === null) {
-      this.coachPause = false;
-      this.changed();
-      return;
-    }
-    const loss = cpLoss(record.evalRedBefore, evalAfter, record.mover);
-    const quality = classifyCpLoss(loss);
-    if (shouldAlertCoach(quality)) {
-      this.coachFeedback = { quality, cpLoss: loss, bestMove: record.bestMove, playedMove: played };
-    } else {
-      this.coachPause = false;
-    }
+    const feedback =
+      best && record && played ? coachFeedbackFor(record, played, this.session.coachInfo, this.sideToMove) : null;
+    // Feedback keeps the pause until the player has read it.
+    if (feedback) this.coachFeedback = feedback;
+    else this.coachPause = false;
     this.changed();
   }
 
@@ -877,8 +738,7 @@ export class EngineGame {
       // The position before the mistake was already looked at: keep that
       // verdict for the next try instead of the evaluation after the mistake.
       this.coachRecord = record;
-      this.session.coachInfo = null;
-      this.session.coachBestMove = null;
+      this.session.clearCoachReading();
       this.coachSearchedAt = this.uciMoves().join(' ');
       this.changed();
     });
@@ -899,7 +759,7 @@ export class EngineGame {
     for (const move of moves) {
       const applied = applyFromTo(game.board, move.from, move.to);
       if (!applied.ok) break;
-      game = appendMove(game, move, applied.newBoard);
+      game = appendPlayedMove(game, move, applied.newBoard);
     }
     this.game = game;
     this.sideToMove = game.moves.length ? otherSide(game.moves[game.moves.length - 1].side) : side;
@@ -918,13 +778,9 @@ export class EngineGame {
       this.clearCoach();
       this.coachSearchedAt = null;
       this.engineHalted = false;
-      this.session.critical = false;
+      this.session.clearRefusal();
       this.session.setErrorMessage(this.positionIsLegal() ? null : ILLEGAL_POSITION_KEY);
-      const status = this.session.status;
-      if (status !== 'error' && status !== 'idle') {
-        this.sendLine('ucinewgame');
-        this.session.setStatus('ready');
-      }
+      this.session.newGame();
       this.changed();
     });
   };
@@ -946,7 +802,7 @@ export class EngineGame {
       this.clearCoach();
       this.coachSearchedAt = null;
       this.session.stopSearch();
-      this.session.critical = false;
+      this.session.clearRefusal();
       if (this.engineHalted) {
         this.engineHalted = false;
         if (this.session.errorMessage === ILLEGAL_POSITION_KEY && this.positionIsLegal()) {

@@ -1,5 +1,7 @@
 // Engine lines offered as hints: their ordering, the window of near-best lines
-// that are shown, and the move the engine plays from a MultiPV table.
+// that are shown, the move the engine plays from a MultiPV table, and the
+// hint a finished search gives.
+import { buildMove, parseUciMove, type Board, type Move, type Side } from '../xiangqi';
 
 /** One engine line, scored from the side to move's view. */
 export interface HintPv {
@@ -11,7 +13,6 @@ export interface HintPv {
 /** MultiPV line number → the line's first move and score. */
 export type HintTable = ReadonlyMap<number, HintPv>;
 
-export const HINT_MULTIPV = 2;
 export const HINT_MAX_MOVETIME_MS = 8000;
 export const HINT_MAX_LOSS_CP = 90;
 
@@ -48,4 +49,26 @@ export function selectHintPvs(pvs: readonly HintPv[], maxLoss: number = HINT_MAX
 
 export function bestHintUci(table: HintTable, fallbackUci?: string | null): string | null {
   return orderHintPvs(table, fallbackUci)[0]?.uci ?? null;
+}
+
+/**
+ * The hint a finished search gives on `board`, `side` to move: its near-best
+ * lines (every line when the user chose how many) and those lines' moves.
+ */
+export function hintFromSearch(
+  table: HintTable,
+  bestmove: string | null,
+  userLines: number | null,
+  board: Board,
+  side: Side,
+): { lines: HintPv[]; moves: Move[] } {
+  const window = userLines == null ? HINT_MAX_LOSS_CP : Infinity;
+  const lines = selectHintPvs(orderHintPvs(table, bestmove), window);
+  const moves: Move[] = [];
+  for (const pv of lines) {
+    const parsed = parseUciMove(pv.uci);
+    const built = parsed ? buildMove(board, parsed.from, parsed.to, side) : null;
+    if (built) moves.push(built.move);
+  }
+  return { lines, moves };
 }

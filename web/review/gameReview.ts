@@ -12,9 +12,9 @@ import {
   type MoveQuality,
   type PvStep,
 } from '../engine/evalScale';
+import { EngineClient, ILLEGAL_POSITION_KEY, connectEngine } from '../engine/engineClient';
 import type { EngineLink } from '../engine/engineLink';
-import { ILLEGAL_POSITION_KEY } from '../engine/engineSession';
-import { multipvIndexOf, parseUciInfoLine, type UciInfo } from '../engine/uciInfo';
+import type { UciInfo } from '../engine/uciInfo';
 
 export const REVIEW_DEPTH = 12;
 export const BEST_LINE_MAX_STEPS = 8;
@@ -123,14 +123,10 @@ export class GameReviewAnalysis {
   private listeners = new Set<() => void>();
   private send: (line: string) => void = () => {};
   private closed = false;
-
-  // The search in flight.
-  private position = -1;
-  private started = 0;
-  private received = 0;
-  private lastInfo: UciInfo | null = null;
-  /** Waiting for "readyok" after our "stop": answers before it belong to someone else. */
-  private syncing = false;
+  private readonly engine = new EngineClient({
+    send: (line) => this.send(line),
+    onReady: () => this.analyse(0),
+  });
 
   constructor(input: { startFen: string; uciMoves: readonly string[] }) {
     this.startFen = input.startFen.trim();
@@ -158,7 +154,6 @@ export class GameReviewAnalysis {
       this.setError(ILLEGAL_POSITION_KEY);
       return () => {};
     }
-    let running = false;
     this.send = (line) => {
       if (this.closed) return;
       try {
@@ -167,34 +162,17 @@ export class GameReviewAnalysis {
         // No engine to talk to: the start has failed or will, and says so.
       }
     };
-    const errors = link.addErrorListener(({ message }) => {
-      if (!this.closed) this.setError(message);
+    const release = connectEngine(link, {
+      onLine: (line) => this.handleLine(line),
+      onError: (message) => this.setError(message),
+      onStarted: () => this.beginAnalysis(),
+      onStartFailed: (message) => this.setError(message),
     });
-    const output = link.addOutputListener(({ line }) => {
-      if (!this.closed) this.handleLine(line);
-    });
-    const starting = link.start().then(
-      () => {
-        running = true;
-        if (this.closed) return true;
-        this.send('uci');
-        this.send('isready');
-        this.send('ucinewgame');
-        this.beginAnalysis();
-        return true;
-      },
-      (error: unknown) => {
-        if (!this.closed) this.setError(error instanceof Error ? error.message : String(error));
-        return false;
-      },
-    );
     return () => {
       if (this.closed) return;
-      if (running) this.send('stop');
+      this.engine.stop();
       this.closed = true;
-      errors.remove();
-      output.remove();
-      void starting.then((took) => (took ? link.stop().catch(() => {}) : undefined));
+      release();
     };
   }
 
@@ -204,39 +182,13 @@ export class GameReviewAnalysis {
     this.status = 'analyzing';
     this.publish();
     // Another screen may have left a search running on the shared engine:
-    // stop it and let "readyok" mark where its answer has passed.
-    this.syncing = true;
-    this.send('stop');
-    this.send('ucinewgame');
-    this.send('isready');
+    // stop it; its answer comes before "readyok" and is not read as ours.
+    this.engine.introduce({ stopRunning: true });
   }
 
-  handleLine(raw: string): void {
-    const line = raw.trim();
+  handleLine(line: string): void {
     if (this.status !== 'analyzing') return;
-    if (this.syncing) {
-      if (line === 'readyok') {
-        this.syncing = false;
-        this.analyse(0);
-      }
-      return;
-    }
-    if (line.startsWith('info ')) {
-      const info = parseUciInfoLine(line);
-      // Only the engine's preferred line counts.
-      if (info && (info.scoreCp !== null || info.mate !== null) && multipvIndexOf(line) === 1) this.lastInfo = info;
-      return;
-    }
-    if (line.startsWith('bestmove')) {
-      this.received += 1;
-      if (this.received < this.started || this.position < 0) return;
-      const p = this.position;
-      this.position = -1;
-      this.values[p] = this.lastInfo ? evalRedCp(this.lastInfo, this.sideAt(p)) : null;
-      this.pvs[p] = this.lastInfo?.pv ?? null;
-      this.publish();
-      this.analyse(p + 1);
-    }
+    this.engine.handleLine(line);
   }
 
   private sideAt(p: number): Side {
@@ -256,14 +208,22 @@ export class GameReviewAnalysis {
         this.publish();
         continue;
       }
-      this.position = p;
-      this.lastInfo = null;
-      this.started += 1;
-      this.send('setoption name MultiPV value 1');
-      this.send(
-        p === 0 ? `position fen ${this.startFen}` : `position fen ${this.startFen} moves ${this.moves.slice(0, p).join(' ')}`,
+      let best: UciInfo | null = null;
+      this.engine.search(
+        { position: { startFen: this.startFen, moves: this.moves.slice(0, p) }, lines: 1, depth: REVIEW_DEPTH },
+        {
+          onInfo: (info, line) => {
+            // Only the engine's preferred line counts.
+            if (line === 1 && (info.scoreCp !== null || info.mate !== null)) best = info;
+          },
+          onBestMove: () => {
+            this.values[p] = best ? evalRedCp(best, this.sideAt(p)) : null;
+            this.pvs[p] = best?.pv ?? null;
+            this.publish();
+            this.analyse(p + 1);
+          },
+        },
       );
-      this.send(`go depth ${REVIEW_DEPTH}`);
       return;
     }
   }

@@ -10,6 +10,7 @@ export * from './moves';
 export * from './notation';
 export * from './gameState';
 export * from './adjudication';
+export * from './playRules';
 export * from './cuc';
 export * from './setup';
 export * from './lineTree';

@@ -23,7 +23,11 @@ case "${CORVESSA_CONTENT_ORIGIN:-}" in
   https://localhost:*|https://127.0.0.1:*|https://\[::1\]:*) default_hooks=1 ;;
   *) default_hooks=0 ;;
 esac
-EXPO_PUBLIC_TEST_HOOKS="${CORVESSA_TEST_HOOKS:-$default_hooks}" \
+# The content origin is written into the page when files are transformed, so
+# the transform cache stays inside this checkout: another checkout building
+# at the same time against another origin must never share it.
+mkdir -p build/tmp
+TMPDIR="$ROOT/build/tmp" EXPO_PUBLIC_TEST_HOOKS="${CORVESSA_TEST_HOOKS:-$default_hooks}" \
 EXPO_PUBLIC_CONTENT_ORIGIN="${CORVESSA_CONTENT_ORIGIN:-}" \
   npx expo export --platform web --output-dir dist --clear >build/expo-export.log 2>&1 || {
   cat build/expo-export.log; exit 1; }

@@ -1,5 +1,5 @@
-import { PlaceholderScreen } from '../../web/shell/PlaceholderScreen';
+import { LibraryScreen } from '../../web/books/LibraryScreen';
 
 export default function Screen() {
-  return <PlaceholderScreen titleKey="library.catalogTitle" testID="aso.screen.library" inStack={false} />;
+  return <LibraryScreen />;
 }

@@ -1,0 +1,90 @@
+// The library on the real program: the catalogue tab's sections, a book's
+// catalogue opening its guide by itself the first time (and not again once
+// finished), progress marks from stored solve records, and the last visit.
+// Screenshots land in build/screenshots/library.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launchApp } from './app.mjs';
+import { seedProfile } from './profile.mjs';
+import { byId, waitUntil } from './page.mjs';
+
+const SHOTS = join(process.cwd(), 'build', 'screenshots', 'library');
+mkdirSync(SHOTS, { recursive: true });
+const DAY = 86_400_000;
+const BOOK = 'shi-yong-can-ju-1';
+
+async function shot(page, name) {
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(SHOTS, `${name}.png`) });
+}
+
+const record = (status, dueAt) => ({
+  status,
+  attempts: 1,
+  bestMistakes: 0,
+  lastMistakes: 0,
+  lastHints: 0,
+  solvedAt: dueAt - DAY,
+  srs: { reps: status === 'mastered' ? 3 : 1, intervalDays: 1, ease: 2.5, dueAt },
+});
+
+test('library tab, a catalogue with its guide, marks and last visit', async (t) => {
+  const { home, kv } = seedProfile('corvessa-library-');
+  t.after(() => rmSync(home, { recursive: true, force: true }));
+  const now = Date.now();
+  writeFileSync(
+    join(kv, 'training-progress.json'),
+    JSON.stringify({
+      state: { records: { [`${BOOK}:1`]: record('solved', now - 1000), [`${BOOK}:2`]: record('mastered', now + 9 * DAY), [`${BOOK}:3`]: record('solved', now + DAY) } },
+      version: 0,
+    }),
+  );
+  writeFileSync(join(kv, 'catalog-last-visit.json'), JSON.stringify({ state: { lastByCatalog: { [BOOK]: { itemBookKey: BOOK, itemId: 45 } }, recentVisit: null }, version: 0 }));
+  const app = await launchApp({ home });
+  try {
+    const { page } = app;
+    await page.setViewportSize({ width: 1000, height: 760 }).catch(() => {});
+    await byId(page, 'home.entry.play').waitFor({ timeout: 20000 });
+
+    await page.click('[data-testid="aso.tab.library"]');
+    await byId(page, 'library.section.sat-pha').waitFor({ timeout: 20000 });
+    const tabs = await page.$$eval('[role="tab"][data-testid^="library.tab."]', (els) => els.map((e) => e.getAttribute('data-testid')));
+    assert.equal(tabs.length, 5);
+    await shot(page, 'library-tab');
+    await page.click('[data-testid="library.tab.tan-cuoc"]');
+    await byId(page, 'library.section.tan-cuoc').waitFor();
+
+    // The first visit to a book with a guide opens the guide by itself.
+    await page.goto(`corvessa://app/book/${BOOK}`);
+    await byId(page, 'aso.screen.book-guide').waitFor({ timeout: 20000 });
+    await shot(page, 'guide-first-slide');
+    for (let i = 0; i < 5; i++) await page.click('[data-testid="guide.next"]');
+    await waitUntil(page, () => !document.querySelector('[data-testid="guide.skip"]'), null, 'the last slide');
+    assert.equal(await page.locator('[data-testid="guide.skip"]').count(), 0);
+    await shot(page, 'guide-last-slide');
+    await page.click('[data-testid="guide.next"]');
+
+    // Back on the catalogue: marks, and the last visit's chapter opened at its item.
+    const last = byId(page, `catalog.item.${BOOK}:45`);
+    await last.waitFor({ timeout: 20000 });
+    assert.equal(await last.getAttribute('aria-current'), 'location');
+    await shot(page, 'catalog-last-visit');
+    await page.click(`[data-testid="catalog.group.${await page.$eval('[data-testid^="catalog.group."]', (e) => e.getAttribute('data-testid').slice('catalog.group.'.length))}"]`);
+    await byId(page, `catalog.mark.${BOOK}:1`).waitFor({ timeout: 10000 });
+    const marks = await Promise.all([1, 2, 3].map((id) => byId(page, `catalog.mark.${BOOK}:${id}`).textContent()));
+    assert.deepEqual(marks, ['●', '★', '✓']);
+    assert.match(await byId(page, 'catalog.progress').textContent(), /Solved 3\/300.*1 due for review/);
+    await page.evaluate(() => document.querySelector('[data-testid="catalog.list"]')?.scrollTo(0, 0));
+    await shot(page, 'catalog-marks');
+
+    // Coming back again does not open the guide: it was finished.
+    await page.goto(`corvessa://app/book/${BOOK}`);
+    await byId(page, 'catalog.list').waitFor({ timeout: 20000 });
+    await page.waitForTimeout(1000);
+    assert.equal(await page.locator('[data-testid="aso.screen.book-guide"]').count(), 0);
+  } finally {
+    await app.close();
+  }
+});

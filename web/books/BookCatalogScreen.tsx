@@ -1,0 +1,346 @@
+// "/book/[bookKey]": a book's chapters and items with the user's progress
+// marks; opens at the last item visited and, the first time, the book's guide.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { FlatList, Pressable, StyleSheet, View } from 'react-native';
+import { Stack, useFocusEffect, useRouter } from 'expo-router';
+import { useTranslation } from 'react-i18next';
+import Ionicons from '@expo/vector-icons/Ionicons';
+import { Fonts, Spacing, ThemedText, ms, useTheme, useThemeMode } from '../platform/themeKit';
+import { stackOptions } from '../platform/navigation';
+import { trackSelectCatalogItem, trackViewCatalog } from '../platform/analytics';
+import { useCatalogVisitStore } from '../reader/catalogVisitStore';
+import { useTrainingProgressStore } from '../training/trainingProgressStore';
+import { trainingNow } from '../training/trainingClock';
+import { bookGuideHref, getBookIndex, itemHref } from './bookRegistry';
+import { bookTitlePath } from './catalogOverlays';
+import { hasBookGuide } from './bookGuides';
+import { useCatalogOverlayBooks } from './useOverlays';
+import { libraryAccent } from './libraryAccent';
+import { bookAccentKey } from './bookAccent';
+import {
+  PROGRESS_MARKS,
+  catalogListRows,
+  catalogProgress,
+  catalogSections,
+  catalogTabs,
+  lastVisitTab,
+  locateItem,
+  progressMark,
+  sectionUnitCount,
+  type CatalogListRow,
+  type CatalogRowItem,
+  type CatalogSection,
+} from './catalogModel';
+
+const DUE_COLOR = '#e67e22';
+
+export type BookCatalogScreenProps = {
+  bookKey: string;
+  /** Whether the guide was seen; null while that is not known yet. */
+  guideSeen: boolean | null;
+};
+
+export function BookCatalogScreen({ bookKey, guideSeen }: BookCatalogScreenProps) {
+  const { t } = useTranslation();
+  const router = useRouter();
+  const index = useMemo(() => getBookIndex(bookKey), [bookKey]);
+  const groupBooks = useMemo(() => [bookKey, ...index.groups.map((g) => g.bookKey).filter((k): k is string => !!k)], [bookKey, index]);
+  const { textFor, locale } = useCatalogOverlayBooks(groupBooks);
+  const sections = useMemo(() => catalogSections(bookKey, index, textFor, locale, t), [bookKey, index, textFor, locale, t]);
+  const tabs = useMemo(() => catalogTabs(bookKey, sections, textFor, t), [bookKey, sections, textFor, t]);
+  const title = textFor(bookKey, bookTitlePath(), index.title);
+  const guide = hasBookGuide(bookKey);
+  const guideHref = bookGuideHref(bookKey);
+
+  const [now, setNow] = useState(trainingNow);
+  const guideOpened = useRef(false);
+  const latestGuide = useRef(guideSeen);
+  latestGuide.current = guideSeen;
+  useFocusEffect(
+    useCallback(() => {
+      trackViewCatalog(bookKey);
+      setNow(trainingNow());
+    }, [bookKey]),
+  );
+  // The guide opens itself once per screen, once it is known not to have been seen.
+  useEffect(() => {
+    if (!guide || guideSeen !== false || guideOpened.current || !guideHref) return;
+    guideOpened.current = true;
+    router.push(guideHref as never);
+  }, [guide, guideSeen, guideHref, router]);
+
+  const visitsReady = useCatalogVisitStore((s) => s._hasHydrated);
+  const lastVisit = useCatalogVisitStore((s) => s.lastByCatalog[bookKey]);
+  const setLastVisit = useCatalogVisitStore((s) => s.setLastVisit);
+  const [tab, setTab] = useState(0);
+  const tabChosen = useRef(false);
+  useEffect(() => {
+    if (tabChosen.current || !visitsReady || tabs.length === 0) return;
+    tabChosen.current = true;
+    const i = lastVisitTab(tabs, lastVisit);
+    if (i > 0) setTab(i);
+  }, [visitsReady, tabs, lastVisit]);
+
+  const open = useCallback(
+    (item: CatalogRowItem) => {
+      setLastVisit(bookKey, { itemBookKey: item.bookKey, itemId: item.id });
+      trackSelectCatalogItem({ bookKey: item.bookKey, itemId: item.id });
+      router.push(itemHref(item.bookKey, item.id) as never);
+    },
+    [bookKey, router, setLastVisit],
+  );
+
+  const shown = tabs.length ? tabs[Math.min(tab, tabs.length - 1)].sections : sections;
+  return (
+    <View style={styles.fill} testID="aso.screen.book-catalog">
+      <Stack.Screen
+        options={
+          stackOptions({
+            title,
+            headerRight: guide
+              ? () => (
+                  <Pressable
+                    accessibilityRole="button"
+                    accessibilityLabel={t('bookGuide.banner')}
+                    testID="catalog.guide"
+                    hitSlop={8}
+                    onPress={() => guideHref && router.push(guideHref as never)}
+                    style={styles.headerButton}
+                  >
+                    <Ionicons name="bulb-outline" size={22} color="#d49a38" />
+                  </Pressable>
+                )
+              : undefined,
+          }) as never
+        }
+      />
+      {tabs.length ? (
+        <View style={styles.tabs}>
+          {tabs.map((x, i) => (
+            <Pressable key={x.id} accessibilityRole="tab" aria-selected={i === tab} onPress={() => setTab(i)} testID={`catalog.tab.${x.id}`} style={styles.tab}>
+              <ThemedText type={i === tab ? 'smallBold' : 'small'}>{x.title}</ThemedText>
+            </Pressable>
+          ))}
+        </View>
+      ) : null}
+      <CatalogList
+        key={tabs.length ? tabs[Math.min(tab, tabs.length - 1)].id : 'all'}
+        catalogKey={bookKey}
+        sections={shown}
+        now={now}
+        lastVisit={visitsReady ? (lastVisit ?? null) : undefined}
+        onOpen={open}
+      />
+    </View>
+  );
+}
+
+function CatalogList({
+  catalogKey,
+  sections,
+  now,
+  lastVisit,
+  onOpen,
+}: {
+  catalogKey: string;
+  sections: CatalogSection[];
+  now: number;
+  /** undefined while the visit store is not restored. */
+  lastVisit: { itemBookKey: string; itemId: number } | null | undefined;
+  onOpen: (item: CatalogRowItem) => void;
+}) {
+  const { t } = useTranslation();
+  const theme = useTheme();
+  const accent = libraryAccent(bookAccentKey(catalogKey), useThemeMode());
+  const records = useTrainingProgressStore((s) => s.records);
+  const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set());
+  const rows = useMemo(() => catalogListRows(sections, expanded), [sections, expanded]);
+  const progress = useMemo(() => catalogProgress(sections, records, now), [sections, records, now]);
+  const list = useRef<FlatList<CatalogListRow>>(null);
+
+  // The last visit: its group opened and the list brought to it, once.
+  const [scrollTarget, setScrollTarget] = useState<{ kind: 'item' | 'group'; bookKey: string; id: number | string } | null>(null);
+  const visitDone = useRef(false);
+  useEffect(() => {
+    if (visitDone.current || !lastVisit) return;
+    const at = locateItem(sections, lastVisit);
+    if (!at) return;
+    visitDone.current = true;
+    if (sections.length > 1) setExpanded((e) => new Set(e).add(sections[at.sectionIndex].key));
+    setScrollTarget({ kind: 'item', bookKey: lastVisit!.itemBookKey, id: lastVisit!.itemId });
+  }, [lastVisit, sections]);
+  useEffect(() => {
+    if (!scrollTarget) return;
+    const i = rows.findIndex((r) =>
+      scrollTarget.kind === 'item'
+        ? r.kind === 'item' && r.item.bookKey === scrollTarget.bookKey && r.item.id === scrollTarget.id
+        : r.kind === 'group' && r.section.key === scrollTarget.id,
+    );
+    if (i < 0) return;
+    setScrollTarget(null);
+    const go = () => list.current?.scrollToIndex({ index: i, viewOffset: 8, animated: false });
+    const timer = setTimeout(() => {
+      try {
+        go();
+      } catch {
+        setTimeout(() => {
+          try {
+            go();
+          } catch {
+            // the row is not laid out yet; the user can scroll there
+          }
+        }, 150);
+      }
+    }, 0);
+    return () => clearTimeout(timer);
+  }, [rows, scrollTarget]);
+
+  const toggle = (section: CatalogSection) =>
+    setExpanded((e) => {
+      const next = new Set(e);
+      if (next.has(section.key)) next.delete(section.key);
+      else {
+        next.add(section.key);
+        setScrollTarget({ kind: 'group', bookKey: catalogKey, id: section.key });
+      }
+      return next;
+    });
+
+  const isLast = (item: CatalogRowItem) => !!lastVisit && lastVisit.itemBookKey === item.bookKey && lastVisit.itemId === item.id;
+  return (
+    <FlatList
+      ref={list}
+      data={rows}
+      keyExtractor={(r) => (r.kind === 'group' ? `g:${r.section.key}` : `i:${r.item.bookKey}:${r.item.id}`)}
+      initialNumToRender={16}
+      maxToRenderPerBatch={12}
+      windowSize={7}
+      onScrollToIndexFailed={() => {}}
+      contentContainerStyle={styles.list}
+      testID="catalog.list"
+      ListHeaderComponent={
+        progress.solved > 0 || progress.due > 0 ? (
+          <View style={styles.progress} testID="catalog.progress">
+            <ThemedText type="small" themeColor="textSecondary">
+              {t('book.progressSolved', { solved: progress.solved, total: progress.total })}
+            </ThemedText>
+            {progress.due > 0 ? (
+              <ThemedText type="small" style={{ color: DUE_COLOR }}>
+                {t('book.dueCount', { count: progress.due })}
+              </ThemedText>
+            ) : null}
+          </View>
+        ) : null
+      }
+      renderItem={({ item: row }) =>
+        row.kind === 'group' ? (
+          <Pressable
+            accessibilityRole="button"
+            aria-expanded={row.expanded}
+            onPress={() => toggle(row.section)}
+            testID={`catalog.group.${row.section.key}`}
+            style={[styles.card, { backgroundColor: theme.backgroundElement, borderColor: theme.backgroundSelected }]}
+          >
+            <View style={styles.flex}>
+              <View style={styles.tagRow}>
+                <ThemedText type="small" themeColor="textSecondary" style={styles.tag}>
+                  {row.section.label}
+                </ThemedText>
+                {row.section.handicap ? (
+                  <ThemedText type="small" style={[styles.handicap, { color: accent, borderColor: accent }]}>
+                    {`⚑ ${row.section.handicap}`}
+                  </ThemedText>
+                ) : null}
+              </View>
+              <ThemedText style={styles.groupTitle}>{row.section.title}</ThemedText>
+              <ThemedText type="small" themeColor="textSecondary" numberOfLines={2}>
+                {row.expanded || !row.section.subtitle ? sectionUnitCount(row.section, t) : row.section.subtitle}
+              </ThemedText>
+            </View>
+            <ThemedText themeColor="textSecondary">{row.expanded ? '▼' : '›'}</ThemedText>
+          </Pressable>
+        ) : (
+          <ItemRow item={row.item} last={isLast(row.item)} accent={accent} mark={progressMark(records[`${row.item.bookKey}:${row.item.id}`], now)} onOpen={onOpen} />
+        )
+      }
+    />
+  );
+}
+
+function ItemRow({
+  item,
+  last,
+  accent,
+  mark,
+  onOpen,
+}: {
+  item: CatalogRowItem;
+  last: boolean;
+  accent: string;
+  mark: ReturnType<typeof progressMark>;
+  onOpen: (item: CatalogRowItem) => void;
+}) {
+  const { t } = useTranslation();
+  const theme = useTheme();
+  return (
+    <Pressable
+      accessibilityRole="link"
+      accessibilityState={{ disabled: !item.available }}
+      aria-current={last ? 'location' : undefined}
+      accessibilityLabel={[item.title, item.subtitle, mark ? PROGRESS_MARKS[mark].glyph : undefined].filter(Boolean).join('. ')}
+      disabled={!item.available}
+      onPress={() => onOpen(item)}
+      testID={`catalog.item.${item.bookKey}:${item.id}`}
+      style={({ pressed }) => [
+        styles.card,
+        styles.itemCard,
+        { backgroundColor: last ? accent + '22' : theme.backgroundElement, borderColor: theme.backgroundSelected },
+        last && { borderLeftWidth: 3, borderLeftColor: accent },
+        { opacity: !item.available ? 0.4 : pressed ? 0.7 : 1 },
+      ]}
+    >
+      <View style={[styles.badge, { backgroundColor: last ? accent : theme.backgroundSelected }]}>
+        <ThemedText type="small" style={last ? styles.badgeLast : undefined}>
+          {item.displayIndex}
+        </ThemedText>
+      </View>
+      <View style={styles.flex}>
+        <ThemedText numberOfLines={1}>{item.title}</ThemedText>
+        {item.subtitle ? (
+          <ThemedText type="small" themeColor="textSecondary" numberOfLines={1}>
+            {item.subtitle}
+          </ThemedText>
+        ) : null}
+        {!item.available ? (
+          <ThemedText type="small" themeColor="textSecondary">
+            {t('book.noData')}
+          </ThemedText>
+        ) : null}
+      </View>
+      {mark ? (
+        <ThemedText style={{ color: PROGRESS_MARKS[mark].color }} testID={`catalog.mark.${item.bookKey}:${item.id}`}>
+          {PROGRESS_MARKS[mark].glyph}
+        </ThemedText>
+      ) : null}
+      <ThemedText themeColor="textSecondary">›</ThemedText>
+    </Pressable>
+  );
+}
+
+const styles = StyleSheet.create({
+  fill: { flex: 1 },
+  flex: { flex: 1, gap: 2 },
+  headerButton: { paddingHorizontal: Spacing.two },
+  tabs: { flexDirection: 'row', gap: Spacing.two, paddingHorizontal: Spacing.three, paddingTop: Spacing.two },
+  tab: { paddingVertical: Spacing.one, paddingHorizontal: Spacing.two },
+  list: { padding: Spacing.three, gap: Spacing.one, width: '100%', maxWidth: 760, alignSelf: 'center' },
+  progress: { flexDirection: 'row', gap: Spacing.three, marginBottom: Spacing.two },
+  card: { flexDirection: 'row', alignItems: 'center', gap: Spacing.two, padding: Spacing.three, borderRadius: 12, borderWidth: 1, marginBottom: Spacing.one },
+  itemCard: { paddingVertical: Spacing.two },
+  tagRow: { flexDirection: 'row', alignItems: 'center', gap: Spacing.two },
+  tag: { letterSpacing: 1.2 },
+  handicap: { borderWidth: 1, borderRadius: 8, paddingHorizontal: 6 },
+  groupTitle: { fontFamily: Fonts.serif, fontSize: ms(17), fontWeight: 700 },
+  badge: { width: 30, height: 30, borderRadius: 15, alignItems: 'center', justifyContent: 'center' },
+  badgeLast: { color: '#fff', fontWeight: 700 },
+});

@@ -9,6 +9,7 @@
 import { rmSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
+import { tmpdir } from 'node:os';
 import { launchApp } from '../tests/e2e/app.mjs';
 import { seedProfile } from '../tests/e2e/profile.mjs';
 import { waitUntil } from '../tests/e2e/page.mjs';
@@ -42,6 +43,8 @@ function seededRecords(now) {
 }
 
 // 1. The pure computation, in a fresh process with the page's modules.
+const recordsFile = join(tmpdir(), `corvessa-bench-records-${process.pid}.json`);
+writeFileSync(recordsFile, JSON.stringify(seededRecords(Date.now())));
 const pure = JSON.parse(
   execFileSync(
     process.execPath,
@@ -53,19 +56,20 @@ const pure = JSON.parse(
       `const load = async (p) => { const m = await import(p); return m.default && typeof m.default === 'object' ? m.default : m; };
        const { reviewSections } = await load(${JSON.stringify(join(process.cwd(), 'web/training/reviewList.ts'))});
        const { reviewRowResolver } = await load(${JSON.stringify(join(process.cwd(), 'web/training/reviewRows.ts'))});
-       const records = JSON.parse(process.env.RECORDS);
+       const records = JSON.parse((await import('node:fs')).readFileSync(process.env.RECORDS_FILE, 'utf8'));
        const resolve = reviewRowResolver({ locale: 'vi', t: (k) => k, catalogs: new Map(), library: null, sessions: null });
        const times = [];
        let rows = 0;
        for (let i = 0; i < 7; i++) { const t0 = performance.now(); const s = reviewSections(records, {}, Date.now(), resolve); times.push(performance.now() - t0); rows = s.reduce((n, x) => n + x.rows.length, 0); }
        console.log(JSON.stringify({ times, rows }));`,
     ],
-    { encoding: 'utf8', env: { ...process.env, RECORDS: JSON.stringify(seededRecords(Date.now())) }, maxBuffer: 64 << 20 },
+    { encoding: 'utf8', env: { ...process.env, RECORDS_FILE: recordsFile }, maxBuffer: 64 << 20 },
   )
     .trim()
     .split('\n')
     .at(-1),
 );
+rmSync(recordsFile, { force: true });
 console.log(`review list over 10,000 records (pure computation): median ${ms(median(pure.times))}, first ${ms(pure.times[0])}, ${pure.rows} rows`);
 
 // 2. The real program.

@@ -1,5 +1,5 @@
 // The page's Babel set-up: Expo's preset, used by the export and by jest.
-module.exports = function (api) {
+module.exports = (api) => {
   api.cache(true);
   return { presets: ['babel-preset-expo'] };
 };

@@ -21,7 +21,7 @@ let collected: string[] = [];
 let until = '';
 engine.stdout.on('data', (d) => {
   buffer += d.toString();
-  let nl;
+  let nl: number;
   while ((nl = buffer.indexOf('\n')) >= 0) {
     const line = buffer.slice(0, nl).trim();
     buffer = buffer.slice(nl + 1);

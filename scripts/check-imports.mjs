@@ -14,7 +14,6 @@ const here = dirname(fileURLToPath(import.meta.url));
 // named here is a product area.
 const PLATFORM = 'platform';
 const SHELL = 'shell';
-const BELOW_FEATURES = [PLATFORM, 'xiangqi', 'board', 'engine'];
 const ALLOWED = {
   [PLATFORM]: [],
   xiangqi: [],

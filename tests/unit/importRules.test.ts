@@ -35,6 +35,7 @@ test('each kind of upward or forbidden import is reported', () => {
     ['anything imports routes/', { 'web/shell/a.ts': "import x from '../../routes/play';" }, /imports routes/],
     ['page code imports test helpers', { 'web/books/a.ts': "import { r } from '../../tests/components/renderWeb';" }, /imports test code/],
     ['engine text written outside the engine', { 'web/review/a.ts': "link.send('isready');" }, /writes engine protocol text/],
+    // biome-ignore lint/suspicious/noTemplateCurlyInString: the fixture is source text holding a template literal
     ['a search command built outside the engine', { 'web/play/a.ts': 'send(`go depth ${d}`);' }, /writes engine protocol text/],
     // what stays allowed
     ['the board reads rule types', { 'web/board/a.ts': "import type { Square } from '../xiangqi/board';" }, null],

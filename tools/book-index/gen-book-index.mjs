@@ -242,7 +242,7 @@ function catalogOverlay(book, titles, locale) {
   if (book.description?.[locale]) o['book.description'] = book.description[locale];
   const lists = chapterLists(book);
   const keys = groupKeysOf(book);
-  lists.forEach((ids, i) => {
+  lists.forEach((_ids, i) => {
     const key = keys[i];
     const own = titles?.chapters.get(key)?.[locale];
     if (book.shape === 'qtb') {

@@ -179,7 +179,7 @@ const server = https.createServer({ cert: fs.readFileSync(opts.cert), key: fs.re
   fs.createReadStream(file.full).pipe(res);
 });
 
-server.on('clientError', (err, socket) => socket.destroy());
+server.on('clientError', (_err, socket) => socket.destroy());
 server.listen(opts.port, opts.host, () => {
   const { port } = server.address();
   const address = `https://localhost:${port}`;

@@ -228,7 +228,7 @@ export function resolveItemLocation(key: string, id: number): ItemLocation | nul
     seriesTitle: SERIES_TITLES[seriesKeyOf(key)],
   };
   const group = index.groups.find((g) => g.itemIds.includes(id));
-  if (group && group.title && group.title !== index.title) location.chapterTitle = group.title;
+  if (group?.title && group.title !== index.title) location.chapterTitle = group.title;
   return location;
 }
 

@@ -55,7 +55,7 @@ export function engineSettingRows(host: PikafishHostInfo): EngineSettingRow[] {
 /** Where a value stands among the options; one that is not there stands at the first. */
 export function optionIndex(options: readonly (number | null)[], value: number | null): number {
   const i = options.indexOf(value);
-  return i < 0 ? 0 : i;
+  return Math.max(i , 0);
 }
 
 /** The value one step away, or the same value at either end. */

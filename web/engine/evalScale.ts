@@ -62,7 +62,7 @@ export function evalRedCp(info: ScoredInfo, sideToMove: Side): number | null {
 /** How much the mover's position got worse, never negative. */
 export function cpLoss(before: number, after: number, mover: Side): number {
   const loss = mover === 'red' ? before - after : after - before;
-  return loss > 0 ? loss : 0;
+  return Math.max(loss , 0);
 }
 
 export function classifyCpLoss(loss: number): MoveQuality {

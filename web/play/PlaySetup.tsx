@@ -6,7 +6,7 @@ import { ASO, Spacing, ThemedText, ms, sideColor, useBoardPalette, usePlayAccent
 import { EngineAdvancedSettings } from '../engine/EngineAdvancedSettings';
 import type { EngineSettings } from '../engine/engineSettings';
 import { PLAY_LEVELS, levelLabelKey } from './playLevels';
-import { type EngineSides, type Side } from './playPreferences';
+import type { EngineSides, Side } from './playPreferences';
 import { AccentButton } from './playUi';
 
 export function EngineSideToggles(props: {

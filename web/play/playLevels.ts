@@ -41,7 +41,7 @@ function levelBySuffix(suffix: LevelSuffix): PlayLevel {
 export function levelForDepth(depth: number): PlayLevel | null {
   const exact = PLAY_LEVELS.find((l) => l.depth === depth);
   if (exact) return exact;
-  const legacy = Object.prototype.hasOwnProperty.call(LEGACY_DEPTH_LEVELS, depth)
+  const legacy = Object.hasOwn(LEGACY_DEPTH_LEVELS, depth)
     ? LEGACY_DEPTH_LEVELS[depth]
     : undefined;
   return legacy ? levelBySuffix(legacy) : null;
@@ -85,7 +85,7 @@ export function outcomeScore(outcome: GameOutcome): number {
 }
 
 export function expectedScore(rating: number, opponent: number): number {
-  return 1 / (1 + Math.pow(10, (opponent - rating) / 400));
+  return 1 / (1 + 10 ** ((opponent - rating) / 400));
 }
 
 export function updateElo(rating: number, opponent: number, outcome: GameOutcome, k = ELO_K): number {

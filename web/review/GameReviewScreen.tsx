@@ -251,7 +251,7 @@ function ReviewBody(props: {
   let board: Board | undefined = review.boards[ply];
   let lastMove: Move | undefined = ply > 0 ? review.steps[ply - 1]?.move : undefined;
   let arrows: { move: { from: Move['from']; to: Move['to'] }; color: string; label: string }[] = [];
-  if (showBetter && moveReview && moveReview.bestLine.length) {
+  if (showBetter && moveReview?.bestLine.length) {
     const line = moveReview.bestLine;
     board = boardAfter(review.boards[ply - 1], line.slice(0, betterStep).map((s) => s.move));
     lastMove = betterStep > 0 ? line[betterStep - 1].move : undefined;

@@ -1,7 +1,6 @@
 import test from 'node:test';
 import { dueRecord } from './testkit/records';
 import assert from 'node:assert/strict';
-import { DAY_MS, type TrainingRecord } from './srs';
 import { badgeCount, reviewKeys, reviewSections } from './reviewList';
 import { bookItemOfKey, reviewRowResolver } from './reviewRows';
 

@@ -103,7 +103,7 @@ export function dueProblems(records: Readonly<Record<string, TrainingRecord>>, n
 
 export function solvedCount(records: Readonly<Record<string, TrainingRecord>>, keys: Iterable<string>): number {
   let n = 0;
-  for (const key of keys) if (Object.prototype.hasOwnProperty.call(records, key)) n++;
+  for (const key of keys) if (Object.hasOwn(records, key)) n++;
   return n;
 }
 

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { boardFromFen, initialBoard, otherSide, type Board, type Side } from './board';
+import { boardFromFen, initialBoard, otherSide, type Side } from './board';
 import {
   SIXTY_MOVE_PLIES,
   adjudicateRules,

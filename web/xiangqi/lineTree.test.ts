@@ -3,7 +3,6 @@ import assert from 'node:assert/strict';
 import { initialBoard } from './board';
 import type { Cuc, Footnote } from './cuc';
 import { boardToFen } from './fen';
-import { replay } from './gameState';
 import {
   ARROW_COLORS,
   boardAtStackEnd,

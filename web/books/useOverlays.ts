@@ -33,6 +33,7 @@ export function useResolvedLocale(): string {
  */
 export function useLoadedFor<T>(request: string | null, load: () => Promise<T>, empty: T): { value: T; ready: boolean } {
   const [held, setHeld] = useState<{ request: string; value: T } | null>(null);
+  // biome-ignore lint/correctness/useExhaustiveDependencies: `load` and `empty` are rebuilt on every render; the request key names what is loaded.
   useEffect(() => {
     if (request === null) return;
     let current = true;
@@ -47,8 +48,6 @@ export function useLoadedFor<T>(request: string | null, load: () => Promise<T>, 
     return () => {
       current = false;
     };
-    // `load` is rebuilt on every render; the request key names what it loads.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [request]);
   if (request === null) return { value: empty, ready: true };
   if (held && held.request === request) return { value: held.value, ready: true };
@@ -65,7 +64,9 @@ export function useCatalogOverlay(bookKey: string | null | undefined) {
 
 export function useCatalogOverlayBooks(bookKeys: readonly string[]) {
   const locale = useResolvedLocale();
-  const keys = useMemo(() => [...new Set(bookKeys)].sort(), [bookKeys.join('\u0001')]); // eslint-disable-line react-hooks/exhaustive-deps
+  const joined = [...new Set(bookKeys)].sort().join('\u0001');
+  // A new array of the same books is the same request.
+  const keys = useMemo(() => (joined ? joined.split('\u0001') : []), [joined]);
   const request = locale === 'vi' || keys.length === 0 ? null : `${keys.join(',')}|${locale}`;
   const { value: overlays, ready } = useLoadedFor(request, () => loadCatalogOverlays(keys, locale), NO_BOOKS);
   const textFor = useMemo(

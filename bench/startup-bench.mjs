@@ -1,0 +1,175 @@
+// Start-up and memory figures of the built application, over several launches
+// with a fresh profile each time and with one warm profile reused:
+//   - launch to first contentful paint, and to the home screen being shown;
+//   - renderer and whole-application memory after load, after a visit to the
+//     About tab (the skin pickers), and after starting a game;
+//   - the size of the page's main script chunk and of dist/;
+//   - the import readers' time and peak memory (bench/importBenchmark.ts).
+//
+//   node bench/startup-bench.mjs [runs] [--no-import]     (after bash scripts/build.sh)
+//
+// Memory is the proportional set size (PSS) from /proc, so pages shared between
+// the application's processes are counted once. Prints figures; asserts nothing.
+import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchApp } from '../tests/e2e/app.mjs';
+import { seedProfile } from '../tests/e2e/profile.mjs';
+import { byId, hintReady, waitUntil } from '../tests/e2e/page.mjs';
+
+const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const runs = Number(process.argv.find((a) => /^\d+$/.test(a)) ?? 5);
+const withImport = !process.argv.includes('--no-import');
+
+const median = (xs) => {
+  const s = [...xs].filter((x) => Number.isFinite(x)).sort((a, b) => a - b);
+  if (!s.length) return NaN;
+  const m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+};
+const mib = (kb) => kb / 1024;
+
+function childrenOf(pid) {
+  const out = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (ppid === pid) out.push(Number(name));
+    } catch {}
+  }
+  return out;
+}
+
+function pssKb(pid) {
+  try {
+    const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+    return m ? Number(m[1]) : 0;
+  } catch {
+    return 0;
+  }
+}
+
+/** {renderer, total} PSS in MiB of the application's process tree. Renderers
+ * are forked from the web engine's zygote and keep its command line, so they
+ * are told apart by their parent. */
+function memory(rootPid) {
+  const all = [];
+  const queue = [[rootPid, false]];
+  while (queue.length) {
+    const [p, fromZygote] = queue.shift();
+    all.push([p, fromZygote]);
+    let cmd = '';
+    try {
+      cmd = readFileSync(`/proc/${p}/cmdline`, 'utf8');
+    } catch {}
+    const zygote = cmd.includes('--type=zygote');
+    for (const c of childrenOf(p)) queue.push([c, zygote]);
+  }
+  let total = 0;
+  let renderer = 0;
+  for (const [p, fromZygote] of all) {
+    const kb = pssKb(p);
+    total += kb;
+    if (fromZygote) renderer += kb;
+  }
+  return { renderer: mib(renderer), total: mib(total) };
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Memory settles a little after each step (decoding, collection): sample after a pause.
+async function settled(proc) {
+  await sleep(1500);
+  return memory(proc.pid);
+}
+
+async function oneLaunch(home) {
+  const app = await launchApp({ home });
+  try {
+    const { page, proc, startedAt } = app;
+    const fcpAt = await app.waitForPage('the first contentful paint', () => {
+      const p = performance.getEntriesByName('first-contentful-paint')[0];
+      return p ? performance.timeOrigin + p.startTime : 0;
+    });
+    await byId(page, 'aso.screen.home').waitFor({ timeout: 60000 });
+    const homeAt = Date.now();
+    const afterLoad = await settled(proc);
+
+    await byId(page, 'aso.tab.explore').click();
+    await byId(page, 'board-skin-picker').waitFor({ timeout: 60000 });
+    const afterAbout = await settled(proc);
+
+    await byId(page, 'aso.tab.home').click();
+    // A press during the tab change can land on the screen going away.
+    await sleep(1000);
+    await byId(page, 'home.entry.play').click();
+    // The setup shows unless the play screen goes straight to a game.
+    await waitUntil(page, () => !!document.querySelector('[data-testid="aso.play.setup"], [data-testid="aso.board"]'), undefined, 'the play screen', 60000);
+    if (await byId(page, 'aso.play.setup').isVisible()) {
+      await byId(page, 'play.level.Easy').click();
+      await byId(page, 'aso.play.start').click();
+    }
+    await waitUntil(page, hintReady, undefined, 'the engine to be ready', 60000);
+    const afterGame = await settled(proc);
+    return { fcp: fcpAt - startedAt, home: homeAt - startedAt, afterLoad, afterAbout, afterGame };
+  } finally {
+    await app.close();
+  }
+}
+
+function report(label, results) {
+  const ms = (k) => `${median(results.map((r) => r[k])).toFixed(0)} ms (${results.map((r) => r[k].toFixed(0)).join(', ')})`;
+  const mem = (k, part) => `${median(results.map((r) => r[k][part])).toFixed(0)} MiB`;
+  console.log(`${label} profile, ${results.length} launches (medians, runs in brackets):`);
+  console.log(`  first contentful paint: ${ms('fcp')}`);
+  console.log(`  home screen shown:      ${ms('home')}`);
+  for (const [k, name] of [
+    ['afterLoad', 'after load'],
+    ['afterAbout', 'after the About tab'],
+    ['afterGame', 'after starting a game'],
+  ]) {
+    console.log(`  memory ${name.padEnd(22)} renderer ${mem(k, 'renderer')}, whole application ${mem(k, 'total')}`);
+  }
+}
+
+function dirBytes(dir) {
+  let n = 0;
+  for (const name of readdirSync(dir)) {
+    const p = join(dir, name);
+    const s = statSync(p);
+    n += s.isDirectory() ? dirBytes(p) : s.size;
+  }
+  return n;
+}
+
+const fresh = [];
+for (let i = 0; i < runs; i++) fresh.push(await oneLaunch(seedProfile('corvessa-bench-fresh-').home));
+const warmHome = seedProfile('corvessa-bench-warm-').home;
+await oneLaunch(warmHome); // fills the profile's caches
+const warm = [];
+for (let i = 0; i < runs; i++) warm.push(await oneLaunch(warmHome));
+report('fresh', fresh);
+report('warm', warm);
+
+const jsDir = join(ROOT, 'dist', '_expo', 'static', 'js', 'web');
+const entry = readdirSync(jsDir).find((n) => n.startsWith('entry-') && n.endsWith('.js'));
+const common = readdirSync(jsDir).find((n) => n.startsWith('__common-') && n.endsWith('.js'));
+const size = (n) => (n ? statSync(join(jsDir, n)).size : 0);
+console.log(`main chunk: ${size(entry).toLocaleString('en')} bytes; shared chunk: ${size(common).toLocaleString('en')} bytes`);
+const fonts = [];
+(function walk(d) {
+  for (const name of readdirSync(d)) {
+    const p = join(d, name);
+    if (statSync(p).isDirectory()) walk(p);
+    else if (/\.(ttf|otf|woff2?)$/.test(name)) fonts.push(name.replace(/\.[0-9a-f]{32}\./, '.'));
+  }
+})(join(ROOT, 'dist'));
+console.log(`dist/: ${(dirBytes(join(ROOT, 'dist')) / 1048576).toFixed(1)} MiB, fonts: ${fonts.join(', ') || 'none'}`);
+
+if (withImport) {
+  console.log('import readers:');
+  process.stdout.write(execFileSync(process.execPath, ['--import', 'tsx', 'bench/importBenchmark.ts'], { cwd: ROOT, encoding: 'utf8' }));
+}

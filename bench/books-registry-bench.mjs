@@ -20,7 +20,9 @@ const kb = (n) => `${(n / 1024).toFixed(1)} KB`;
 const PRELUDE = `const load = async (p) => { const m = await import(p); return m.default && typeof m.default === 'object' ? m.default : m; };`;
 
 function inFreshProcess(code) {
-  const out = execFileSync(process.execPath, ['--import', 'tsx', '--input-type=module', '-e', PRELUDE + code], { encoding: 'utf8' });
+  const out = execFileSync(process.execPath, ['--import', 'tsx', '--input-type=module', '-e', PRELUDE + code], {
+    encoding: 'utf8',
+  });
   return JSON.parse(out.trim().split('\n').at(-1));
 }
 
@@ -45,8 +47,12 @@ for (let i = 0; i < RUNS; i++) {
 }
 console.log(`Cold build of all 32 indexes and the series index (median of ${RUNS} fresh processes):`);
 console.log(`  module load (with the compiled sources): ${median(cold.map((c) => c.importMs)).toFixed(1)} ms`);
-console.log(`  expand + normalise + reading order:      ${median(cold.map((c) => c.buildMs)).toFixed(2)} ms for ${cold[0].items} items`);
-console.log(`  opening collection, 130 session records: ${median(cold.map((c) => c.xqipuMs)).toFixed(2)} ms (module load included)`);
+console.log(
+  `  expand + normalise + reading order:      ${median(cold.map((c) => c.buildMs)).toFixed(2)} ms for ${cold[0].items} items`,
+);
+console.log(
+  `  opening collection, 130 session records: ${median(cold.map((c) => c.xqipuMs)).toFixed(2)} ms (module load included)`,
+);
 
 // 2. Size of each book's compiled source, against the data shape it expands to.
 const sizes = inFreshProcess(`
@@ -75,23 +81,48 @@ try {
   const entry = path.join(dir, 'entry.ts');
   fs.writeFileSync(
     entry,
-    ['bookRegistry', 'libraryCatalog', 'xqipuData', 'catalogOverlays', 'commentOverlays', 'itemLocationLabels', 'useOverlays']
+    [
+      'bookRegistry',
+      'libraryCatalog',
+      'xqipuData',
+      'catalogOverlays',
+      'commentOverlays',
+      'itemLocationLabels',
+      'useOverlays',
+    ]
       .map((m) => `export * from '../../web/books/${m}';`)
       .join('\n'),
   );
   const meta = path.join(dir, 'meta.json');
-  execFileSync(
-    path.join(REPO, 'node_modules', '.bin', 'esbuild'),
-    [entry, '--bundle', '--minify', '--splitting', '--format=esm', '--platform=browser', '--external:react', '--external:react-*', '--external:i18next', '--external:expo-*', '--external:zustand', `--metafile=${meta}`, `--outdir=${path.join(dir, 'out')}`, '--log-level=error'],
-  );
+  execFileSync(path.join(REPO, 'node_modules', '.bin', 'esbuild'), [
+    entry,
+    '--bundle',
+    '--minify',
+    '--splitting',
+    '--format=esm',
+    '--platform=browser',
+    '--external:react',
+    '--external:react-*',
+    '--external:i18next',
+    '--external:expo-*',
+    '--external:zustand',
+    `--metafile=${meta}`,
+    `--outdir=${path.join(dir, 'out')}`,
+    '--log-level=error',
+  ]);
   const outputs = JSON.parse(fs.readFileSync(meta, 'utf8')).outputs;
   const main = Object.values(outputs).find((o) => o.entryPoint?.endsWith('bench-registry/entry.ts'));
   // What the first screen would carry: the entry chunk and the chunks it imports statically,
   // counting only the books modules (the rest is in the page already).
   const seen = new Set();
   const walk = (o) => {
-    for (const [file, v] of Object.entries(o.inputs)) if (file.startsWith('web/books/')) added = (added ?? 0) + v.bytesInOutput;
-    for (const i of o.imports) if (i.kind === 'import-statement' && !seen.has(i.path)) { seen.add(i.path); if (outputs[i.path]) walk(outputs[i.path]); }
+    for (const [file, v] of Object.entries(o.inputs))
+      if (file.startsWith('web/books/')) added = (added ?? 0) + v.bytesInOutput;
+    for (const i of o.imports)
+      if (i.kind === 'import-statement' && !seen.has(i.path)) {
+        seen.add(i.path);
+        if (outputs[i.path]) walk(outputs[i.path]);
+      }
   };
   walk(main);
   fs.rmSync(dir, { recursive: true, force: true });
@@ -113,18 +144,29 @@ if (fs.existsSync(jsDir)) {
   }
   const entryText = entryFile ? fs.readFileSync(path.join(jsDir, entryFile), 'utf8') : '';
   console.log(`\nBuilt page (dist/): first-screen bundle ${entryFile} ${kb(entrySize)}`);
-  console.log(`  index data inside it: ${entryText.includes('noIndexInGroup') ? 'yes' : 'no (no first-screen module imports the registry)'}`);
-  if (added !== null) console.log(`  registry, catalogue, collection and overlay code if imported there: ${kb(added)} = ${((100 * added) / entrySize).toFixed(1)}% (target: at most 10%)`);
+  console.log(
+    `  index data inside it: ${entryText.includes('noIndexInGroup') ? 'yes' : 'no (no first-screen module imports the registry)'}`,
+  );
+  if (added !== null)
+    console.log(
+      `  registry, catalogue, collection and overlay code if imported there: ${kb(added)} = ${((100 * added) / entrySize).toFixed(1)}% (target: at most 10%)`,
+    );
   if (pieces.length) {
     const s = pieces.map((p) => p.size);
-    console.log(`  overlay pieces: ${pieces.length} files, ${kb(Math.min(...s))} to ${kb(Math.max(...s))} (median ${kb(median(s))})`);
+    console.log(
+      `  overlay pieces: ${pieces.length} files, ${kb(Math.min(...s))} to ${kb(Math.max(...s))} (median ${kb(median(s))})`,
+    );
     const shared = pieces.filter((p) => p.titles > 1);
-    console.log(`  pieces holding more than one book's overlay: ${shared.length}${shared.length ? ` (${shared.map((p) => p.f).join(', ')})` : ''}`);
+    console.log(
+      `  pieces holding more than one book's overlay: ${shared.length}${shared.length ? ` (${shared.map((p) => p.f).join(', ')})` : ''}`,
+    );
   } else {
     console.log('  overlay pieces: none in this build (nothing imports the overlays yet)');
   }
 } else if (added !== null) {
-  console.log(`\nRegistry, catalogue, collection and overlay code, minified: ${kb(added)} (build the page for the share of the first-screen bundle)`);
+  console.log(
+    `\nRegistry, catalogue, collection and overlay code, minified: ${kb(added)} (build the page for the share of the first-screen bundle)`,
+  );
 }
 
 // 5. One overlay piece loaded cold (the largest book, in English).
@@ -144,4 +186,6 @@ for (let i = 0; i < RUNS; i++) {
   );
 }
 console.log(`\nOne overlay piece ("sat-pha:sha-zhao-da-quan", en, ${load[0].keys} keys), median of ${RUNS}:`);
-console.log(`  first load ${median(load.map((l) => l.cold)).toFixed(1)} ms (module compile under node), cached ${median(load.map((l) => l.cached)).toFixed(3)} ms`);
+console.log(
+  `  first load ${median(load.map((l) => l.cold)).toFixed(1)} ms (module compile under node), cached ${median(load.map((l) => l.cached)).toFixed(3)} ms`,
+);

@@ -52,8 +52,12 @@ for (let i = 0; i < runs; i++) {
 }
 
 console.log(`runs: ${runs}`);
-console.log(`launch to first paint: median ${median(paints).toFixed(0)} ms (runs: ${paints.map((x) => x.toFixed(0)).join(', ')})`);
+console.log(
+  `launch to first paint: median ${median(paints).toFixed(0)} ms (runs: ${paints.map((x) => x.toFixed(0)).join(', ')})`,
+);
 console.log(
   `sequential kv_get round trip: median ${median(roundTrips).toFixed(3)} ms (run medians: ${roundTrips.map((x) => x.toFixed(3)).join(', ')})`,
 );
-console.log(`sequential kv_get round trip: mean ${median(means).toFixed(3)} ms (run means: ${means.map((x) => x.toFixed(3)).join(', ')})`);
+console.log(
+  `sequential kv_get round trip: mean ${median(means).toFixed(3)} ms (run means: ${means.map((x) => x.toFixed(3)).join(', ')})`,
+);

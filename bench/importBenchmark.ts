@@ -138,13 +138,19 @@ function run(which: string): void {
     const xqf = new Uint8Array(1024 + 8 + chain * 8);
     xqf.set(writeXqf({ version: 10 }).subarray(0, 1024));
     xqf.set([24, 32, 0xf0, 0, 0, 0, 0, 0], 1024);
-    const moves = [[72, 62], [79, 67], [62, 72], [67, 79]];
+    const moves = [
+      [72, 62],
+      [79, 67],
+      [62, 72],
+      [67, 79],
+    ];
     for (let i = 0; i < chain; i++) xqf.set([moves[i % 4][0] + 24, moves[i % 4][1] + 32, 0xf0, 0], 1032 + i * 8);
     time('XQF million-node chain', () => parseXqfPosition(xqf));
     const cbr = new Uint8Array(2218 + chain * 4);
     cbr.set(writeCbr({}).subarray(0, 2214));
     const idx = (v: number) => (9 - (v % 10)) * 9 + Math.floor(v / 10);
-    for (let i = 0; i < chain; i++) cbr.set([i + 1 < chain ? 0 : 1, 0, idx(moves[i % 4][0]), idx(moves[i % 4][1])], 2218 + i * 4);
+    for (let i = 0; i < chain; i++)
+      cbr.set([i + 1 < chain ? 0 : 1, 0, idx(moves[i % 4][0]), idx(moves[i % 4][1])], 2218 + i * 4);
     time('CBR million-node chain', () => parseCbrPosition(cbr));
     const deep = '1. h2e2 '.concat('( 1. h2e2 '.repeat(10_000), ')'.repeat(10_000));
     time('PGN 10,000 nested variations', () => parsePgnGames(deep));
@@ -159,7 +165,11 @@ if (which) run(which);
 else {
   const bundle = join(tmpdir(), `corvessa-import-bench-${process.pid}.cjs`);
   const esbuild = join(__dirname, '..', 'node_modules', '.bin', 'esbuild');
-  const built = spawnSync(esbuild, [__filename, '--bundle', '--platform=node', `--outfile=${bundle}`, '--log-level=warning'], { stdio: 'inherit' });
+  const built = spawnSync(
+    esbuild,
+    [__filename, '--bundle', '--platform=node', `--outfile=${bundle}`, '--log-level=warning'],
+    { stdio: 'inherit' },
+  );
   if (built.status !== 0) process.exit(1);
   try {
     for (const w of ['pgn', 'cbl', 'hostile']) spawnSync(process.execPath, [bundle, w], { stdio: 'inherit' });

@@ -70,7 +70,9 @@ const pure = JSON.parse(
     .at(-1),
 );
 rmSync(recordsFile, { force: true });
-console.log(`review list over 10,000 records (pure computation): median ${ms(median(pure.times))}, first ${ms(pure.times[0])}, ${pure.rows} rows`);
+console.log(
+  `review list over 10,000 records (pure computation): median ${ms(median(pure.times))}, first ${ms(pure.times[0])}, ${pure.rows} rows`,
+);
 
 // 2. The real program.
 const frameProbe = async (page) =>
@@ -85,7 +87,8 @@ const frameProbe = async (page) =>
         const now = performance.now();
         frames.push(now - last);
         last = now;
-        if (scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 2 || now - t0 > 60000) return resolve();
+        if (scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 2 || now - t0 > 60000)
+          return resolve();
         scroller.scrollTop += scroller.clientHeight / 2;
         requestAnimationFrame(step);
       };
@@ -97,8 +100,14 @@ const frameProbe = async (page) =>
 const results = { catalogOpen: [], expandAll: [], scroll: [], slow: [], frames: [], reviewOpen: [] };
 for (let run = 0; run < RUNS; run++) {
   const { home, kv } = seedProfile('corvessa-bench-library-');
-  writeFileSync(join(kv, 'training-progress.json'), JSON.stringify({ state: { records: seededRecords(Date.now()) }, version: 0 }));
-  writeFileSync(join(kv, 'onboarding.json'), JSON.stringify({ state: { seenBookGuides: { [BOOK]: true } }, version: 0 }));
+  writeFileSync(
+    join(kv, 'training-progress.json'),
+    JSON.stringify({ state: { records: seededRecords(Date.now()) }, version: 0 }),
+  );
+  writeFileSync(
+    join(kv, 'onboarding.json'),
+    JSON.stringify({ state: { seenBookGuides: { [BOOK]: true } }, version: 0 }),
+  );
   const app = await launchApp({ home });
   try {
     const { page } = app;
@@ -112,11 +121,19 @@ for (let run = 0; run < RUNS; run++) {
     results.catalogOpen.push(Date.now() - t0);
     // Every chapter opened, one after the other.
     t0 = Date.now();
-    const groups = await page.$$eval('[data-testid^="catalog.group."]', (els) => els.map((e) => e.getAttribute('data-testid')));
+    const groups = await page.$$eval('[data-testid^="catalog.group."]', (els) =>
+      els.map((e) => e.getAttribute('data-testid')),
+    );
     for (const id of groups) {
       await page.evaluate((id) => document.querySelector(`[data-testid="${id}"]`)?.click(), id);
     }
-    await waitUntil(page, () => document.querySelectorAll('[aria-expanded="true"]').length >= 28, null, 'chapters open', 60000);
+    await waitUntil(
+      page,
+      () => document.querySelectorAll('[aria-expanded="true"]').length >= 28,
+      null,
+      'chapters open',
+      60000,
+    );
     results.expandAll.push(Date.now() - t0);
     await page.evaluate(() => (document.querySelector('[data-testid="catalog.list"]').scrollTop = 0));
     const probe = await frameProbe(page);
@@ -133,7 +150,11 @@ for (let run = 0; run < RUNS; run++) {
     rmSync(home, { recursive: true, force: true });
   }
 }
-console.log(`catalogue ${BOOK}: chapters on screen ${median(results.catalogOpen)} ms after navigation (median of ${RUNS})`);
+console.log(
+  `catalogue ${BOOK}: chapters on screen ${median(results.catalogOpen)} ms after navigation (median of ${RUNS})`,
+);
 console.log(`  all 28 chapters opened (1,348 item rows): ${median(results.expandAll)} ms`);
-console.log(`  scrolled end to end: ${ms(median(results.scroll))}, ${median(results.frames)} frames, ${median(results.slow)} over 16.7 ms`);
+console.log(
+  `  scrolled end to end: ${ms(median(results.scroll))}, ${median(results.frames)} frames, ${median(results.slow)} over 16.7 ms`,
+);
 console.log(`review list over 10,000 records: first rows ${median(results.reviewOpen)} ms after navigation`);

@@ -31,13 +31,31 @@ const photos = ['square-1024.jpg', 'square-3200.png'];
 const stages = ['decode', 'pose', 'straighten', 'layout', 'stats', 'total'];
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-console.log(`recognition per image, median of ${runs} runs after the first (ms); ${os.cpus().length} cores, load ${os.loadavg()[0].toFixed(1)}`);
+console.log(
+  `recognition per image, median of ${runs} runs after the first (ms); ${os.cpus().length} cores, load ${os.loadavg()[0].toFixed(1)}`,
+);
 for (const [name, pose, layout] of modelSets) {
   for (const threads of [2, os.cpus().length]) {
     for (const photo of photos) {
-      const out = execFileSync(tool, ['--threads', String(threads), '--times', '--repeat', String(runs + 1), pose, layout,
-        path.join(standins, photo)], { encoding: 'utf8' });
-      const times = out.trim().split('\n').slice(1).map((l) => JSON.parse(l));
+      const out = execFileSync(
+        tool,
+        [
+          '--threads',
+          String(threads),
+          '--times',
+          '--repeat',
+          String(runs + 1),
+          pose,
+          layout,
+          path.join(standins, photo),
+        ],
+        { encoding: 'utf8' },
+      );
+      const times = out
+        .trim()
+        .split('\n')
+        .slice(1)
+        .map((l) => JSON.parse(l));
       const first = times[0];
       const rest = times.slice(1);
       const cells = stages.map((s) => `${s} ${median(rest.map((t) => t[s])).toFixed(1)}`).join(', ');

@@ -107,7 +107,13 @@ async function oneLaunch(home) {
     await sleep(1000);
     await byId(page, 'home.entry.play').click();
     // The setup shows unless the play screen goes straight to a game.
-    await waitUntil(page, () => !!document.querySelector('[data-testid="aso.play.setup"], [data-testid="aso.board"]'), undefined, 'the play screen', 60000);
+    await waitUntil(
+      page,
+      () => !!document.querySelector('[data-testid="aso.play.setup"], [data-testid="aso.board"]'),
+      undefined,
+      'the play screen',
+      60000,
+    );
     if (await byId(page, 'aso.play.setup').isVisible()) {
       await byId(page, 'play.level.Easy').click();
       await byId(page, 'aso.play.start').click();
@@ -121,7 +127,8 @@ async function oneLaunch(home) {
 }
 
 function report(label, results) {
-  const ms = (k) => `${median(results.map((r) => r[k])).toFixed(0)} ms (${results.map((r) => r[k].toFixed(0)).join(', ')})`;
+  const ms = (k) =>
+    `${median(results.map((r) => r[k])).toFixed(0)} ms (${results.map((r) => r[k].toFixed(0)).join(', ')})`;
   const mem = (k, part) => `${median(results.map((r) => r[k][part])).toFixed(0)} MiB`;
   console.log(`${label} profile, ${results.length} launches (medians, runs in brackets):`);
   console.log(`  first contentful paint: ${ms('fcp')}`);
@@ -158,7 +165,9 @@ const jsDir = join(ROOT, 'dist', '_expo', 'static', 'js', 'web');
 const entry = readdirSync(jsDir).find((n) => n.startsWith('entry-') && n.endsWith('.js'));
 const common = readdirSync(jsDir).find((n) => n.startsWith('__common-') && n.endsWith('.js'));
 const size = (n) => (n ? statSync(join(jsDir, n)).size : 0);
-console.log(`main chunk: ${size(entry).toLocaleString('en')} bytes; shared chunk: ${size(common).toLocaleString('en')} bytes`);
+console.log(
+  `main chunk: ${size(entry).toLocaleString('en')} bytes; shared chunk: ${size(common).toLocaleString('en')} bytes`,
+);
 const fonts = [];
 (function walk(d) {
   for (const name of readdirSync(d)) {
@@ -171,5 +180,7 @@ console.log(`dist/: ${(dirBytes(join(ROOT, 'dist')) / 1048576).toFixed(1)} MiB, 
 
 if (withImport) {
   console.log('import readers:');
-  process.stdout.write(execFileSync(process.execPath, ['--import', 'tsx', 'bench/importBenchmark.ts'], { cwd: ROOT, encoding: 'utf8' }));
+  process.stdout.write(
+    execFileSync(process.execPath, ['--import', 'tsx', 'bench/importBenchmark.ts'], { cwd: ROOT, encoding: 'utf8' }),
+  );
 }

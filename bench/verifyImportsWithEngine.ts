@@ -73,10 +73,14 @@ async function verify(name: string, g: ImportedGame): Promise<void> {
 /** Every raw move of an XQF file that the reader dropped must be illegal for the engine too. */
 async function verifyDropped(name: string, bytes: Uint8Array, g: ImportedGame): Promise<void> {
   const version = bytes[2];
-  const keys = isEncryptedXqfVersion(version) ? xqfKeys(bytes) : { slot: 0, from: 0, to: 0, comment: 0, stream: new Uint8Array(32) };
+  const keys = isEncryptedXqfVersion(version)
+    ? xqfKeys(bytes)
+    : { slot: 0, from: 0, to: 0, comment: 0, stream: new Uint8Array(32) };
   const raw = readXqfTree(bytes, version, keys).roots;
   let dropped = 0;
-  const stack: { raws: RawMoveNode[]; kept: MoveTreeNode[]; path: string[] }[] = [{ raws: raw, kept: g.moveTree, path: [] }];
+  const stack: { raws: RawMoveNode[]; kept: MoveTreeNode[]; path: string[] }[] = [
+    { raws: raw, kept: g.moveTree, path: [] },
+  ];
   while (stack.length) {
     const { raws, kept, path } = stack.pop()!;
     const legal = await legalMoves(g.fen, path);
@@ -88,7 +92,9 @@ async function verifyDropped(name: string, bytes: Uint8Array, g: ImportedGame): 
         continue;
       }
       dropped++;
-      console.log(`     ${name}: dropped ${uci} after ${path.join(' ') || 'the start'}: engine says ${legal.has(uci) ? 'LEGAL (wrongly dropped)' : 'illegal'}`);
+      console.log(
+        `     ${name}: dropped ${uci} after ${path.join(' ') || 'the start'}: engine says ${legal.has(uci) ? 'LEGAL (wrongly dropped)' : 'illegal'}`,
+      );
     }
   }
   if (dropped === 0) console.log(`     ${name}: no move dropped`);

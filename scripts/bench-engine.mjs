@@ -62,7 +62,9 @@ try {
   );
   const mb = NNUE_SIZE / 1e6;
   console.log(`engine start to readyok: ${figures.startMs.toFixed(1)} ms`);
-  console.log(`isready round trip: median ${figures.medianTrip.toFixed(2)} ms, max ${figures.maxTrip.toFixed(2)} ms over ${rounds}`);
+  console.log(
+    `isready round trip: median ${figures.medianTrip.toFixed(2)} ms, max ${figures.maxTrip.toFixed(2)} ms over ${rounds}`,
+  );
   console.log(
     `network-file download: ${mb.toFixed(1)} MB in ${figures.downloadMs.toFixed(0)} ms = ` +
       `${(mb / (figures.downloadMs / 1000)).toFixed(1)} MB/s, ${figures.events} progress events`,

@@ -11,7 +11,8 @@ import { launchApp } from '../tests/e2e/app.mjs';
 
 const START = 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1';
 // A quiet opening of 20 plies.
-const MOVES = 'h2e2 h9g7 h0g2 i9h9 i0h0 b9c7 b0c2 a9b9 a0b0 c6c5 c3c4 b7b3 g3g4 h7h3 b0b3 h3b3 h0h6 g6g5 h6g6 b3b0'.split(' ');
+const MOVES =
+  'h2e2 h9g7 h0g2 i9h9 i0h0 b9c7 b0c2 a9b9 a0b0 c6c5 c3c4 b7b3 g3g4 h7h3 b0b3 h3b3 h0h6 g6g5 h6g6 b3b0'.split(' ');
 
 const home = mkdtempSync(join(tmpdir(), 'corvessa-bench-'));
 const data = join(home, '.local', 'share', 'app.corvessa.desktop');
@@ -36,10 +37,16 @@ const game = {
   eloBefore: 1200,
   eloAfter: 1200,
 };
-writeFileSync(join(data, 'kv', 'play-history.json'), JSON.stringify({ state: { games: [game], playerElo: 1200 }, version: 0 }));
+writeFileSync(
+  join(data, 'kv', 'play-history.json'),
+  JSON.stringify({ state: { games: [game], playerElo: 1200 }, version: 0 }),
+);
 writeFileSync(
   join(data, 'kv', 'play-preferences.json'),
-  JSON.stringify({ state: { preferences: { engineSides: { red: true, black: false }, depth: 18, coach: false } }, version: 8 }),
+  JSON.stringify({
+    state: { preferences: { engineSides: { red: true, black: false }, depth: 18, coach: false } },
+    version: 8,
+  }),
 );
 
 const app = await launchApp({ home });
@@ -51,8 +58,9 @@ try {
   await page.locator('[data-testid="aso.game-review.done"]').waitFor({ state: 'attached', timeout: 300000 });
   const reviewMs = Date.now() - t0;
   const positions = MOVES.length + 1;
-  console.log(`review: ${positions} positions at depth 12 in ${reviewMs} ms, ${(reviewMs / positions).toFixed(1)} ms per position`);
-
+  console.log(
+    `review: ${positions} positions at depth 12 in ${reviewMs} ms, ${(reviewMs / positions).toFixed(1)} ms per position`,
+  );
 } finally {
   await app.close();
 }

@@ -21,12 +21,14 @@ const ALLOWED = {
   engine: [PLATFORM, 'xiangqi'],
 };
 // Packages the rules core must not reach: it runs anywhere, with no screen and no storage.
-const XIANGQI_FORBIDDEN_PACKAGES = /^(react|react-native|react-dom|react-i18next|zustand|expo|expo-[\w-]+|@expo\/[\w-]+|firebase)(\/|$)/;
+const XIANGQI_FORBIDDEN_PACKAGES =
+  /^(react|react-native|react-dom|react-i18next|zustand|expo|expo-[\w-]+|@expo\/[\w-]+|firebase)(\/|$)/;
 // Board modules that still compute from the rules core: the move sound needs
 // check and mate, the choice arrows print a line's label.
 const BOARD_RULE_USERS = new Set(['web/board/moveFeedbackKind.ts', 'web/board/ChoiceArrows.tsx']);
 // The start of every command line the engine understands, as a string literal.
-const UCI_TEXT = /(['"`])(uci|isready|ucinewgame|stop|quit|ponderhit|(go|position|setoption|debug|register)\s[^'"`]*)\1/;
+const UCI_TEXT =
+  /(['"`])(uci|isready|ucinewgame|stop|quit|ponderhit|(go|position|setoption|debug|register)\s[^'"`]*)\1/;
 
 function sourceFiles(dir, out = []) {
   if (!existsSync(dir)) return out;

@@ -21,14 +21,22 @@ for (let lead = 0x81; lead <= 0xfe; lead++) {
   for (let trail = 0x40; trail <= 0xfe; trail++) {
     if (trail === 0x7f) continue;
     const ch = decoder.decode(new Uint8Array([lead, trail]));
-    if (ch.length !== 1) throw new Error(`code ${lead.toString(16)}${trail.toString(16)} decodes to ${ch.length} units`);
+    if (ch.length !== 1)
+      throw new Error(`code ${lead.toString(16)}${trail.toString(16)} decodes to ${ch.length} units`);
     const c = ch.charCodeAt(0);
     // Keep the module plain printable text: escape controls, quotes, the
     // backslash, line separators, surrogates, private-use and other
     // non-printing characters.
     const escape =
-      c < 0x20 || c === 0x27 || c === 0x5c || (c >= 0x7f && c <= 0xa0) ||
-      c === 0x2028 || c === 0x2029 || (c >= 0xd800 && c <= 0xf8ff) || c === 0xfeff || c >= 0xfff0;
+      c < 0x20 ||
+      c === 0x27 ||
+      c === 0x5c ||
+      (c >= 0x7f && c <= 0xa0) ||
+      c === 0x2028 ||
+      c === 0x2029 ||
+      (c >= 0xd800 && c <= 0xf8ff) ||
+      c === 0xfeff ||
+      c >= 0xfff0;
     row += escape ? `\\u${c.toString(16).padStart(4, '0')}` : ch;
   }
   rows.push(`  '${row}',`);

@@ -5,10 +5,12 @@ import { readFileSync, mkdirSync } from 'node:fs';
 mkdirSync('build', { recursive: true });
 const out = 'build/jest-results.json';
 const r = spawnSync('npx', ['jest', '--ci', '--json', `--outputFile=${out}`], { stdio: 'inherit' });
-let passed = 0, failed = 0;
+let passed = 0,
+  failed = 0;
 try {
   const res = JSON.parse(readFileSync(out, 'utf8'));
-  passed = res.numPassedTests; failed = res.numFailedTests + (res.numRuntimeErrorTestSuites ?? 0);
+  passed = res.numPassedTests;
+  failed = res.numFailedTests + (res.numRuntimeErrorTestSuites ?? 0);
 } catch {
   failed = 1;
 }

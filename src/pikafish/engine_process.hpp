@@ -76,9 +76,9 @@ class EngineProcess : public std::enable_shared_from_this<EngineProcess> {
   mutable std::mutex mutex_;
   std::condition_variable finishedCv_;
   std::string pending_;
-  int writeError_ = 0;      // errno of a failed write, 0 while writes work
-  bool exited_ = false;     // reaped
-  bool finished_ = false;   // the output thread has ended
+  int writeError_ = 0;     // errno of a failed write, 0 while writes work
+  bool exited_ = false;    // reaped
+  bool finished_ = false;  // the output thread has ended
   bool terminating_ = false;
   std::thread thread_;
 };

@@ -37,8 +37,7 @@ std::optional<fs::path> findNnueFile(const EngineEnv& env) {
     if (fileExists(downloaded)) return downloaded;
   }
   if (env.resourceDir.empty()) return std::nullopt;
-  for (const fs::path& candidate : {env.resourceDir / kNnueFileName,
-                                    env.resourceDir / "resources" / kNnueFileName,
+  for (const fs::path& candidate : {env.resourceDir / kNnueFileName, env.resourceDir / "resources" / kNnueFileName,
                                     env.resourceDir / "_up_" / "resources" / kNnueFileName}) {
     if (fileExists(candidate)) return candidate;
   }
@@ -201,12 +200,10 @@ pikafish::EngineEnv engineEnv(const Context& ctx) {
 }  // namespace
 
 void registerPikafishCommands(CommandTable& table) {
-  table.add("pikafish_start", Runs::Task, [](Args&, const Context& ctx) {
-    return Reply::from(pikafish::start(*ctx.state, engineEnv(ctx)));
-  });
-  table.add("pikafish_stop", Runs::Task, [](Args&, const Context& ctx) {
-    return Reply::from(pikafish::stop(*ctx.state));
-  });
+  table.add("pikafish_start", Runs::Task,
+            [](Args&, const Context& ctx) { return Reply::from(pikafish::start(*ctx.state, engineEnv(ctx))); });
+  table.add("pikafish_stop", Runs::Task,
+            [](Args&, const Context& ctx) { return Reply::from(pikafish::stop(*ctx.state)); });
   // Quick writes that never wait on the engine, so they run inline.
   table.add("pikafish_send", Runs::Inline, [](Args& args, const Context& ctx) {
     auto line = args.text("line");
@@ -223,8 +220,7 @@ void registerPikafishCommands(CommandTable& table) {
     auto url = args.text("url");
     auto expectedSize = args.u64("expectedSize");
     if (args.failed()) return args.failure();
-    return Reply::from(pikafish::ensureNnue(engineEnv(ctx), url, expectedSize,
-                                            downloadPolicyFromEnvironment()));
+    return Reply::from(pikafish::ensureNnue(engineEnv(ctx), url, expectedSize, downloadPolicyFromEnvironment()));
   });
 }
 

@@ -34,8 +34,8 @@ inline constexpr const char* kNnueNotFound =
 inline constexpr std::uint64_t kProgressStep = 262144;
 
 struct EngineEnv {
-  fs::path resourceDir;        // the folder of the host program
-  Result<fs::path> dataDir;    // the per-user data folder, or why it is unknown
+  fs::path resourceDir;      // the folder of the host program
+  Result<fs::path> dataDir;  // the per-user data folder, or why it is unknown
   EventSink* events = nullptr;
 };
 

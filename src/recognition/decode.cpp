@@ -154,7 +154,8 @@ Result<RgbImage> decodeBmp(std::span<const std::uint8_t> b) {
     std::size_t count = paletteCount ? paletteCount : (1u << bpp);
     std::size_t at = 14 + headerSize;
     if (count > 256 || at + count * entry > b.size()) return Error{"BMP: bad palette"};
-    for (std::size_t i = 0; i < count; ++i) palette.push_back({b[at + i * entry + 2], b[at + i * entry + 1], b[at + i * entry]});
+    for (std::size_t i = 0; i < count; ++i)
+      palette.push_back({b[at + i * entry + 2], b[at + i * entry + 1], b[at + i * entry]});
   }
   const std::uint64_t stride = ((static_cast<std::uint64_t>(w) * bpp + 31) / 32) * 4;
   if (dataOffset > b.size() || stride * h > b.size() - dataOffset) return Error{"BMP: pixel data is cut short"};

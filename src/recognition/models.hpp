@@ -64,7 +64,7 @@ struct ModelSources {
 
 // The pose file, then the layout file; a failure of the first stops before
 // the second. One download at a time, across processes too.
-Result<EnsuredModelPaths> ensureModels(const Result<fs::path>& dataDir, const ModelSources& sources,
-                                       EventSink* events, const DownloadPolicy& policy);
+Result<EnsuredModelPaths> ensureModels(const Result<fs::path>& dataDir, const ModelSources& sources, EventSink* events,
+                                       const DownloadPolicy& policy);
 
 }  // namespace corvessa::recognition

@@ -72,8 +72,8 @@ Result<std::vector<ModelOutput>> OnnxSessionCache::run(const std::string& modelP
     const char* inputName = slot.inputName.c_str();
     std::vector<const char*> outputNames;
     for (auto& n : slot.outputNames) outputNames.push_back(n.c_str());
-    auto results = slot.session->Run(Ort::RunOptions{nullptr}, &inputName, &tensor, 1, outputNames.data(),
-                                     outputNames.size());
+    auto results =
+        slot.session->Run(Ort::RunOptions{nullptr}, &inputName, &tensor, 1, outputNames.data(), outputNames.size());
     std::vector<ModelOutput> outputs;
     for (std::size_t i = 0; i < results.size(); ++i) {
       auto& value = results[i];

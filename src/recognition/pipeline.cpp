@@ -57,8 +57,8 @@ Result<Corners> readCorners(std::span<const ModelOutput> outputs) {
   const auto& X = outputs[0].values;
   const auto& Y = outputs[1].values;
   if (X.size() < 4 || Y.size() < 4) {
-    return Error{"malformed pose output: " + std::to_string(X.size()) + " x values and " +
-                 std::to_string(Y.size()) + " y values, at least 4 each needed"};
+    return Error{"malformed pose output: " + std::to_string(X.size()) + " x values and " + std::to_string(Y.size()) +
+                 " y values, at least 4 each needed"};
   }
   const std::size_t nx = X.size() / 4, ny = Y.size() / 4;
   Corners c;

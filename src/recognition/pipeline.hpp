@@ -45,8 +45,8 @@ std::pair<int, int> workingSize(int width, int height);
 Result<RgbImage> workingImage(RgbImage decoded);
 
 struct Corners {
-  std::array<Point, 4> points{};   // in pose-image pixels
-  float confidence = 0;            // the weakest keypoint's x peak × y peak
+  std::array<Point, 4> points{};  // in pose-image pixels
+  float confidence = 0;           // the weakest keypoint's x peak × y peak
 };
 
 // Keypoint positions from the pose model's x bins (output 0) and y bins

@@ -61,7 +61,7 @@ test('marks from the training records: ● due, ★ mastered, ✓ solved; the pr
   await waitFor(() => expect(analytics.events).toContainEqual({ name: 'view_catalog', params: { book_key: 'qtb:1' } }));
 });
 
-test('a series catalogue opens at the last visit: its group expanded, items opened with their volume\'s key', async () => {
+test("a series catalogue opens at the last visit: its group expanded, items opened with their volume's key", async () => {
   const index = getBookIndex('qtb');
   const second = index.groups[1];
   const id = second.itemIds[2];
@@ -75,7 +75,12 @@ test('a series catalogue opens at the last visit: its group expanded, items open
   fireEvent.click(screen.getByTestId(`catalog.item.${second.bookKey}:${other}`));
   expect(mockPush).toHaveBeenCalledWith(itemHref(second.bookKey!, other));
   expect(useCatalogVisitStore.getState().lastByCatalog.qtb).toEqual({ itemBookKey: second.bookKey, itemId: other });
-  await waitFor(() => expect(analytics.events).toContainEqual({ name: 'select_catalog_item', params: { book_key: second.bookKey, item_id: other } }));
+  await waitFor(() =>
+    expect(analytics.events).toContainEqual({
+      name: 'select_catalog_item',
+      params: { book_key: second.bookKey, item_id: other },
+    }),
+  );
 });
 
 test('the guide opens itself once, only when known not to have been seen', async () => {
@@ -98,7 +103,13 @@ test('the guide opens itself once, only when known not to have been seen', async
 
 test('the guide pager: six steps, Skip gone on the last, finishing marks it seen then leaves', async () => {
   const calls: string[] = [];
-  renderWeb(<BookGuideScreen bookKey="shi-yong-can-ju-1" onMarkSeen={() => calls.push('seen')} onDone={() => calls.push('done')} />);
+  renderWeb(
+    <BookGuideScreen
+      bookKey="shi-yong-can-ju-1"
+      onMarkSeen={() => calls.push('seen')}
+      onDone={() => calls.push('done')}
+    />,
+  );
   expect(screen.getAllByText(/^Step \d of 6$/)).toHaveLength(6);
   for (let i = 0; i < 5; i++) {
     expect(screen.getByTestId('guide.skip')).toBeTruthy();
@@ -109,7 +120,13 @@ test('the guide pager: six steps, Skip gone on the last, finishing marks it seen
   fireEvent.click(screen.getByTestId('guide.next'));
   expect(calls).toEqual(['seen', 'done']);
   // A slide is current once 60 % of it shows.
-  expect([currentSlide(0, 100, 0), currentSlide(39, 100, 0), currentSlide(50, 100, 0), currentSlide(70, 100, 0), currentSlide(250, 100, 2)]).toEqual([0, 0, 0, 1, 2]);
+  expect([
+    currentSlide(0, 100, 0),
+    currentSlide(39, 100, 0),
+    currentSlide(50, 100, 0),
+    currentSlide(70, 100, 0),
+    currentSlide(250, 100, 2),
+  ]).toEqual([0, 0, 0, 1, 2]);
 });
 
 test('the library tab: five sections, the first selected, each listing its entries', async () => {

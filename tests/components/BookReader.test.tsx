@@ -25,7 +25,11 @@ jest.mock('expo-router', () => ({
   useRouter: () => ({ push: mockRoute.push, setParams: mockRoute.setParams }),
   useLocalSearchParams: () => mockRoute.params,
 }));
-type BoardProps = { choiceArrows?: readonly { label?: string; studied?: boolean }[]; onChoicePress?: (i: number) => void; lastMove?: unknown };
+type BoardProps = {
+  choiceArrows?: readonly { label?: string; studied?: boolean }[];
+  onChoicePress?: (i: number) => void;
+  lastMove?: unknown;
+};
 const mockBoard: { props: BoardProps | null } = { props: null };
 jest.mock('../../web/board/XiangqiBoard', () => ({
   XiangqiBoard: (props: BoardProps & { testID?: string }) => {
@@ -223,7 +227,10 @@ test('settings: comments switch and its event; narration settings only for books
   expect(screen.getByRole('switch', { name: /^Read comments\./ })).toBeTruthy();
   act(() => void fireEvent.click(comments));
   await waitFor(() => expect(useCommentOverlayStore.getState().showComments).toBe(false));
-  expect(analytics.events).toContainEqual({ name: 'preference_change', params: { kind: 'comment_visible', value: 'off' } });
+  expect(analytics.events).toContainEqual({
+    name: 'preference_change',
+    params: { kind: 'comment_visible', value: 'off' },
+  });
   act(() => void fireEvent.click(screen.getByText('1.5×')));
   await waitFor(() => expect(useCommentOverlayStore.getState().commentAudioRate).toBe(1.5));
   useCommentOverlayStore.setState({ showComments: true, commentAudioRate: 1 });

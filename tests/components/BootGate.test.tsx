@@ -54,7 +54,12 @@ beforeEach(() => {
   analytics = createRecordingAnalytics();
   setAnalyticsSink(analytics);
   useThemeStore.setState({ preference: 'system', _hasHydrated: false });
-  useLocaleStore.setState({ preference: 'system', hasChosenLocale: false, hasSeenAppIntro: false, _hasHydrated: false });
+  useLocaleStore.setState({
+    preference: 'system',
+    hasChosenLocale: false,
+    hasSeenAppIntro: false,
+    _hasHydrated: false,
+  });
   void i18n.changeLanguage('vi');
 });
 
@@ -186,7 +191,11 @@ describe('route redirects', () => {
     ['/dev/engine-test', 'home'],
   ])('%s shows %s', async (url, testId) => {
     onboarded();
-    renderApp(deps(async () => defaultAccessConfig()), url, routes);
+    renderApp(
+      deps(async () => defaultAccessConfig()),
+      url,
+      routes,
+    );
     expect(await screen.findByTestId(testId)).toBeTruthy();
   });
 });
@@ -195,7 +204,11 @@ describe('main stack', () => {
   test('the back button of a screen opened first leads home', async () => {
     onboarded();
     const { PlaceholderScreen } = require('../../web/shell/PlaceholderScreen');
-    renderApp(deps(async () => defaultAccessConfig()), '/review', { review: () => <PlaceholderScreen titleKey="review.title" /> });
+    renderApp(
+      deps(async () => defaultAccessConfig()),
+      '/review',
+      { review: () => <PlaceholderScreen titleKey="review.title" /> },
+    );
     const [back] = await screen.findAllByRole('button', { name: 'Back' });
     press(back!);
     expect(await screen.findByTestId('home')).toBeTruthy();
@@ -203,14 +216,21 @@ describe('main stack', () => {
 
   test('one screen view per distinct path and query', async () => {
     onboarded();
-    renderApp(deps(async () => defaultAccessConfig()), '/book/vkr/5?mode=study', {
-      'book/[bookKey]/[id]/index': () => <Text testID="item">item</Text>,
-    });
+    renderApp(
+      deps(async () => defaultAccessConfig()),
+      '/book/vkr/5?mode=study',
+      {
+        'book/[bookKey]/[id]/index': () => <Text testID="item">item</Text>,
+      },
+    );
     await screen.findByTestId('item');
     await new Promise((r) => setTimeout(r, 50));
     const views = analytics.events.filter((e) => e.name === 'screen_view');
     expect(views).toEqual([
-      { name: 'screen_view', params: { firebase_screen: '/book/vkr/5?mode=study', firebase_screen_class: '/book/vkr/5?mode=study' } },
+      {
+        name: 'screen_view',
+        params: { firebase_screen: '/book/vkr/5?mode=study', firebase_screen_class: '/book/vkr/5?mode=study' },
+      },
     ]);
   });
 });

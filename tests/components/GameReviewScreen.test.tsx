@@ -46,7 +46,15 @@ test('the moves parameter is reviewed up to the first word that is not a move', 
 });
 
 test('a move tree offers its branches on the board and in the branch list', async () => {
-  const tree = [{ uci: 'h2e2', children: [{ uci: 'h9g7', children: [] }, { uci: 'b9c7', children: [] }] }];
+  const tree = [
+    {
+      uci: 'h2e2',
+      children: [
+        { uci: 'h9g7', children: [] },
+        { uci: 'b9c7', children: [] },
+      ],
+    },
+  ];
   renderWeb(<GameReviewScreen params={{ fen: START, tree: JSON.stringify(tree) }} />);
   // The main line is followed: two moves.
   expect(await find(`1… ${en('M8.7')}`)).toBeTruthy();

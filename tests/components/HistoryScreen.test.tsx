@@ -30,11 +30,26 @@ test('games show outcome, level, moves and rating change, and open their review'
   const record = usePlayHistoryStore.getState().recordGame;
   act(() => {
     record(
-      { startFen: START_POSITION_FEN, uciMoves: ['h2e2', 'h9g7', 'h0g2'], outcome: 'win', humanSide: 'red', depth: 10, rated: true },
+      {
+        startFen: START_POSITION_FEN,
+        uciMoves: ['h2e2', 'h9g7', 'h0g2'],
+        outcome: 'win',
+        humanSide: 'red',
+        depth: 10,
+        rated: true,
+      },
       1000,
     );
     record(
-      { startFen: START_POSITION_FEN, uciMoves: ['h2e2'], outcome: 'loss', humanSide: 'red', depth: 12, customDepth: true, rated: false },
+      {
+        startFen: START_POSITION_FEN,
+        uciMoves: ['h2e2'],
+        outcome: 'loss',
+        humanSide: 'red',
+        depth: 12,
+        customDepth: true,
+        rated: false,
+      },
       2000,
     );
   });

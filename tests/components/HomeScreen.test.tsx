@@ -41,7 +41,10 @@ function renderHome(element = <HomeScreen />) {
 // The web view either offers a share sheet or only a clipboard.
 function setNavigator(share: (() => Promise<void>) | undefined, writeText: () => Promise<void>) {
   Object.defineProperty(window.navigator, 'share', { value: share, configurable: true });
-  Object.defineProperty(window.navigator, 'clipboard', { value: { writeText: jest.fn(writeText) }, configurable: true });
+  Object.defineProperty(window.navigator, 'clipboard', {
+    value: { writeText: jest.fn(writeText) },
+    configurable: true,
+  });
 }
 
 beforeAll(async () => {
@@ -63,7 +66,11 @@ afterEach(() => {
 test('header and the play card, which leads to the play screen', async () => {
   renderHome();
   await screen.findByTestId('aso.screen.home', {}, { timeout: 15000 });
-  for (const text of ['XIANGQI LIBRARY', 'Corvessa', 'Classic manuals — 4000+ problems, study lines and play vs engine']) {
+  for (const text of [
+    'XIANGQI LIBRARY',
+    'Corvessa',
+    'Classic manuals — 4000+ problems, study lines and play vs engine',
+  ]) {
     expect(screen.getByText(text)).toBeTruthy();
   }
   expect(screen.getByLabelText('Replay button guide')).toBeTruthy();
@@ -124,14 +131,21 @@ test('share button: the copied state lasts 2000 ms from the latest copy', async 
 
 test.each([
   ['a share sheet that shares', () => Promise.resolve(), undefined, 'shared'],
-  ['a share sheet that is cancelled', () => Promise.reject(Object.assign(new Error('x'), { name: 'AbortError' })), undefined, 'cancelled'],
+  [
+    'a share sheet that is cancelled',
+    () => Promise.reject(Object.assign(new Error('x'), { name: 'AbortError' })),
+    undefined,
+    'cancelled',
+  ],
   ['a clipboard that refuses', undefined, () => Promise.reject(new Error('denied')), 'error'],
 ] as const)('share button with %s: reported, no copied state', async (_name, share, writeText, result) => {
   setNavigator(share, writeText ?? (() => Promise.resolve()));
   renderHome();
   const button = await screen.findByTestId('home.shareApp', {}, { timeout: 15000 });
   fireEvent.click(button);
-  await waitFor(() => expect(analytics.events).toEqual([{ name: 'share_app', params: { source: 'home_header', result } }]));
+  await waitFor(() =>
+    expect(analytics.events).toEqual([{ name: 'share_app', params: { source: 'home_header', result } }]),
+  );
   expect(button.getAttribute('aria-label')).toBe(SHARE_LABEL);
 });
 

@@ -93,7 +93,11 @@ describe('sketches and threat marks on the play board', () => {
   // The board's handlers are called outside any browser event: flush their
   // updates at once, as a press on the real board would.
   const onBoard = (f: () => void) => flushSync(f);
-  const drawn = () => ({ sketches: board().userSketches, preview: board().sketchPreview ?? null, marks: board().threatMarkedSquares });
+  const drawn = () => ({
+    sketches: board().userSketches,
+    preview: board().sketchPreview ?? null,
+    marks: board().threatMarkedSquares,
+  });
   type Drawn = ReturnType<typeof drawn>;
   const shows = (expected: Drawn) => waitFor(() => expect(drawn()).toEqual(expected));
   const h2 = { col: 7, row: 2 };
@@ -128,14 +132,28 @@ describe('sketches and threat marks on the play board', () => {
       // A press on an empty square is not a play press: it marks the square.
       board().onSquarePress!(e4);
     });
-    await shows({ sketches: [{ from: e4, to: e5 }, { from: e5, to: e7 }], preview: null, marks: [e4] });
+    await shows({
+      sketches: [
+        { from: e4, to: e5 },
+        { from: e5, to: e7 },
+      ],
+      preview: null,
+      marks: [e4],
+    });
 
     // Selecting a piece and turning the board leave the position as it is.
     onBoard(() => board().onSquarePress!(h2));
     await waitFor(() => expect(board().selectedSquare).toEqual(h2));
     click(await find('play.flip'));
     await waitFor(() => expect(board().flipped).toBe(true));
-    await shows({ sketches: [{ from: e4, to: e5 }, { from: e5, to: e7 }], preview: null, marks: [e4] });
+    await shows({
+      sketches: [
+        { from: e4, to: e5 },
+        { from: e5, to: e7 },
+      ],
+      preview: null,
+      marks: [e4],
+    });
 
     // The cannon moves h2-e2: a new position, a clean board.
     onBoard(() => board().onSquarePress!(e2));

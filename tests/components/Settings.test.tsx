@@ -9,7 +9,12 @@ import { useThemeStore } from '../../web/platform/themePreferenceStore';
 import { useLocaleStore } from '../../web/platform/localeStore';
 import { useAccessConfigStore } from '../../web/platform/accessConfigStore';
 import { useFeedbackPreferenceStore } from '../../web/platform/feedbackPreferenceStore';
-import { createRecordingAnalytics, getAnalyticsSink, setAnalyticsSink, type RecordedAnalytics } from '../../web/platform/analytics';
+import {
+  createRecordingAnalytics,
+  getAnalyticsSink,
+  setAnalyticsSink,
+  type RecordedAnalytics,
+} from '../../web/platform/analytics';
 import { bootstrapRemoteConfig, fetchDataCdnBaseUrl, getFirebaseWebApp } from '../../web/platform/firebaseService';
 import { defaultAccessConfig } from '../../web/platform/remoteSettings';
 import { DATA_CDN_BASE_URL } from '../../web/platform/endpoints';
@@ -26,7 +31,9 @@ const press = (el: HTMLElement) => void fireEvent.click(el);
 beforeAll(async () => {
   await i18n.changeLanguage('en');
   // every store counts as restored, so writes go straight to storage
-  await Promise.all([useThemeStore, useLocaleStore, useAccessConfigStore, useFeedbackPreferenceStore].map((s) => s.restore()));
+  await Promise.all(
+    [useThemeStore, useLocaleStore, useAccessConfigStore, useFeedbackPreferenceStore].map((s) => s.restore()),
+  );
 });
 
 beforeEach(() => {
@@ -44,7 +51,8 @@ describe('settings page', () => {
   test('sections in order; no contact entry without a messenger address', async () => {
     renderWeb(<ExploreScreen />);
     await screen.findByText('About');
-    for (const label of ['APPEARANCE', 'SOUND & HAPTICS', 'LANGUAGE', 'LEGAL']) expect(screen.getByText(label)).toBeTruthy();
+    for (const label of ['APPEARANCE', 'SOUND & HAPTICS', 'LANGUAGE', 'LEGAL'])
+      expect(screen.getByText(label)).toBeTruthy();
     expect(screen.queryByText('Contact support')).toBeNull();
   });
 
@@ -124,7 +132,12 @@ describe('settings page', () => {
 });
 
 describe('confirmation dialog', () => {
-  const request: ConfirmRequest = { title: 'Delete?', message: 'Gone for good.', confirmLabel: 'Delete', cancelLabel: 'Keep' };
+  const request: ConfirmRequest = {
+    title: 'Delete?',
+    message: 'Gone for good.',
+    confirmLabel: 'Delete',
+    cancelLabel: 'Keep',
+  };
   let confirmRef: ((r: ConfirmRequest) => Promise<boolean>) | null = null;
   function Host() {
     const { confirm, dialog } = useConfirmDialog();

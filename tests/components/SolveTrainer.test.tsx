@@ -46,7 +46,8 @@ jest.mock('../../web/board/XiangqiBoard', () => ({
   unobserve() {}
   disconnect() {}
 };
-for (const side of ['offsetWidth', 'offsetHeight']) Object.defineProperty(HTMLElement.prototype, side, { configurable: true, get: () => 600 });
+for (const side of ['offsetWidth', 'offsetHeight'])
+  Object.defineProperty(HTMLElement.prototype, side, { configurable: true, get: () => 600 });
 
 jest.setTimeout(60000);
 
@@ -96,7 +97,13 @@ test('one wrong move, then the line to its end: "Not quite", one mistake, "Solve
   await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved! 🎉'));
   await settle();
   const record = useTrainingProgressStore.getState().records[RECORD];
-  expect(record).toMatchObject({ status: 'solved', attempts: 1, bestMistakes: 1, lastHints: 0, srs: { reps: 1, intervalDays: 1 } });
+  expect(record).toMatchObject({
+    status: 'solved',
+    attempts: 1,
+    bestMistakes: 1,
+    lastHints: 0,
+    srs: { reps: 1, intervalDays: 1 },
+  });
   expect(record.srs.dueAt - record.solvedAt).toBe(DAY_MS);
   expect(record.solvedAt).toBeGreaterThanOrEqual(before);
   expect(analytics.events.filter((e) => e.name === 'solve_complete')).toEqual([
@@ -110,7 +117,7 @@ test('at a fork: no completion, "2" picks the second branch whose end records on
   await settle();
   await move('h0g2');
   await waitFor(() => expect(banner()).toBe('Choose a variation to continue'));
-  expect(mockBoard.props!.choiceArrows!.map((a) => a.label)).toEqual(["1", "2"]);
+  expect(mockBoard.props!.choiceArrows!.map((a) => a.label)).toEqual(['1', '2']);
   expect(useTrainingProgressStore.getState().records).toEqual({});
   act(() => void fireEvent.keyDown(document.body, { key: '2' }));
   await waitFor(() => expect(banner()).toBe('Follow the solution · Your move'));
@@ -119,7 +126,10 @@ test('at a fork: no completion, "2" picks the second branch whose end records on
   await move('i0h0');
   await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved! 🎉'));
   await settle();
-  expect(useTrainingProgressStore.getState().records['fan-gong-ma-zhuan-ji:51']).toMatchObject({ attempts: 1, srs: { reps: 1 } });
+  expect(useTrainingProgressStore.getState().records['fan-gong-ma-zhuan-ji:51']).toMatchObject({
+    attempts: 1,
+    srs: { reps: 1 },
+  });
   fireEvent.click(screen.getByTestId('solve.backToFork'));
   await waitFor(() => expect(banner()).toBe('Choose a variation to continue'));
   await settle();
@@ -155,7 +165,10 @@ test('reveal plays the next move at the cost of a hint, graded "again"', async (
   await move('i0h0');
   await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved! 🎉'));
   await settle();
-  expect(useTrainingProgressStore.getState().records[RECORD]).toMatchObject({ lastHints: 1, srs: { reps: 0, intervalDays: 1 } });
+  expect(useTrainingProgressStore.getState().records[RECORD]).toMatchObject({
+    lastHints: 1,
+    srs: { reps: 0, intervalDays: 1 },
+  });
 });
 
 test('the review list: due items by book, then saved ones, rows leading to their items', async () => {

@@ -134,13 +134,22 @@ export async function launchApp(options = {}) {
     browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { timeout: timeoutMs });
     const page = await waitFor(
       'the app page',
-      async () => browser.contexts().flatMap((c) => c.pages()).find((p) => p.url().startsWith(APP_ORIGIN)),
+      async () =>
+        browser
+          .contexts()
+          .flatMap((c) => c.pages())
+          .find((p) => p.url().startsWith(APP_ORIGIN)),
       timeoutMs,
       proc,
     );
     // Polling from here: the page's content security policy forbids the
     // string evaluation that page.waitForFunction relies on.
-    await waitFor('the bridge', () => page.evaluate(() => typeof window.__CORVESSA_IPC__ === 'object'), timeoutMs, proc);
+    await waitFor(
+      'the bridge',
+      () => page.evaluate(() => typeof window.__CORVESSA_IPC__ === 'object'),
+      timeoutMs,
+      proc,
+    );
     await page.waitForLoadState('load', { timeout: timeoutMs });
 
     let closed = false;
@@ -149,7 +158,10 @@ export async function launchApp(options = {}) {
       closed = true;
       if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGTERM');
       let timer;
-      const result = await Promise.race([exited, new Promise((r) => (timer = setTimeout(() => r(null), closeTimeout)))]);
+      const result = await Promise.race([
+        exited,
+        new Promise((r) => (timer = setTimeout(() => r(null), closeTimeout))),
+      ]);
       clearTimeout(timer);
       try {
         await browser.close();
@@ -169,7 +181,10 @@ export async function launchApp(options = {}) {
       page.evaluate(
         async ([c, a]) => {
           try {
-            return { ok: true, value: await window.__CORVESSA_IPC__.invoke(c, a === undefined ? '{}' : JSON.stringify(a)) };
+            return {
+              ok: true,
+              value: await window.__CORVESSA_IPC__.invoke(c, a === undefined ? '{}' : JSON.stringify(a)),
+            };
           } catch (e) {
             return { ok: false, error: e };
           }

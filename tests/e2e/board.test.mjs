@@ -54,7 +54,8 @@ async function waitForImages(page) {
   );
 }
 
-const shareLabel = (page) => page.evaluate(() => document.querySelector('[data-testid="play.share"]')?.getAttribute('aria-label'));
+const shareLabel = (page) =>
+  page.evaluate(() => document.querySelector('[data-testid="play.share"]')?.getAttribute('aria-label'));
 
 async function chooseSkins(page, boardSkin, pieceSkin) {
   await page.goto('corvessa://app/explore');
@@ -79,11 +80,17 @@ test('the skin picker changes the board, and the choice survives a restart', asy
       await waitForImages(page);
       const before = await boardImages(page);
       assert.match(before.wood, /pc-board-2\./, 'the default board skin');
-      assert.ok(before.pieces.length > 0 && before.pieces.every((u) => u.includes('/pc-piece-10/')), 'the default piece skin');
+      assert.ok(
+        before.pieces.length > 0 && before.pieces.every((u) => u.includes('/pc-piece-10/')),
+        'the default piece skin',
+      );
       await byId(page, 'aso.board').screenshot({ path: join(SHOTS, 'board-default.png') });
 
       await chooseSkins(page, 'pc-board-8', 'pc-piece-3');
-      await until('the stored choice', () => storedSkins(kv)?.state?.boardSkin === 'pc-board-8' && storedSkins(kv)?.state?.pieceSkin === 'pc-piece-3');
+      await until(
+        'the stored choice',
+        () => storedSkins(kv)?.state?.boardSkin === 'pc-board-8' && storedSkins(kv)?.state?.pieceSkin === 'pc-piece-3',
+      );
       assert.deepEqual(storedSkins(kv), { state: { boardSkin: 'pc-board-8', pieceSkin: 'pc-piece-3' }, version: 0 });
       await page.screenshot({ path: join(SHOTS, 'board-skin-picker.png') });
 
@@ -107,7 +114,10 @@ test('the skin picker changes the board, and the choice survives a restart', asy
       await waitForImages(page);
       const restored = await boardImages(page);
       assert.match(restored.wood, /pc-board-8\./, 'the board skin after a restart');
-      assert.ok(restored.pieces.every((u) => u.includes('/pc-piece-3/')), 'the piece skin after a restart');
+      assert.ok(
+        restored.pieces.every((u) => u.includes('/pc-piece-3/')),
+        'the piece skin after a restart',
+      );
 
       // Two more looks for the record: a dark board with its own pieces.
       await chooseSkins(page, 'shark-dark-wood', 'shark-dark-wood');
@@ -131,7 +141,8 @@ test('sharing the board saves a picture into the downloads folder, never over an
     const { page } = app;
     await openPlayBoard(page);
     await waitForImages(page);
-    const pngs = () => readdirSync(downloads).filter((n) => n.endsWith('.png') && statSync(join(downloads, n)).size > 0);
+    const pngs = () =>
+      readdirSync(downloads).filter((n) => n.endsWith('.png') && statSync(join(downloads, n)).size > 0);
     await byId(page, 'play.share').click();
     await until('the downloaded label', async () => (await shareLabel(page)) === 'Board image downloaded', 20000);
     const first = await until('the saved picture', () => (pngs().length === 1 ? pngs() : null));

@@ -116,7 +116,10 @@ test('the network file downloads once with progress, the engine starts and plays
       await waitForEngineReady(page);
       assert.equal(statSync(nnueFile).size, NNUE_SIZE);
       assert.ok(!existsSync(`${nnueFile}.partial`));
-      assert.deepEqual((await origin.requests()).map((r) => r.path), [NNUE_PATH]);
+      assert.deepEqual(
+        (await origin.requests()).map((r) => r.path),
+        [NNUE_PATH],
+      );
       mkdirSync(SHOTS, { recursive: true });
       await page.screenshot({ path: join(SHOTS, 'engine-ready.png') });
     } finally {
@@ -147,7 +150,8 @@ test('the network file downloads once with progress, the engine starts and plays
       const answer = await page.evaluate(async (fen) => {
         const ipc = window.__CORVESSA_IPC__;
         const call = (cmd, args) => ipc.invoke(cmd, JSON.stringify(args ?? {}));
-        const lines = () => window.__engineEvents.filter((e) => e.name === 'pikafish:output').map((e) => String(e.payload).trim());
+        const lines = () =>
+          window.__engineEvents.filter((e) => e.name === 'pikafish:output').map((e) => String(e.payload).trim());
         const until = async (pred) => {
           for (let i = 0; i < 600; i++) {
             const hit = lines().find(pred);

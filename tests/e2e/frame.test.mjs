@@ -70,7 +70,9 @@ test('first run, the tabs, and a restart', async (t) => {
       assert.ok(labels[4].endsWith('Giới thiệu'), labels.join(', '));
       // every tab draws an icon glyph from the icon font
       const iconFonts = await page.$$eval('[role="tab"]', (tabs) =>
-        tabs.map((el) => [...el.querySelectorAll('*')].some((n) => getComputedStyle(n).fontFamily.includes('ionicons'))),
+        tabs.map((el) =>
+          [...el.querySelectorAll('*')].some((n) => getComputedStyle(n).fontFamily.includes('ionicons')),
+        ),
       );
       assert.deepEqual(iconFonts, [true, true, true, true, true]);
       const fontsReady = await page.evaluate(async () => {
@@ -79,7 +81,10 @@ test('first run, the tabs, and a restart', async (t) => {
       });
       assert.equal(fontsReady, true, 'the icon font is bundled and loads');
       const stored = await kvRecord(app, 'locale-preference');
-      assert.deepEqual(stored, { state: { preference: 'vi', hasChosenLocale: true, hasSeenAppIntro: true }, version: 2 });
+      assert.deepEqual(stored, {
+        state: { preference: 'vi', hasChosenLocale: true, hasSeenAppIntro: true },
+        version: 2,
+      });
       await shot(page, 'tabs-home-light-vi');
     });
 

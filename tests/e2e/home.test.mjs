@@ -62,8 +62,13 @@ test('the home tab', async (t) => {
       for (const text of ['XIANGQI LIBRARY', 'Classic manuals — 4000+ problems, study lines and play vs engine']) {
         await page.getByText(text).first().waitFor();
       }
-      assert.equal(await page.getAttribute(byTestId('aso.screen.home') + ' [aria-label="Replay button guide"]', 'role'), 'button');
-      const cards = await page.$$eval('[data-testid^="home.entry."]', (els) => els.map((e) => e.getAttribute('data-testid')));
+      assert.equal(
+        await page.getAttribute(byTestId('aso.screen.home') + ' [aria-label="Replay button guide"]', 'role'),
+        'button',
+      );
+      const cards = await page.$$eval('[data-testid^="home.entry."]', (els) =>
+        els.map((e) => e.getAttribute('data-testid')),
+      );
       assert.deepEqual(cards, ['home.entry.play', 'home.entry.review']);
       const card = await page.$eval(PLAY, (el) => ({
         direction: getComputedStyle(el).flexDirection,
@@ -86,7 +91,12 @@ test('the home tab', async (t) => {
       const b = await page.locator(PLAY).boundingBox();
       await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2);
       await page.mouse.down();
-      await waitUntil(page, (sel) => getComputedStyle(document.querySelector(sel)).borderTopColor === 'rgb(176, 45, 44)', PLAY, 'the accent border');
+      await waitUntil(
+        page,
+        (sel) => getComputedStyle(document.querySelector(sel)).borderTopColor === 'rgb(176, 45, 44)',
+        PLAY,
+        'the accent border',
+      );
       await shot(page, 'home-pressed-light-en');
       await page.mouse.up();
       await page.waitForSelector(byTestId('aso.screen.play'), { timeout: 15000 });
@@ -108,7 +118,12 @@ test('the home tab', async (t) => {
       await waitUntil(page, labelOf, [SHARE, 'Download link copied to clipboard'], 'the copied label');
       const copied = await page.evaluate(() => window.__copiedText);
       assert.match(copied, /^I study xiangqi with Corvessa.*\nhttps:\/\/\S+\/app$/s);
-      await waitUntil(page, labelOf, [SHARE, 'Share the app. Send the download link to your xiangqi friends'], 'the share label again');
+      await waitUntil(
+        page,
+        labelOf,
+        [SHARE, 'Share the app. Send the download link to your xiangqi friends'],
+        'the share label again',
+      );
     });
 
     const sizes = [
@@ -129,8 +144,14 @@ test('the home tab', async (t) => {
           await waitUntil(page, (w) => document.documentElement.clientWidth === w, width, `width ${width}`);
           const { tabs, bar, width: shown, share, card } = await layout(page);
           assert.equal(tabs.length, 5);
-          assert.ok(tabs.every((tab) => tab.top === tabs[0].top), `${locale} ${width}: the tabs wrapped`);
-          assert.ok(bar.left >= 8 && bar.right <= shown - 8, `${locale} ${width}: the tab bar runs past the window's edges`);
+          assert.ok(
+            tabs.every((tab) => tab.top === tabs[0].top),
+            `${locale} ${width}: the tabs wrapped`,
+          );
+          assert.ok(
+            bar.left >= 8 && bar.right <= shown - 8,
+            `${locale} ${width}: the tab bar runs past the window's edges`,
+          );
           assert.ok(share.right <= shown && card.right <= shown, `${locale} ${width}: the content overflows`);
           await shot(page, `home-${theme}-${locale}-${width}x${height}`);
         }

@@ -31,8 +31,14 @@ test('the page, its files and the host commands', async (t) => {
   await t.test('loads from the embedded table at the app origin', async () => {
     assert.equal(page.url(), 'corvessa://app/');
     const scripts = await page.evaluate(() => [...document.scripts].map((s) => s.getAttribute('src')).filter(Boolean));
-    assert.ok(scripts.some((s) => s.startsWith('/_expo/static/js/')), `scripts: ${scripts}`);
-    const script = await xhr(page, scripts.find((s) => s.startsWith('/_expo/')));
+    assert.ok(
+      scripts.some((s) => s.startsWith('/_expo/static/js/')),
+      `scripts: ${scripts}`,
+    );
+    const script = await xhr(
+      page,
+      scripts.find((s) => s.startsWith('/_expo/')),
+    );
     assert.equal(script.status, 200);
     assert.match(script.type, /^text\/javascript/);
 
@@ -64,7 +70,10 @@ test('the page, its files and the host commands', async (t) => {
       const ipc = window.__CORVESSA_IPC__;
       const settle = (p) =>
         Promise.race([
-          p.then((value) => ({ value }), (error) => ({ error })),
+          p.then(
+            (value) => ({ value }),
+            (error) => ({ error }),
+          ),
           new Promise((r) => setTimeout(() => r({ unanswered: true }), 5000)),
         ]);
       return Promise.all([
@@ -164,7 +173,10 @@ test('outside addresses go to the system, never into the window', async (t) => {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Page.navigate', { url: 'about:blank' }).catch(() => {});
   const back = Date.now() + 15000;
-  while (Date.now() < back && !(page.url().startsWith('corvessa://app/') && (await app.invoke('kv_get', { key: 'k' }).catch(() => null))?.ok)) {
+  while (
+    Date.now() < back &&
+    !(page.url().startsWith('corvessa://app/') && (await app.invoke('kv_get', { key: 'k' }).catch(() => null))?.ok)
+  ) {
     await new Promise((r) => setTimeout(r, 100));
   }
   assert.equal(page.url(), 'corvessa://app/');

@@ -50,7 +50,10 @@ const spacedDashes = () => document.body.innerText.split('\n').filter((line) => 
 for (const locale of ['zh', 'vi']) {
   test(`play, review and settings in ${locale}`, async (t) => {
     const { home, kv } = seedProfile(`corvessa-${locale}-`, { locale });
-    writeFileSync(join(kv, 'play-history.json'), JSON.stringify({ state: { games: [GAME], playerElo: 1200 }, version: 0 }));
+    writeFileSync(
+      join(kv, 'play-history.json'),
+      JSON.stringify({ state: { games: [GAME], playerElo: 1200 }, version: 0 }),
+    );
     const app = await launchApp({ home });
     t.after(() => rmSync(home, { recursive: true, force: true }));
     try {

@@ -37,11 +37,23 @@ test('library tab, a catalogue with its guide, marks and last visit', async (t) 
   writeFileSync(
     join(kv, 'training-progress.json'),
     JSON.stringify({
-      state: { records: { [`${BOOK}:1`]: record('solved', now - 1000), [`${BOOK}:2`]: record('mastered', now + 9 * DAY), [`${BOOK}:3`]: record('solved', now + DAY) } },
+      state: {
+        records: {
+          [`${BOOK}:1`]: record('solved', now - 1000),
+          [`${BOOK}:2`]: record('mastered', now + 9 * DAY),
+          [`${BOOK}:3`]: record('solved', now + DAY),
+        },
+      },
       version: 0,
     }),
   );
-  writeFileSync(join(kv, 'catalog-last-visit.json'), JSON.stringify({ state: { lastByCatalog: { [BOOK]: { itemBookKey: BOOK, itemId: 45 } }, recentVisit: null }, version: 0 }));
+  writeFileSync(
+    join(kv, 'catalog-last-visit.json'),
+    JSON.stringify({
+      state: { lastByCatalog: { [BOOK]: { itemBookKey: BOOK, itemId: 45 } }, recentVisit: null },
+      version: 0,
+    }),
+  );
   const app = await launchApp({ home });
   try {
     const { page } = app;
@@ -50,7 +62,9 @@ test('library tab, a catalogue with its guide, marks and last visit', async (t) 
 
     await page.click('[data-testid="aso.tab.library"]');
     await byId(page, 'library.section.sat-pha').waitFor({ timeout: 20000 });
-    const tabs = await page.$$eval('[role="tab"][data-testid^="library.tab."]', (els) => els.map((e) => e.getAttribute('data-testid')));
+    const tabs = await page.$$eval('[role="tab"][data-testid^="library.tab."]', (els) =>
+      els.map((e) => e.getAttribute('data-testid')),
+    );
     assert.equal(tabs.length, 5);
     await shot(page, 'library-tab');
     await page.click('[data-testid="library.tab.tan-cuoc"]');
@@ -71,7 +85,9 @@ test('library tab, a catalogue with its guide, marks and last visit', async (t) 
     await last.waitFor({ timeout: 20000 });
     assert.equal(await last.getAttribute('aria-current'), 'location');
     await shot(page, 'catalog-last-visit');
-    await page.click(`[data-testid="catalog.group.${await page.$eval('[data-testid^="catalog.group."]', (e) => e.getAttribute('data-testid').slice('catalog.group.'.length))}"]`);
+    await page.click(
+      `[data-testid="catalog.group.${await page.$eval('[data-testid^="catalog.group."]', (e) => e.getAttribute('data-testid').slice('catalog.group.'.length))}"]`,
+    );
     await byId(page, `catalog.mark.${BOOK}:1`).waitFor({ timeout: 10000 });
     const marks = await Promise.all([1, 2, 3].map((id) => byId(page, `catalog.mark.${BOOK}:${id}`).textContent()));
     assert.deepEqual(marks, ['●', '★', '✓']);

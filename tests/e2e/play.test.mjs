@@ -166,7 +166,10 @@ test('the coach pauses after a mistake and shows the better move', async () => {
   const { home } = seedProfile('corvessa-play-');
   writeFileSync(
     join(home, '.local', 'share', 'app.corvessa.desktop', 'kv', 'play-preferences.json'),
-    JSON.stringify({ state: { preferences: { engineSides: { red: false, black: true }, depth: 5, coach: true } }, version: 8 }),
+    JSON.stringify({
+      state: { preferences: { engineSides: { red: false, black: true }, depth: 5, coach: true } },
+      version: 8,
+    }),
   );
   const { launchApp } = await harness(join(fakeDir, 'corvessa'));
   const app = await launchApp({ home });

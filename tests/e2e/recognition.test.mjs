@@ -41,9 +41,15 @@ test('models download with progress, and a staged photo is recognised by the run
         const call = (c, a) => ipc.invoke(c, JSON.stringify(a));
         const events = [];
         ipc.listen('recognition:model-progress', (e) => events.push(e.payload));
-        const cachedBefore = await call('recognition_models_cached', { poseSize: args.poseSize, layoutSize: args.layoutSize });
+        const cachedBefore = await call('recognition_models_cached', {
+          poseSize: args.poseSize,
+          layoutSize: args.layoutSize,
+        });
         const paths = await call('recognition_ensure_models', args);
-        const cachedAfter = await call('recognition_models_cached', { poseSize: args.poseSize, layoutSize: args.layoutSize });
+        const cachedAfter = await call('recognition_models_cached', {
+          poseSize: args.poseSize,
+          layoutSize: args.layoutSize,
+        });
         const staged = await call('recognition_stage_image', { sourcePath: photo });
         const bytes = new Uint8Array(await call('recognition_read_image', { path: staged }));
         const cropped = await call('recognition_save_cropped_image', { bytes: Array.from(bytes) });
@@ -85,7 +91,14 @@ test('models download with progress, and a staged photo is recognised by the run
         encoding: 'utf8',
       }).split('\n')[0],
     );
-    assert.deepEqual(Object.keys(result.board), ['layout', 'scores', 'corners', 'processingTimeMs', 'cellLuma', 'cellRedness']);
+    assert.deepEqual(Object.keys(result.board), [
+      'layout',
+      'scores',
+      'corners',
+      'processingTimeMs',
+      'cellLuma',
+      'cellRedness',
+    ]);
     assert.deepEqual(result.board.layout, cli.layout);
     assert.deepEqual(result.board.corners, cli.corners);
     assert.deepEqual(result.board.cellLuma, cli.cellLuma);

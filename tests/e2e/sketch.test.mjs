@@ -41,7 +41,10 @@ test('an arrow dragged on the play board and a marked square stay until a move i
   // Both sides are the user's, so the moves do not wait for the engine.
   writeFileSync(
     join(home, '.local', 'share', 'app.corvessa.desktop', 'kv', 'play-preferences.json'),
-    JSON.stringify({ state: { preferences: { engineSides: { red: false, black: false }, depth: 5, coach: false } }, version: 8 }),
+    JSON.stringify({
+      state: { preferences: { engineSides: { red: false, black: false }, depth: 5, coach: false } },
+      version: 8,
+    }),
   );
   const app = await launchApp({ home });
   try {
@@ -56,7 +59,11 @@ test('an arrow dragged on the play board and a marked square stay until a move i
       page,
       () => {
         const hint = document.querySelector('[data-testid="play.hint"]');
-        return !!hint && hint.getAttribute('aria-disabled') !== 'true' && !document.querySelector('[data-testid="engine.bootBanner"]');
+        return (
+          !!hint &&
+          hint.getAttribute('aria-disabled') !== 'true' &&
+          !document.querySelector('[data-testid="engine.bootBanner"]')
+        );
       },
       null,
       'the game to be ready',
@@ -76,7 +83,12 @@ test('an arrow dragged on the play board and a marked square stay until a move i
     await page.mouse.down();
     await page.mouse.move(g7.x, g7.y, { steps: 12 });
     await page.mouse.up();
-    await waitUntil(page, () => document.querySelectorAll('[data-testid="board-sketches"] div[dir="auto"]').length === 2, null, 'the second arrow');
+    await waitUntil(
+      page,
+      () => document.querySelectorAll('[data-testid="board-sketches"] div[dir="auto"]').length === 2,
+      null,
+      'the second arrow',
+    );
     assert.deepEqual(await page.evaluate(sketchBadges), ['1', '2']);
     // A click on an empty square that no piece can go to marks it.
     await clickSquare(page, 'e8');
@@ -89,7 +101,12 @@ test('an arrow dragged on the play board and a marked square stay until a move i
     // The cannon h2-e2 is played by two clicks through the drawing layer.
     await clickSquare(page, 'h2');
     await clickSquare(page, 'e2');
-    await waitUntil(page, () => !document.querySelector('[data-testid="board-sketches"]'), null, 'the arrows to go with the move');
+    await waitUntil(
+      page,
+      () => !document.querySelector('[data-testid="board-sketches"]'),
+      null,
+      'the arrows to go with the move',
+    );
     assert.equal(await page.evaluate(markCount), 0);
     const after = await drawnPieces(page);
     assert.ok(after.includes('red_cannon@4,2') && !after.includes('red_cannon@7,2'), `the cannon moved: ${after}`);

@@ -67,7 +67,10 @@ test('a record due tomorrow comes up on the review list and the home badge one d
     const rows = await page.$$eval('[data-testid^="review.row."]', (els) =>
       els.map((e) => [e.getAttribute('data-testid'), e.getAttribute('aria-label')]),
     );
-    assert.deepEqual(rows.map((r) => r[0]), ['review.row.vkr:3', 'review.row.vkr:12']);
+    assert.deepEqual(
+      rows.map((r) => r[0]),
+      ['review.row.vkr:3', 'review.row.vkr:12'],
+    );
     assert.match(rows[0][1], /^Due for review · .+: .+$/);
     assert.match(rows[1][1], /^Saved · .+: .+$/);
     await shot(page, 'review-tomorrow');

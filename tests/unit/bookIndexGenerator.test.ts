@@ -69,8 +69,16 @@ test('sessions split within the totals: at most 600 games, chapters met exactly'
   for (const o of input.xqipu.openings) {
     const games = splitSessions(o, input.xqipu.emptySessions);
     assert.equal(games.length, o.sessions, o.slug);
-    assert.equal(games.reduce((a, b) => a + b, 0), o.games, o.slug);
-    assert.equal(games.reduce((a, g) => a + Math.ceil(g / 12), 0), o.chapters, o.slug);
+    assert.equal(
+      games.reduce((a, b) => a + b, 0),
+      o.games,
+      o.slug,
+    );
+    assert.equal(
+      games.reduce((a, g) => a + Math.ceil(g / 12), 0),
+      o.chapters,
+      o.slug,
+    );
     assert.ok(games.every((g) => g <= 600));
   }
   assert.throws(() => splitSessions({ slug: 'x', sessions: 1, games: 700, chapters: 59 }, []), /x s1: 700 games/);

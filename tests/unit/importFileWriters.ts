@@ -83,7 +83,17 @@ export interface XqfSpec {
   fen?: string;
   slots?: number[];
   /** Header bytes 3 and 8..15 (key mask, stream "or" keys, key sum, three square keys). */
-  keyBytes?: { h3: number; h8: number; h9: number; h10: number; h11: number; h12: number; h13: number; h14: number; h15: number };
+  keyBytes?: {
+    h3: number;
+    h8: number;
+    h9: number;
+    h10: number;
+    h11: number;
+    h12: number;
+    h13: number;
+    h14: number;
+    h15: number;
+  };
   sideField?: number;
   result?: number;
   title?: string;
@@ -115,7 +125,9 @@ export function writeXqf(spec: XqfSpec): Uint8Array {
     h[15] = kb.h15;
   }
   const keys = encrypted ? xqfKeys(h) : { slot: 0, from: 0, to: 0, comment: 0, stream: new Uint8Array(32) };
-  const values = spec.slots ?? xqfSlotsFromBoard(boardFromFen(spec.fen ?? 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR'));
+  const values =
+    spec.slots ??
+    xqfSlotsFromBoard(boardFromFen(spec.fen ?? 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR'));
   for (let i = 0; i < 32; i++) {
     const v = spec.version >= 12 ? values[(keys.slot + 1 + i) % 32] : values[i];
     h[16 + i] = (v + keys.slot) & 255;
@@ -182,7 +194,10 @@ function cbrIndex(sq: { col: number; row: number }): number {
 
 export function writeCbr(spec: CbrSpec): Uint8Array {
   const head = new Uint8Array(2214);
-  head.set(Array.from('CCBridge Record', (c) => c.charCodeAt(0)), 0);
+  head.set(
+    Array.from('CCBridge Record', (c) => c.charCodeAt(0)),
+    0,
+  );
   head[19] = 2;
   const text = (at: number, max: number, s?: string) => s && head.set(utf16(s).slice(0, max), at);
   text(180, 128, spec.title);
@@ -233,7 +248,10 @@ export function writeCbl(spec: CblSpec): Uint8Array {
   const slotsOf = (r: Uint8Array) => Math.max(1, Math.ceil(r.length / 4096));
   const total = dataStart + spec.records.reduce((n, r) => n + slotsOf(r) * 4096, 0);
   const out = new Uint8Array(total);
-  out.set(Array.from('CCBridgeLibrary', (c) => c.charCodeAt(0)), 0);
+  out.set(
+    Array.from('CCBridgeLibrary', (c) => c.charCodeAt(0)),
+    0,
+  );
   out.set(u32(capacity), 60);
   if (spec.name) out.set(utf16(spec.name), 64);
   let slot = 0;

@@ -22,27 +22,86 @@ test('the page keeps its import rule', () => {
 
 test('each kind of upward or forbidden import is reported', () => {
   const cases: [string, Record<string, string>, RegExp | null][] = [
-    ['platform imports the shell', { 'web/platform/a.ts': "import { x } from '../shell/storeList';" }, /platform imports shell/],
-    ['platform imports a feature', { 'web/platform/a.ts': "import { y } from '../play/engineGame';" }, /platform imports play/],
-    ['platform loads a feature lazily', { 'web/platform/a.ts': "const m = import('../books/bookmarkStore');" }, /platform imports books/],
-    ['storage imports a feature', { 'web/platform/storage/a.ts': "export { z } from '../../history/playHistory';" }, /platform imports history/],
-    ['a feature imports the shell', { 'web/review/a.ts': "import { x } from '../shell/navigation';" }, /review imports shell/],
-    ['the engine imports a feature', { 'web/engine/a.ts': "import type { T } from '../play/hints';" }, /engine imports play/],
+    [
+      'platform imports the shell',
+      { 'web/platform/a.ts': "import { x } from '../shell/storeList';" },
+      /platform imports shell/,
+    ],
+    [
+      'platform imports a feature',
+      { 'web/platform/a.ts': "import { y } from '../play/engineGame';" },
+      /platform imports play/,
+    ],
+    [
+      'platform loads a feature lazily',
+      { 'web/platform/a.ts': "const m = import('../books/bookmarkStore');" },
+      /platform imports books/,
+    ],
+    [
+      'storage imports a feature',
+      { 'web/platform/storage/a.ts': "export { z } from '../../history/playHistory';" },
+      /platform imports history/,
+    ],
+    [
+      'a feature imports the shell',
+      { 'web/review/a.ts': "import { x } from '../shell/navigation';" },
+      /review imports shell/,
+    ],
+    [
+      'the engine imports a feature',
+      { 'web/engine/a.ts': "import type { T } from '../play/hints';" },
+      /engine imports play/,
+    ],
     ['the rules core imports React', { 'web/xiangqi/a.ts': "import { useState } from 'react';" }, /imports react/],
-    ['the rules core imports the bridge', { 'web/xiangqi/a.ts': "import { invoke } from '../platform/bridge';" }, /xiangqi imports platform/],
-    ['the rules core imports a store library', { 'web/xiangqi/a.ts': "import { create } from 'zustand';" }, /imports zustand/],
-    ['the board computes with the rules', { 'web/board/a.ts': "import { legalMovesFor } from '../xiangqi/moves';" }, /board imports rules beyond types/],
+    [
+      'the rules core imports the bridge',
+      { 'web/xiangqi/a.ts': "import { invoke } from '../platform/bridge';" },
+      /xiangqi imports platform/,
+    ],
+    [
+      'the rules core imports a store library',
+      { 'web/xiangqi/a.ts': "import { create } from 'zustand';" },
+      /imports zustand/,
+    ],
+    [
+      'the board computes with the rules',
+      { 'web/board/a.ts': "import { legalMovesFor } from '../xiangqi/moves';" },
+      /board imports rules beyond types/,
+    ],
     ['anything imports routes/', { 'web/shell/a.ts': "import x from '../../routes/play';" }, /imports routes/],
-    ['page code imports test helpers', { 'web/books/a.ts': "import { r } from '../../tests/components/renderWeb';" }, /imports test code/],
-    ['engine text written outside the engine', { 'web/review/a.ts': "link.send('isready');" }, /writes engine protocol text/],
+    [
+      'page code imports test helpers',
+      { 'web/books/a.ts': "import { r } from '../../tests/components/renderWeb';" },
+      /imports test code/,
+    ],
+    [
+      'engine text written outside the engine',
+      { 'web/review/a.ts': "link.send('isready');" },
+      /writes engine protocol text/,
+    ],
     // biome-ignore lint/suspicious/noTemplateCurlyInString: the fixture is source text holding a template literal
-    ['a search command built outside the engine', { 'web/play/a.ts': 'send(`go depth ${d}`);' }, /writes engine protocol text/],
+    [
+      'a search command built outside the engine',
+      { 'web/play/a.ts': 'send(`go depth ${d}`);' },
+      /writes engine protocol text/,
+    ],
     // what stays allowed
     ['the board reads rule types', { 'web/board/a.ts': "import type { Square } from '../xiangqi/board';" }, null],
-    ['a feature uses every floor below', { 'web/play/a.ts': "import '../platform/i18n';\nimport '../engine/x';\nimport '../board/y';\nimport '../xiangqi';" }, null],
+    [
+      'a feature uses every floor below',
+      {
+        'web/play/a.ts':
+          "import '../platform/i18n';\nimport '../engine/x';\nimport '../board/y';\nimport '../xiangqi';",
+      },
+      null,
+    ],
     ['the shell lists feature stores', { 'web/shell/a.ts': "import { s } from '../books/bookmarkStore';" }, null],
     ['the engine writes its own text', { 'web/engine/a.ts': "send('isready');" }, null],
-    ['a test uses the shared test helpers', { 'web/books/a.test.tsx': "import { r } from '../../tests/components/renderWeb';" }, null],
+    [
+      'a test uses the shared test helpers',
+      { 'web/books/a.test.tsx': "import { r } from '../../tests/components/renderWeb';" },
+      null,
+    ],
   ];
   for (const [name, files, expected] of cases) {
     const root = treeWith(files);

@@ -18,7 +18,14 @@ const [POSE, LAYOUT] = RECOGNITION_MODELS;
 
 test('committed models take one float image and answer in the order the host reads', () => {
   const cases = [
-    { model: POSE, input: [1, 3, 256, 256], outputs: [['x_bins', [1, 4, 512]], ['y_bins', [1, 4, 512]]] },
+    {
+      model: POSE,
+      input: [1, 3, 256, 256],
+      outputs: [
+        ['x_bins', [1, 4, 512]],
+        ['y_bins', [1, 4, 512]],
+      ],
+    },
     { model: LAYOUT, input: [1, 3, 315, 280], outputs: [['cell_probs', [1, 10, 9, 16]]] },
   ];
   for (const c of cases) {
@@ -26,7 +33,10 @@ test('committed models take one float image and answer in the order the host rea
     assert.equal(g.inputs.length, 1, c.model.source);
     assert.deepEqual(g.inputs[0].dims, c.input);
     assert.equal(g.inputs[0].elemType, FLOAT);
-    assert.deepEqual(g.outputs.map((o) => [o.name, o.dims]), c.outputs);
+    assert.deepEqual(
+      g.outputs.map((o) => [o.name, o.dims]),
+      c.outputs,
+    );
     for (const o of g.outputs) assert.equal(o.elemType, FLOAT);
     // Small enough to commit, and small enough to pad to the published size.
     assert.ok(fs.statSync(c.model.source).size < c.model.size / 2);
@@ -36,7 +46,10 @@ test('committed models take one float image and answer in the order the host rea
 test('published names and sizes are the ones the page downloads', () => {
   assert.deepEqual(
     RECOGNITION_MODELS.map((m) => [m.urlPath, m.size]),
-    [['/xiangqi-recognition/4_v6-0301.onnx', 10704184], ['/xiangqi-recognition/nano_v3-0319.onnx', 31101356]],
+    [
+      ['/xiangqi-recognition/4_v6-0301.onnx', 10704184],
+      ['/xiangqi-recognition/nano_v3-0319.onnx', 31101356],
+    ],
   );
 });
 

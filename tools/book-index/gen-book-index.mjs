@@ -158,7 +158,10 @@ function chapterLists(book) {
 function readTitleFiles(dir, booksByKey) {
   const byBook = new Map();
   if (!fs.existsSync(dir)) return byBook;
-  const files = fs.readdirSync(dir).filter((f) => f.endsWith('.json')).sort();
+  const files = fs
+    .readdirSync(dir)
+    .filter((f) => f.endsWith('.json'))
+    .sort();
   for (const f of files) {
     const file = path.join(dir, f);
     const data = JSON.parse(fs.readFileSync(file, 'utf8'));
@@ -204,7 +207,12 @@ function bookSource(book, titles) {
     ),
   };
   if (book.shape === 'vkr') {
-    Object.assign(src, { title: book.title.vi, author: book.author, source: book.source, description: book.description.vi });
+    Object.assign(src, {
+      title: book.title.vi,
+      author: book.author,
+      source: book.source,
+      description: book.description.vi,
+    });
   } else if (book.shape === 'qtb') {
     src.volume = book.volume;
     src.title = book.title.vi;
@@ -275,12 +283,34 @@ function qtbSeriesOverlay(input, books, locale) {
 }
 
 const LIBRARY_ORDER = [
-  'sat-pha:lien-tuong-sat', 'sat-pha:sha-zhao-da-quan', 'sat-pha:qi-zi-gong-sha', 'vkr', 'series:qtb',
-  'bu-ju-xian-jing', 'bu-ju-ding-shi', 'bu-ju-pian-zhao', 'bu-ju-yi-xing', 'fan-gong-ma-zhuan-ji',
-  'ma-pao-zheng-xiong', 'xiang-qi-bing-fa-ping-feng-ma', 'xiang-qi-bing-fa-shun-pao', 'xiang-qi-bing-fa-lie-pao',
-  'xiang-qi-bing-fa-fan-gong-ma', 'xiang-qi-bing-fa-dan-ti-ma', 'lie-pao-zong-heng-tan', 'xian-dai-shun-pao-xin-bian',
-  'lie-shou-pao-bu-ju', 'zhong-ju-miao-shou-300', 'wu-guan-jun-zhong-ju', 'jian-yi-sheng-shi', 'jing-qiao-shi-yong-100',
-  'shi-yong-can-ju-1', 'shi-yong-can-ju-2', 'shi-yong-can-ju-3', 'bai-ju-xiang-qi-pu', 'shi-qing-ya-qu',
+  'sat-pha:lien-tuong-sat',
+  'sat-pha:sha-zhao-da-quan',
+  'sat-pha:qi-zi-gong-sha',
+  'vkr',
+  'series:qtb',
+  'bu-ju-xian-jing',
+  'bu-ju-ding-shi',
+  'bu-ju-pian-zhao',
+  'bu-ju-yi-xing',
+  'fan-gong-ma-zhuan-ji',
+  'ma-pao-zheng-xiong',
+  'xiang-qi-bing-fa-ping-feng-ma',
+  'xiang-qi-bing-fa-shun-pao',
+  'xiang-qi-bing-fa-lie-pao',
+  'xiang-qi-bing-fa-fan-gong-ma',
+  'xiang-qi-bing-fa-dan-ti-ma',
+  'lie-pao-zong-heng-tan',
+  'xian-dai-shun-pao-xin-bian',
+  'lie-shou-pao-bu-ju',
+  'zhong-ju-miao-shou-300',
+  'wu-guan-jun-zhong-ju',
+  'jian-yi-sheng-shi',
+  'jing-qiao-shi-yong-100',
+  'shi-yong-can-ju-1',
+  'shi-yong-can-ju-2',
+  'shi-yong-can-ju-3',
+  'bai-ju-xiang-qi-pu',
+  'shi-qing-ya-qu',
 ];
 
 function libraryTexts(input, booksByKey) {
@@ -309,11 +339,14 @@ function libraryOverlay(input, booksByKey, locale) {
 
 /** Game counts per session meeting the opening's games and chapters exactly. */
 export function splitSessions(opening, emptySessions) {
-  const empty = new Set(emptySessions.filter((k) => k.startsWith(`${opening.slug}:`)).map((k) => Number(k.split(':')[1])));
+  const empty = new Set(
+    emptySessions.filter((k) => k.startsWith(`${opening.slug}:`)).map((k) => Number(k.split(':')[1])),
+  );
   const filled = range(1, opening.sessions).filter((s) => !empty.has(s));
   const pad = ITEMS_PER_XQIPU_CHAPTER * opening.chapters - opening.games;
   const n = filled.length;
-  if (pad < 0 || pad > (ITEMS_PER_XQIPU_CHAPTER - 1) * n) throw new Error(`${opening.slug}: games and chapters do not fit`);
+  if (pad < 0 || pad > (ITEMS_PER_XQIPU_CHAPTER - 1) * n)
+    throw new Error(`${opening.slug}: games and chapters do not fit`);
   const counts = new Map(range(1, opening.sessions).map((s) => [s, 0]));
   filled.forEach((s, i) => {
     const chapters = Math.floor(opening.chapters / n) + (i < opening.chapters % n ? 1 : 0);
@@ -403,7 +436,10 @@ export function generate(input, titleDir) {
   for (const locale of OVERLAY_LOCALES) {
     for (const b of books) {
       const rel = `catalog/${locale}/${fileStem(b.key)}.ts`;
-      files.set(rel, tsModule(`export default ${JSON.stringify(catalogOverlay(b, titles.get(b.key), locale), null, 1)};`));
+      files.set(
+        rel,
+        tsModule(`export default ${JSON.stringify(catalogOverlay(b, titles.get(b.key), locale), null, 1)};`),
+      );
       pieces.push([`${b.key}:${locale}`, rel]);
     }
     const rel = `catalog/${locale}/qtb.ts`;
@@ -413,8 +449,14 @@ export function generate(input, titleDir) {
   const library = [];
   const session = [];
   for (const locale of OVERLAY_LOCALES) {
-    files.set(`library.${locale}.ts`, tsModule(`export default ${JSON.stringify(libraryOverlay(input, booksByKey, locale), null, 1)};`));
-    files.set(`sessions.${locale}.ts`, tsModule(`export default ${JSON.stringify(sessionOverlay(input, locale), null, 1)};`));
+    files.set(
+      `library.${locale}.ts`,
+      tsModule(`export default ${JSON.stringify(libraryOverlay(input, booksByKey, locale), null, 1)};`),
+    );
+    files.set(
+      `sessions.${locale}.ts`,
+      tsModule(`export default ${JSON.stringify(sessionOverlay(input, locale), null, 1)};`),
+    );
     library.push(locale);
     session.push(locale);
   }
@@ -467,9 +509,11 @@ function main() {
   const known = new Set(files.keys());
   const walk = (dir, prefix) =>
     fs.existsSync(dir)
-      ? fs.readdirSync(dir, { withFileTypes: true }).flatMap((d) =>
-          d.isDirectory() ? walk(path.join(dir, d.name), `${prefix}${d.name}/`) : [`${prefix}${d.name}`],
-        )
+      ? fs
+          .readdirSync(dir, { withFileTypes: true })
+          .flatMap((d) =>
+            d.isDirectory() ? walk(path.join(dir, d.name), `${prefix}${d.name}/`) : [`${prefix}${d.name}`],
+          )
       : [];
   for (const rel of walk(args.out, '')) {
     if (known.has(rel)) continue;
@@ -478,7 +522,9 @@ function main() {
   }
   if (args.check) {
     if (stale.length) {
-      console.error(`book index data is out of date (${stale.length} files), run: node tools/book-index/gen-book-index.mjs\n  ${stale.slice(0, 10).join('\n  ')}`);
+      console.error(
+        `book index data is out of date (${stale.length} files), run: node tools/book-index/gen-book-index.mjs\n  ${stale.slice(0, 10).join('\n  ')}`,
+      );
       process.exit(1);
     }
     console.log('book index data is up to date');

@@ -49,25 +49,72 @@ export function prepareContentOrigin(dir = DEFAULT_DIR) {
   fs.mkdirSync(path.dirname(p.caKey), { recursive: true, mode: 0o700 });
   fs.mkdirSync(path.dirname(p.key), { recursive: true, mode: 0o700 });
   if (!fs.existsSync(p.caCert) || !fs.existsSync(p.caKey)) {
-    openssl(['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-sha256', '-days', '3650',
-      '-subj', '/CN=Corvessa local test authority', '-keyout', p.caKey, '-out', p.caCert,
-      '-addext', 'basicConstraints=critical,CA:TRUE', '-addext', 'keyUsage=critical,keyCertSign,cRLSign']);
+    openssl([
+      'req',
+      '-x509',
+      '-newkey',
+      'rsa:2048',
+      '-nodes',
+      '-sha256',
+      '-days',
+      '3650',
+      '-subj',
+      '/CN=Corvessa local test authority',
+      '-keyout',
+      p.caKey,
+      '-out',
+      p.caCert,
+      '-addext',
+      'basicConstraints=critical,CA:TRUE',
+      '-addext',
+      'keyUsage=critical,keyCertSign,cRLSign',
+    ]);
     fs.rmSync(p.cert, { force: true });
   }
   if (!fs.existsSync(p.cert) || !fs.existsSync(p.key)) {
     const csr = path.join(path.dirname(p.key), 'server.csr');
     const ext = path.join(path.dirname(p.key), 'server.ext');
-    fs.writeFileSync(ext, [
-      'basicConstraints=CA:FALSE',
-      'keyUsage=critical,digitalSignature,keyEncipherment',
-      'extendedKeyUsage=serverAuth',
-      'subjectAltName=DNS:localhost,IP:127.0.0.1',
-      '',
-    ].join('\n'));
-    openssl(['req', '-newkey', 'rsa:2048', '-nodes', '-sha256', '-subj', '/CN=localhost',
-      '-keyout', p.key, '-out', csr]);
-    openssl(['x509', '-req', '-in', csr, '-CA', p.caCert, '-CAkey', p.caKey, '-CAcreateserial',
-      '-days', '825', '-sha256', '-extfile', ext, '-out', p.cert]);
+    fs.writeFileSync(
+      ext,
+      [
+        'basicConstraints=CA:FALSE',
+        'keyUsage=critical,digitalSignature,keyEncipherment',
+        'extendedKeyUsage=serverAuth',
+        'subjectAltName=DNS:localhost,IP:127.0.0.1',
+        '',
+      ].join('\n'),
+    );
+    openssl([
+      'req',
+      '-newkey',
+      'rsa:2048',
+      '-nodes',
+      '-sha256',
+      '-subj',
+      '/CN=localhost',
+      '-keyout',
+      p.key,
+      '-out',
+      csr,
+    ]);
+    openssl([
+      'x509',
+      '-req',
+      '-in',
+      csr,
+      '-CA',
+      p.caCert,
+      '-CAkey',
+      p.caKey,
+      '-CAcreateserial',
+      '-days',
+      '825',
+      '-sha256',
+      '-extfile',
+      ext,
+      '-out',
+      p.cert,
+    ]);
     fs.rmSync(csr, { force: true });
   }
   for (const [urlPath, size] of Object.entries(GENERATED_FILES)) {
@@ -98,8 +145,18 @@ export async function startContentOrigin({ dir = DEFAULT_DIR, port = 0, log = nu
   const readyFile = path.join(dir, `ready-${process.pid}-${Date.now()}.json`);
   const roots = [p.tree];
   if (fs.existsSync(STATIC_TREE)) roots.push(STATIC_TREE);
-  const args = [path.join(HERE, 'server.mjs'), '--cert', p.cert, '--key', p.key, '--port', String(port),
-    '--ready-file', readyFile, ...roots.flatMap((r) => ['--root', r])];
+  const args = [
+    path.join(HERE, 'server.mjs'),
+    '--cert',
+    p.cert,
+    '--key',
+    p.key,
+    '--port',
+    String(port),
+    '--ready-file',
+    readyFile,
+    ...roots.flatMap((r) => ['--root', r]),
+  ];
   if (log) args.push('--log', log);
   if (slow) args.push('--slow');
   const child = spawn(process.execPath, args, { stdio: ['ignore', 'ignore', 'inherit'] });
@@ -128,7 +185,10 @@ export async function startContentOrigin({ dir = DEFAULT_DIR, port = 0, log = nu
     pid: child.pid,
     async requests() {
       const text = await curlLog(ready.port, p.caCert);
-      return text.split('\n').filter(Boolean).map((l) => JSON.parse(l));
+      return text
+        .split('\n')
+        .filter(Boolean)
+        .map((l) => JSON.parse(l));
     },
     async stop() {
       if (child.exitCode === null) child.kill('SIGTERM');
@@ -179,8 +239,16 @@ if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.me
     const p = prepareContentOrigin(o.dir);
     const roots = [p.tree];
     if (fs.existsSync(STATIC_TREE)) roots.push(STATIC_TREE);
-    const args = [path.join(HERE, 'server.mjs'), '--cert', p.cert, '--key', p.key, '--port', String(o.port),
-      ...roots.flatMap((r) => ['--root', r])];
+    const args = [
+      path.join(HERE, 'server.mjs'),
+      '--cert',
+      p.cert,
+      '--key',
+      p.key,
+      '--port',
+      String(o.port),
+      ...roots.flatMap((r) => ['--root', r]),
+    ];
     if (o.log) args.push('--log', o.log);
     const child = spawn(process.execPath, args, { stdio: 'inherit' });
     for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => child.kill('SIGTERM'));

@@ -28,7 +28,16 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 function parseArgs(argv) {
-  const opts = { roots: [], port: 0, host: '127.0.0.1', cert: null, key: null, log: null, readyFile: null, slow: false };
+  const opts = {
+    roots: [],
+    port: 0,
+    host: '127.0.0.1',
+    cert: null,
+    key: null,
+    log: null,
+    readyFile: null,
+    slow: false,
+  };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const next = () => argv[++i];
@@ -79,8 +88,17 @@ function resolveFile(urlPath) {
 }
 
 const FAULTS = new Set([
-  '404', '500', 'cut', 'short-length', 'long-length', 'no-length', 'stall',
-  'redirect-foreign', 'redirect-http', 'redirect', 'slow',
+  '404',
+  '500',
+  'cut',
+  'short-length',
+  'long-length',
+  'no-length',
+  'stall',
+  'redirect-foreign',
+  'redirect-http',
+  'redirect',
+  'slow',
 ]);
 
 function baseHeaders() {
@@ -119,7 +137,11 @@ const server = https.createServer({ cert: fs.readFileSync(opts.cert), key: fs.re
     return res.end();
   }
   if (fault === 'redirect-http') {
-    res.writeHead(302, { ...baseHeaders(), Location: `http://localhost:${server.address().port}${filePath}`, 'Content-Length': 0 });
+    res.writeHead(302, {
+      ...baseHeaders(),
+      Location: `http://localhost:${server.address().port}${filePath}`,
+      'Content-Length': 0,
+    });
     return res.end();
   }
   if (fault === 'redirect') {
@@ -187,4 +209,5 @@ server.listen(opts.port, opts.host, () => {
   console.log(`content origin listening on ${address}`);
 });
 
-for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => server.close(() => process.exit(0)) && setTimeout(() => process.exit(0), 500).unref());
+for (const sig of ['SIGINT', 'SIGTERM'])
+  process.on(sig, () => server.close(() => process.exit(0)) && setTimeout(() => process.exit(0), 500).unref());

@@ -35,7 +35,10 @@ for (const t of truth) {
   const image = path.join(fixtures, t.file);
   let out;
   try {
-    out = execFileSync(tool, ['--threads', '2', pose, layout, image], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+    out = execFileSync(tool, ['--threads', '2', pose, layout, image], {
+      encoding: 'utf8',
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
   } catch (e) {
     const err = String(e.stderr ?? e.message).trim();
     if (t.layout === null && err.includes('no_board')) {
@@ -62,8 +65,10 @@ for (const t of truth) {
   const off = Math.max(...ans.corners.map((p, k) => Math.hypot(p.x - t.corners[k][0], p.y - t.corners[k][1])));
   const ok = wrong.length === 0 && off <= CORNER_TOLERANCE;
   if (!ok) failures++;
-  console.log(`${t.file} (${t.difficulty}, ${t.style}): ${ok ? 'right' : 'WRONG'}; corners within ${off.toFixed(2)} px; ` +
-    `${ans.processingTimeMs.toFixed(0)} ms${wrong.length ? `; wrong points: ${wrong.join(', ')}` : ''}`);
+  console.log(
+    `${t.file} (${t.difficulty}, ${t.style}): ${ok ? 'right' : 'WRONG'}; corners within ${off.toFixed(2)} px; ` +
+      `${ans.processingTimeMs.toFixed(0)} ms${wrong.length ? `; wrong points: ${wrong.join(', ')}` : ''}`,
+  );
 }
 fs.rmSync(tmp, { recursive: true, force: true });
 console.log(`${truth.length - failures}/${truth.length} pictures read right`);

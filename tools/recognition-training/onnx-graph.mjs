@@ -23,8 +23,14 @@ function reader(buf, start = 0, end = buf.length) {
       const field = Math.floor(key / 8);
       const wire = key & 7;
       if (wire === 0) return { field, wire, value: varint() };
-      if (wire === 1) { pos += 8; return { field, wire, value: null }; }
-      if (wire === 5) { pos += 4; return { field, wire, value: null }; }
+      if (wire === 1) {
+        pos += 8;
+        return { field, wire, value: null };
+      }
+      if (wire === 5) {
+        pos += 4;
+        return { field, wire, value: null };
+      }
       if (wire === 2) {
         const len = varint();
         const s = pos;

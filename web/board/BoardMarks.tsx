@@ -23,7 +23,21 @@ type ArrowProps = {
 };
 
 /** A bar of the given thickness from (x, y), `length` long, turned by `angle` degrees. */
-function Bar({ x, y, length, thickness, angle, color }: { x: number; y: number; length: number; thickness: number; angle: number; color: string }) {
+function Bar({
+  x,
+  y,
+  length,
+  thickness,
+  angle,
+  color,
+}: {
+  x: number;
+  y: number;
+  length: number;
+  thickness: number;
+  angle: number;
+  color: string;
+}) {
   // Rotate around the bar's own start: place its centre line at (x, y) and
   // spin about the left edge's middle.
   return (
@@ -43,7 +57,17 @@ function Bar({ x, y, length, thickness, angle, color }: { x: number; y: number; 
   );
 }
 
-export const Arrow = memo(function Arrow({ x1, y1, x2, y2, color, pieceSize, hint, sketch, trimStart = true }: ArrowProps) {
+export const Arrow = memo(function Arrow({
+  x1,
+  y1,
+  x2,
+  y2,
+  color,
+  pieceSize,
+  hint,
+  sketch,
+  trimStart = true,
+}: ArrowProps) {
   const shape = arrowShape(x1, y1, x2, y2, pieceSize, { hint, sketch, trimStart });
   if (!shape) return null;
   const { sx, sy, ex, ey, length, angle, thickness, headLength } = shape;
@@ -60,21 +84,66 @@ function ring(x: number, y: number, d: number) {
   return { position: 'absolute' as const, left: x - d / 2, top: y - d / 2, width: d, height: d, borderRadius: d / 2 };
 }
 
-export const Marker = memo(function Marker({ x, y, size, color, dim }: { x: number; y: number; size: number; color: string; dim?: boolean }) {
-  return <View pointerEvents="none" style={[ring(x, y, size), { borderWidth: 2, borderColor: color, opacity: dim ? 0.2 : 0.7 }]} />;
+export const Marker = memo(function Marker({
+  x,
+  y,
+  size,
+  color,
+  dim,
+}: {
+  x: number;
+  y: number;
+  size: number;
+  color: string;
+  dim?: boolean;
+}) {
+  return (
+    <View
+      pointerEvents="none"
+      style={[ring(x, y, size), { borderWidth: 2, borderColor: color, opacity: dim ? 0.2 : 0.7 }]}
+    />
+  );
 });
 
-export const CaptureMarker = memo(function CaptureMarker({ x, y, size, color }: { x: number; y: number; size: number; color: string }) {
+export const CaptureMarker = memo(function CaptureMarker({
+  x,
+  y,
+  size,
+  color,
+}: {
+  x: number;
+  y: number;
+  size: number;
+  color: string;
+}) {
   const d = 1.12 * pieceDiscSize(size);
   return <View pointerEvents="none" style={[ring(x, y, d), { borderWidth: 2.5, borderColor: color, opacity: 0.9 }]} />;
 });
 
-export const SelectionRing = memo(function SelectionRing({ x, y, size, color }: { x: number; y: number; size: number; color: string }) {
+export const SelectionRing = memo(function SelectionRing({
+  x,
+  y,
+  size,
+  color,
+}: {
+  x: number;
+  y: number;
+  size: number;
+  color: string;
+}) {
   const d = pieceDiscSize(size) + 5;
   return <View pointerEvents="none" style={[ring(x, y, d), { borderWidth: 2.5, borderColor: color }]} />;
 });
 
-export const ThreatSquareMarker = memo(function ThreatSquareMarker({ x, y, size }: { x: number; y: number; size: number }) {
+export const ThreatSquareMarker = memo(function ThreatSquareMarker({
+  x,
+  y,
+  size,
+}: {
+  x: number;
+  y: number;
+  size: number;
+}) {
   return (
     <View
       pointerEvents="none"
@@ -93,7 +162,17 @@ export const ThreatSquareMarker = memo(function ThreatSquareMarker({ x, y, size 
   );
 });
 
-export const BoardCheckRing = memo(function BoardCheckRing({ x, y, size, side }: { x: number; y: number; size: number; side: Side }) {
+export const BoardCheckRing = memo(function BoardCheckRing({
+  x,
+  y,
+  size,
+  side,
+}: {
+  x: number;
+  y: number;
+  size: number;
+  side: Side;
+}) {
   const color = sideColor(useBoardPalette(), side);
   return (
     <View pointerEvents="none" style={StyleSheet.absoluteFill} testID="board-check-ring">

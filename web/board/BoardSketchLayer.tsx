@@ -1,7 +1,15 @@
 // The user's own diagram over the board: numbered arrows drawn by dragging
 // between squares, removed by tapping them, cleared by a double tap.
 import { memo, useEffect, useMemo, useRef } from 'react';
-import { PanResponder, Platform, StyleSheet, Text, View, type GestureResponderEvent, type PanResponderGestureState } from 'react-native';
+import {
+  PanResponder,
+  Platform,
+  StyleSheet,
+  Text,
+  View,
+  type GestureResponderEvent,
+  type PanResponderGestureState,
+} from 'react-native';
 import { useTranslation } from 'react-i18next';
 import { Arrow } from './BoardMarks';
 import { SKETCH_ARROW_COLOR } from './arrows';
@@ -12,7 +20,21 @@ import { sketchLabelRect, type Sketch } from './sketchGeometry';
 type Px = (col: number) => number;
 type Py = (row: number) => number;
 
-function SketchBadge({ sketch, n, px, py, cell, continued }: { sketch: Sketch; n: number; px: Px; py: Py; cell: number; continued: boolean }) {
+function SketchBadge({
+  sketch,
+  n,
+  px,
+  py,
+  cell,
+  continued,
+}: {
+  sketch: Sketch;
+  n: number;
+  px: Px;
+  py: Py;
+  cell: number;
+  continued: boolean;
+}) {
   const r = sketchLabelRect(sketch, px, py, cell);
   return (
     <View

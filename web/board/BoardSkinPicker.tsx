@@ -73,7 +73,13 @@ export const BoardSkinPicker = memo(function BoardSkinPicker() {
             >
               {(['red', 'black'] as const).map((side) => {
                 const img = skin.kingThumbs[side];
-                return <Image key={side} source={{ uri: img.uri, width: img.width, height: img.height }} style={{ width: KING, height: KING }} />;
+                return (
+                  <Image
+                    key={side}
+                    source={{ uri: img.uri, width: img.width, height: img.height }}
+                    style={{ width: KING, height: KING }}
+                  />
+                );
               })}
             </Pressable>
           );

@@ -29,7 +29,14 @@ type Props = {
   part?: 'all' | 'drawing' | 'presses';
 };
 
-export const ChoiceArrows = memo(function ChoiceArrows({ choiceArrows, onChoicePress, px, py, cell, part = 'all' }: Props) {
+export const ChoiceArrows = memo(function ChoiceArrows({
+  choiceArrows,
+  onChoicePress,
+  px,
+  py,
+  cell,
+  part = 'all',
+}: Props) {
   const { t } = useTranslation();
   const points = choiceArrowPoints(
     choiceArrows.map((a) => a.move),
@@ -51,8 +58,14 @@ export const ChoiceArrows = memo(function ChoiceArrows({ choiceArrows, onChoiceP
         const right = Math.max(p.x1, p.x2) + grow;
         const bottom = Math.max(p.y1, p.y2) + grow + (label ? 0.48 * cell : 0);
         return (
-          <View key={index} pointerEvents="box-none" style={[StyleSheet.absoluteFill, { opacity: arrow.studied ? 0.72 : 1 }]}>
-            {part !== 'presses' ? <Arrow x1={p.x1} y1={p.y1} x2={p.x2} y2={p.y2} color={color} pieceSize={pieceSize} hint /> : null}
+          <View
+            key={index}
+            pointerEvents="box-none"
+            style={[StyleSheet.absoluteFill, { opacity: arrow.studied ? 0.72 : 1 }]}
+          >
+            {part !== 'presses' ? (
+              <Arrow x1={p.x1} y1={p.y1} x2={p.x2} y2={p.y2} color={color} pieceSize={pieceSize} hint />
+            ) : null}
             {label && part !== 'presses' ? (
               <View
                 pointerEvents="none"
@@ -70,7 +83,10 @@ export const ChoiceArrows = memo(function ChoiceArrows({ choiceArrows, onChoiceP
                   justifyContent: 'center',
                 }}
               >
-                <Text numberOfLines={1} style={{ color: '#fff', fontWeight: '700', fontSize: 0.28 * cell, lineHeight: 0.32 * cell }}>
+                <Text
+                  numberOfLines={1}
+                  style={{ color: '#fff', fontWeight: '700', fontSize: 0.28 * cell, lineHeight: 0.32 * cell }}
+                >
                   {arrow.studied ? '✓ ' : ''}
                   {label}
                 </Text>

@@ -17,7 +17,13 @@ type Props = {
   large?: boolean;
 };
 
-export const PieceTray = memo(function PieceTray({ side, remaining, selectedPiece, onPressPiece, large = false }: Props) {
+export const PieceTray = memo(function PieceTray({
+  side,
+  remaining,
+  selectedPiece,
+  onPressPiece,
+  large = false,
+}: Props) {
   const { t } = useTranslation();
   const palette = useBoardPalette();
   const window = useWindowDimensions();
@@ -28,7 +34,11 @@ export const PieceTray = memo(function PieceTray({ side, remaining, selectedPiec
   const size = trayPieceSize(available, gap, margin, large);
   const color = sideColor(palette, side);
   return (
-    <View style={[styles.row, { gap }]} onLayout={(e) => setMeasured(e.nativeEvent.layout.width)} testID={`piece-tray-${side}`}>
+    <View
+      style={[styles.row, { gap }]}
+      onLayout={(e) => setMeasured(e.nativeEvent.layout.width)}
+      testID={`piece-tray-${side}`}
+    >
       {TRAY_ORDER.map((type) => {
         const disabled = (remaining[type] ?? 0) <= 0;
         const selected = selectedPiece === type;
@@ -49,7 +59,14 @@ export const PieceTray = memo(function PieceTray({ side, remaining, selectedPiec
             {selected ? (
               <View
                 pointerEvents="none"
-                style={{ position: 'absolute', width: ring, height: ring, borderRadius: ring / 2, borderWidth: 2.5, borderColor: color }}
+                style={{
+                  position: 'absolute',
+                  width: ring,
+                  height: ring,
+                  borderRadius: ring / 2,
+                  borderWidth: 2.5,
+                  borderColor: color,
+                }}
               />
             ) : null}
             <PieceGlyph type={type} side={side} size={size} />

@@ -127,10 +127,21 @@ test('presses reach the screen as squares through the square buttons, turned wit
   show({ interactive: true, onSquarePress });
   fireEvent.click(screen.getByLabelText('Red Rook, file 5, rank 10'));
   fireEvent.click(screen.getByLabelText('Black King, file 5, rank 1'));
-  show({ interactive: true, onSquarePress, flipped: true, selectedSquare: { col: 4, row: 0 }, legalTargetSquares: [{ col: 4, row: 5 }] });
+  show({
+    interactive: true,
+    onSquarePress,
+    flipped: true,
+    selectedSquare: { col: 4, row: 0 },
+    legalTargetSquares: [{ col: 4, row: 5 }],
+  });
   fireEvent.click(screen.getByLabelText('Red Rook, file 5, rank 10, selected'));
   fireEvent.click(screen.getByLabelText('Empty square, file 5, rank 5, legal move'));
-  expect(onSquarePress.mock.calls).toEqual([[{ col: 4, row: 0 }], [{ col: 4, row: 9 }], [{ col: 4, row: 0 }], [{ col: 4, row: 5 }]]);
+  expect(onSquarePress.mock.calls).toEqual([
+    [{ col: 4, row: 0 }],
+    [{ col: 4, row: 9 }],
+    [{ col: 4, row: 0 }],
+    [{ col: 4, row: 5 }],
+  ]);
   // Without a press handler the board offers no square buttons.
   show({ interactive: true });
   expect(screen.queryByLabelText('Red Rook, file 5, rank 10')).toBeNull();
@@ -170,13 +181,19 @@ test('the skin picker saves a new choice and reports it; the current one changes
 test('choice arrows: badges in the reader language, presses by place, with sketching on or off', () => {
   const onChoicePress = jest.fn();
   const move = { from: { col: 4, row: 0 }, to: { col: 4, row: 5 } };
-  const arrows = [{ move, label: 'Cách 2' }, { move }, { move: { from: { col: 3, row: 0 }, to: { col: 3, row: 2 } }, label: '1a', studied: true }];
+  const arrows = [
+    { move, label: 'Cách 2' },
+    { move },
+    { move: { from: { col: 3, row: 0 }, to: { col: 3, row: 2 } }, label: '1a', studied: true },
+  ];
   for (const sketching of [false, true]) {
     onChoicePress.mockReset();
     show({
       choiceArrows: arrows,
       onChoicePress,
-      ...(sketching ? { onSketchPreview: () => {}, onSketchCommit: () => {}, interactive: true, onSquarePress: () => {} } : {}),
+      ...(sketching
+        ? { onSketchPreview: () => {}, onSketchCommit: () => {}, interactive: true, onSquarePress: () => {} }
+        : {}),
     });
     expect(screen.getByText('Var. 2')).toBeTruthy();
     expect(screen.getByText('✓ 1a')).toBeTruthy();
@@ -208,7 +225,10 @@ test('sketches and marks belong to the position shown', () => {
     api!.mk.toggleMark(b);
     api!.mk.toggleMark(a);
   });
-  expect(api!.sk.sketches).toEqual([{ from: a, to: b }, { from: b, to: a }]);
+  expect(api!.sk.sketches).toEqual([
+    { from: a, to: b },
+    { from: b, to: a },
+  ]);
   expect(api!.sk.preview).toBeNull();
   expect(api!.mk.marks).toEqual([b]);
   act(() => {

@@ -9,7 +9,16 @@ import { moveArrowColor, useBoardPalette, useThemeMode, type BoardPalette } from
 import type { Board, PieceType, Side, Square } from '../xiangqi/board';
 import type { Move } from '../xiangqi/moves';
 import { useBoardSkinStore } from './boardSkinStore';
-import { Arrow, BoardCheckBanner, BoardCheckRing, BoardVictoryOverlay, CaptureMarker, Marker, SelectionRing, ThreatSquareMarker } from './BoardMarks';
+import {
+  Arrow,
+  BoardCheckBanner,
+  BoardCheckRing,
+  BoardVictoryOverlay,
+  CaptureMarker,
+  Marker,
+  SelectionRing,
+  ThreatSquareMarker,
+} from './BoardMarks';
 import { BoardMoveComment } from './BoardMoveComment';
 import { BoardSketchLayer, UserSketchArrows } from './BoardSketchLayer';
 import { ChoiceArrows, type BoardChoiceArrow } from './ChoiceArrows';
@@ -59,11 +68,29 @@ export type XiangqiBoardProps = {
 const pieceAt = (board: Board, sq: Square | null | undefined) => (sq ? (board[sq.row]?.[sq.col] ?? null) : null);
 
 /** The board image of the skin, stretched onto the board's points and turned with it. */
-export const BoardWood = memo(function BoardWood({ skin, size, flipped, mirrored, dark }: { skin: BoardSkin; size: number; flipped: boolean; mirrored: boolean; dark: boolean }) {
+export const BoardWood = memo(function BoardWood({
+  skin,
+  size,
+  flipped,
+  mirrored,
+  dark,
+}: {
+  skin: BoardSkin;
+  size: number;
+  flipped: boolean;
+  mirrored: boolean;
+  dark: boolean;
+}) {
   const box = boardImageLayout(size);
   const turn = boardImageTransform(flipped, mirrored);
   const transform =
-    turn === 'flipY' ? [{ scaleY: -1 }] : turn === 'rotate180' ? [{ rotate: '180deg' }] : turn === 'flipX' ? [{ scaleX: -1 }] : [];
+    turn === 'flipY'
+      ? [{ scaleY: -1 }]
+      : turn === 'rotate180'
+        ? [{ rotate: '180deg' }]
+        : turn === 'flipX'
+          ? [{ scaleX: -1 }]
+          : [];
   return (
     <Image
       testID="board-wood"
@@ -72,16 +99,40 @@ export const BoardWood = memo(function BoardWood({ skin, size, flipped, mirrored
       accessible={false}
       importantForAccessibility="no-hide-descendants"
       style={[
-        { pointerEvents: 'none', position: 'absolute', left: box.left, top: box.top, width: box.width, height: box.height, transform },
+        {
+          pointerEvents: 'none',
+          position: 'absolute',
+          left: box.left,
+          top: box.top,
+          width: box.width,
+          height: box.height,
+          transform,
+        },
         dark ? ({ filter: 'brightness(0.82)' } as object) : null,
       ]}
     />
   );
 });
 
-const BoardPiece = memo(function BoardPiece({ x, y, box, type, side }: { x: number; y: number; box: number; type: PieceType; side: Side; palette: BoardPalette }) {
+const BoardPiece = memo(function BoardPiece({
+  x,
+  y,
+  box,
+  type,
+  side,
+}: {
+  x: number;
+  y: number;
+  box: number;
+  type: PieceType;
+  side: Side;
+  palette: BoardPalette;
+}) {
   return (
-    <View pointerEvents="none" style={{ position: 'absolute', left: x - box / 2, top: y - box / 2, width: box, height: box }}>
+    <View
+      pointerEvents="none"
+      style={{ position: 'absolute', left: x - box / 2, top: y - box / 2, width: box, height: box }}
+    >
       <PieceGlyph type={type} side={side} size={box} />
     </View>
   );
@@ -206,7 +257,10 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
   useEffect(() => setVictoryClosed(null), [victoryWinner]);
   const victoryShown = !!victoryWinner && victoryClosed !== victoryWinner;
 
-  const px = useCallback((col: number) => cell / 2 + (flipped !== mirrored ? 8 - col : col) * cell, [cell, flipped, mirrored]);
+  const px = useCallback(
+    (col: number) => cell / 2 + (flipped !== mirrored ? 8 - col : col) * cell,
+    [cell, flipped, mirrored],
+  );
   const py = useCallback((row: number) => cell / 2 + (flipped ? row : 9 - row) * cell, [cell, flipped]);
 
   const riverText = riverLabel ?? (skin.riverText ? null : t('library.appTitle'));
@@ -217,7 +271,17 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
       for (let col = 0; col < 9; col++) {
         const piece = board[row]?.[col];
         if (!piece) continue;
-        out.push(<BoardPiece key={`${col}-${row}`} x={px(col)} y={py(row)} box={box} type={piece.type} side={piece.side} palette={palette} />);
+        out.push(
+          <BoardPiece
+            key={`${col}-${row}`}
+            x={px(col)}
+            y={py(row)}
+            box={box}
+            type={piece.type}
+            side={piece.side}
+            palette={palette}
+          />,
+        );
       }
     }
     return out;
@@ -247,7 +311,10 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
         <BoardWood skin={skin} size={size} flipped={flipped} mirrored={mirrored} dark={dark} />
         {/* 3 */}
         {riverText ? (
-          <View pointerEvents="none" style={[styles.river, { left: cell / 2, top: cell / 2 + 4 * cell, width: 8 * cell, height: cell }]}>
+          <View
+            pointerEvents="none"
+            style={[styles.river, { left: cell / 2, top: cell / 2 + 4 * cell, width: 8 * cell, height: cell }]}
+          >
             <Text
               numberOfLines={1}
               style={{
@@ -265,12 +332,24 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
         ) : null}
         {/* 4 */}
         {lastMove ? (
-          <Marker x={px(lastMove.from.col)} y={py(lastMove.from.row)} size={1.12 * cell} color={moveArrowColor(palette, lastMove.side)} dim />
+          <Marker
+            x={px(lastMove.from.col)}
+            y={py(lastMove.from.row)}
+            size={1.12 * cell}
+            color={moveArrowColor(palette, lastMove.side)}
+            dim
+          />
         ) : null}
         {/* 5 */}
         {legalTargetSquares.map((sq) =>
           pieceAt(board, sq) ? null : (
-            <Marker key={`t${sq.col}-${sq.row}`} x={px(sq.col)} y={py(sq.row)} size={0.28 * cell} color={palette.moveArrowBlack} />
+            <Marker
+              key={`t${sq.col}-${sq.row}`}
+              x={px(sq.col)}
+              y={py(sq.row)}
+              size={0.28 * cell}
+              color={palette.moveArrowBlack}
+            />
           ),
         )}
         {/* 6 */}
@@ -279,7 +358,12 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
         ) : null}
         {/* 7 */}
         {selectedSquare && selectedPiece ? (
-          <SelectionRing x={px(selectedSquare.col)} y={py(selectedSquare.row)} size={box} color={moveArrowColor(palette, selectedPiece.side)} />
+          <SelectionRing
+            x={px(selectedSquare.col)}
+            y={py(selectedSquare.row)}
+            size={box}
+            color={moveArrowColor(palette, selectedPiece.side)}
+          />
         ) : null}
         {purposeAnchor && anchorPiece ? (
           <View
@@ -300,7 +384,9 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
         {pieces}
         {/* 9 */}
         {legalTargetSquares.map((sq) =>
-          pieceAt(board, sq) ? <CaptureMarker key={`c${sq.col}-${sq.row}`} x={px(sq.col)} y={py(sq.row)} size={box} color={palette.red} /> : null,
+          pieceAt(board, sq) ? (
+            <CaptureMarker key={`c${sq.col}-${sq.row}`} x={px(sq.col)} y={py(sq.row)} size={box} color={palette.red} />
+          ) : null,
         )}
         {threatMarkedSquares.map((sq) => (
           <ThreatSquareMarker key={`m${sq.col}-${sq.row}`} x={px(sq.col)} y={py(sq.row)} size={0.92 * cell} />
@@ -328,7 +414,9 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
           />
         ) : null}
         {/* 12 */}
-        {checkKingSquare && checkShown && !victoryShown ? <BoardCheckBanner side={checkSide} width={size - 12} /> : null}
+        {checkKingSquare && checkShown && !victoryShown ? (
+          <BoardCheckBanner side={checkSide} width={size - 12} />
+        ) : null}
       </View>
       {/* 13 */}
       {(showTouchLayer || sketchRoutesPresses) && onSquarePress ? (
@@ -371,13 +459,28 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
         />
       ) : null}
       {showSketchLayer && choiceArrows.length && onChoicePress ? (
-        <ChoiceArrows choiceArrows={choiceArrows} onChoicePress={onChoicePress} px={px} py={py} cell={cell} part="presses" />
+        <ChoiceArrows
+          choiceArrows={choiceArrows}
+          onChoicePress={onChoicePress}
+          px={px}
+          py={py}
+          cell={cell}
+          part="presses"
+        />
       ) : null}
       {/* 15 */}
-      {moveComment && onMoveCommentDismiss ? <BoardMoveComment text={moveComment} boardSize={size} onDismiss={onMoveCommentDismiss} /> : null}
+      {moveComment && onMoveCommentDismiss ? (
+        <BoardMoveComment text={moveComment} boardSize={size} onDismiss={onMoveCommentDismiss} />
+      ) : null}
       {victoryShown && victoryWinner ? (
         <View style={[StyleSheet.absoluteFill, styles.clip]}>
-          <BoardVictoryOverlay key={victoryWinner} winner={victoryWinner} width={width} height={height} onDismiss={() => setVictoryClosed(victoryWinner)} />
+          <BoardVictoryOverlay
+            key={victoryWinner}
+            winner={victoryWinner}
+            width={width}
+            height={height}
+            onDismiss={() => setVictoryClosed(victoryWinner)}
+          />
         </View>
       ) : null}
     </View>

@@ -6,10 +6,18 @@ const close = (a: number, b: number, msg: string) => assert.ok(Math.abs(a - b) <
 
 test('arrow trimming and thickness by kind', () => {
   // piece 40 → trim 19 at each end
-  const cases: [string, Parameters<typeof arrowShape>, { sx: number; ex: number; thickness: number; head: number } | null][] = [
+  const cases: [
+    string,
+    Parameters<typeof arrowShape>,
+    { sx: number; ex: number; thickness: number; head: number } | null,
+  ][] = [
     ['plain arrow trimmed at both ends', [0, 0, 100, 0, 40, {}], { sx: 19, ex: 81, thickness: 4.5, head: 13.6 }],
     ['hint arrow', [0, 0, 100, 0, 40, { hint: true }], { sx: 19, ex: 81, thickness: 3.75, head: 12.8 }],
-    ['sketch not trimmed at the start', [0, 0, 100, 0, 40, { sketch: true, trimStart: false }], { sx: 0, ex: 81, thickness: 5.75, head: 16 }],
+    [
+      'sketch not trimmed at the start',
+      [0, 0, 100, 0, 40, { sketch: true, trimStart: false }],
+      { sx: 0, ex: 81, thickness: 5.75, head: 16 },
+    ],
     ['too short to leave a shaft', [0, 0, 38, 0, 40, {}], null],
     ['shorter than one unit', [0, 0, 0.5, 0.5, 40, { trimStart: false }], null],
     ['untrimmed start still needs room before the end trim', [0, 0, 19, 0, 40, { trimStart: false }], null],

@@ -58,7 +58,10 @@ function download(blob: Blob, name: string): void {
   setTimeout(() => URL.revokeObjectURL(url), 10_000);
 }
 
-export async function shareBoardImage(cardRef: RefObject<unknown>, { title }: { title?: string }): Promise<ShareOutcome> {
+export async function shareBoardImage(
+  cardRef: RefObject<unknown>,
+  { title }: { title?: string },
+): Promise<ShareOutcome> {
   try {
     const node = cardRef.current as HTMLElement | null;
     if (!node || typeof document === 'undefined') return 'error';
@@ -152,7 +155,15 @@ export function useBoardShare(source: ShareSource) {
 /** How long the saved or failed state stays on the button. */
 export const SHARE_NOTICE_MS = 2000;
 
-export function ShareBoardButton({ onShare, busy, testID }: { onShare: () => Promise<ShareOutcome>; busy: boolean; testID?: string }) {
+export function ShareBoardButton({
+  onShare,
+  busy,
+  testID,
+}: {
+  onShare: () => Promise<ShareOutcome>;
+  busy: boolean;
+  testID?: string;
+}) {
   const { t } = useTranslation();
   const theme = useTheme();
   const accent = usePlayAccent();
@@ -168,9 +179,16 @@ export function ShareBoardButton({ onShare, busy, testID }: { onShare: () => Pro
     if (outcome === 'saved') setNotice('saved');
     else if (outcome === 'error') setNotice('failed');
   };
-  const label = notice === 'saved' ? t('share.boardSaved') : notice === 'failed' ? t('share.boardFailed') : t('share.board');
+  const label =
+    notice === 'saved' ? t('share.boardSaved') : notice === 'failed' ? t('share.boardFailed') : t('share.board');
   return (
-    <Pressable testID={testID} accessibilityRole="button" accessibilityLabel={label} onPress={press} style={styles.button}>
+    <Pressable
+      testID={testID}
+      accessibilityRole="button"
+      accessibilityLabel={label}
+      onPress={press}
+      style={styles.button}
+    >
       {busy ? (
         <ActivityIndicator size={22} color={theme.text} />
       ) : notice === 'saved' ? (
@@ -180,7 +198,9 @@ export function ShareBoardButton({ onShare, busy, testID }: { onShare: () => Pro
       ) : (
         <Ionicons name="share-outline" size={22} color={theme.text} />
       )}
-      {notice ? <Text style={[styles.notice, { color: notice === 'saved' ? accent.primary : theme.text }]}>{label}</Text> : null}
+      {notice ? (
+        <Text style={[styles.notice, { color: notice === 'saved' ? accent.primary : theme.text }]}>{label}</Text>
+      ) : null}
     </Pressable>
   );
 }

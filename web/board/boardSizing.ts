@@ -1,6 +1,11 @@
 // Sizing helpers that depend on the theme's spacing.
 import { Spacing } from '../platform/themeKit';
-import { cucViewerBoardSize as cucViewerBoardSizeWith, innerBoardSlotWith, type BoardInset, type CucViewerBoardOptions } from './geometry';
+import {
+  cucViewerBoardSize as cucViewerBoardSizeWith,
+  innerBoardSlotWith,
+  type BoardInset,
+  type CucViewerBoardOptions,
+} from './geometry';
 
 export {
   fitBoardSize,

@@ -100,7 +100,16 @@ test('cucViewerBoardSize uses the slot when measured, else the window', () => {
   );
   // locked hides the tab bar from the sum
   assert.equal(
-    cucViewerBoardSize({ ...base, windowWidth: 2000, windowHeight: 400, slotWidth: 0, slotHeight: 0, wide: false, locked: true, tabBar: 50 }),
+    cucViewerBoardSize({
+      ...base,
+      windowWidth: 2000,
+      windowHeight: 400,
+      slotWidth: 0,
+      slotHeight: 0,
+      wide: false,
+      locked: true,
+      tabBar: 50,
+    }),
     219,
   );
 });
@@ -117,7 +126,12 @@ test('the board image is stretched so its grid points land on the board points',
     assert.ok(Math.abs(lx - (size - cell / 2)) < 1e-9 && Math.abs(ly - (cell * 10 - cell / 2)) < 1e-9);
   }
   assert.deepEqual(
-    [boardImageTransform(false, false), boardImageTransform(true, false), boardImageTransform(true, true), boardImageTransform(false, true)],
+    [
+      boardImageTransform(false, false),
+      boardImageTransform(true, false),
+      boardImageTransform(true, true),
+      boardImageTransform(false, true),
+    ],
     ['none', 'rotate180', 'flipY', 'flipX'],
   );
   assert.ok(Math.abs(pieceDiscSize(100) - 82.8) < 1e-9);
@@ -132,5 +146,6 @@ test('tray piece sizes stay between their bounds', () => {
     [150, 2, 3, false, 32],
     [330, 4, 4, true, 47],
   ];
-  for (const [available, gap, margin, large, want] of cases) assert.equal(trayPieceSize(available, gap, margin, large), want, `${available}/${large}`);
+  for (const [available, gap, margin, large, want] of cases)
+    assert.equal(trayPieceSize(available, gap, margin, large), want, `${available}/${large}`);
 });

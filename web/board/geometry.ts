@@ -124,7 +124,11 @@ export function fitBoardSize(width: number, height: number, max = 680): number {
 
 export type BoardInset = { horizontal: number; top: number };
 
-export function innerBoardSlotWith(width: number, height: number, inset: BoardInset): { width: number; height: number } {
+export function innerBoardSlotWith(
+  width: number,
+  height: number,
+  inset: BoardInset,
+): { width: number; height: number } {
   return { width: Math.max(0, width - 2 * inset.horizontal), height: Math.max(0, height - inset.top) };
 }
 
@@ -160,7 +164,10 @@ export function cucViewerBoardSize(o: CucViewerBoardOptions): number {
   if (o.slotWidth > 0 && o.slotHeight > 0) return fitBoardSize(width, o.slotHeight);
   const tabBar = o.locked || o.wide ? 0 : (o.tabBar ?? 0);
   const rowInset = o.wide ? o.wideRowInset : (o.narrowInset?.top ?? 0);
-  const height = Math.max(0, o.windowHeight - o.headerHeight - o.bottomChrome - tabBar - rowInset - (o.safeBottom ?? 0));
+  const height = Math.max(
+    0,
+    o.windowHeight - o.headerHeight - o.bottomChrome - tabBar - rowInset - (o.safeBottom ?? 0),
+  );
   return fitBoardSize(width, height);
 }
 

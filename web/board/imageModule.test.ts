@@ -14,7 +14,8 @@ test('packaged files resolve against the page origin, other addresses pass uncha
     // Outside a browser (no window in node) nothing changes.
     ['/assets/a.webp', undefined, '/assets/a.webp'],
   ];
-  for (const [uri, o, want] of cases) assert.equal(bundledWebImageSource({ uri, width: 1 }, o).uri, want, `${uri} @ ${o}`);
+  for (const [uri, o, want] of cases)
+    assert.equal(bundledWebImageSource({ uri, width: 1 }, o).uri, want, `${uri} @ ${o}`);
   assert.equal(bundledWebImageSource({ uri: '/x', width: 7 }, origin).width, 7);
 });
 

@@ -1,5 +1,13 @@
 // The board view: one import for screens.
-export { XiangqiBoard, BoardWood, EMPTY_CHOICE_ARROWS, EMPTY_COORDS, EMPTY_SKETCHES, CHECK_FLASH_MS, type XiangqiBoardProps } from './XiangqiBoard';
+export {
+  XiangqiBoard,
+  BoardWood,
+  EMPTY_CHOICE_ARROWS,
+  EMPTY_COORDS,
+  EMPTY_SKETCHES,
+  CHECK_FLASH_MS,
+  type XiangqiBoardProps,
+} from './XiangqiBoard';
 export { PieceGlyph, usePieceSkin } from './PieceGlyph';
 export { PieceTray } from './PieceTray';
 export { BoardSkinPicker } from './BoardSkinPicker';
@@ -55,7 +63,15 @@ export {
 } from './skins';
 export { bundledWebImageSource } from './imageModule';
 export { useBoardSkinStore } from './boardSkinStore';
-export { useMoveFeedback, playMoveFeedback, playMoveSfx, playMoveHaptics, kindFromMove, moveFeedbackKey, type FeedbackKind } from './moveFeedback';
+export {
+  useMoveFeedback,
+  playMoveFeedback,
+  playMoveSfx,
+  playMoveHaptics,
+  kindFromMove,
+  moveFeedbackKey,
+  type FeedbackKind,
+} from './moveFeedback';
 export { boardImageFileName } from './boardImageFileName';
 export {
   shareBoardImage,

@@ -30,7 +30,10 @@ const mv = (n: number, captured = false): Move => ({
 
 let show: (move: Move | null, board?: ReturnType<typeof boardFromFen>) => void = () => {};
 function Host({ first }: { first: Move | null }) {
-  const [state, set] = useState<{ move: Move | null; board: ReturnType<typeof boardFromFen> }>({ move: first, board: quiet });
+  const [state, set] = useState<{ move: Move | null; board: ReturnType<typeof boardFromFen> }>({
+    move: first,
+    board: quiet,
+  });
   show = (move, board = quiet) => set({ move, board });
   return <XiangqiBoard board={state.board} size={300} lastMove={state.move} />;
 }

@@ -59,7 +59,10 @@ const VIBRATION_MS: Record<FeedbackKind, number | number[]> = {
 
 export function playMoveHaptics(kind: FeedbackKind): void {
   try {
-    const nav = typeof navigator !== 'undefined' ? (navigator as Navigator & { vibrate?: (p: number | number[]) => boolean }) : null;
+    const nav =
+      typeof navigator !== 'undefined'
+        ? (navigator as Navigator & { vibrate?: (p: number | number[]) => boolean })
+        : null;
     if (nav && typeof nav.vibrate === 'function') nav.vibrate(VIBRATION_MS[kind]);
   } catch {
     // no vibration here

@@ -33,14 +33,21 @@ test('feedback kinds', () => {
 });
 
 test('the move key names the squares and the notation', () => {
-  assert.equal(moveFeedbackKey(move({ from: { col: 7, row: 2 }, to: { col: 4, row: 2 }, notation: 'P2-5' })), '7,2-4,2-P2-5');
+  assert.equal(
+    moveFeedbackKey(move({ from: { col: 7, row: 2 }, to: { col: 4, row: 2 }, notation: 'P2-5' })),
+    '7,2-4,2-P2-5',
+  );
 });
 
 test('when a sound plays: the sequence of moves the board shows', () => {
   const a = move();
   const b = move({ from: { col: 1, row: 0 }, to: { col: 2, row: 2 }, notation: 'M2.3' });
   const cases: [string, (Move | null)[], boolean[]][] = [
-    ['a screen opened on a position with a last move plays nothing, the next move once', [a, b, b], [false, true, false]],
+    [
+      'a screen opened on a position with a last move plays nothing, the next move once',
+      [a, b, b],
+      [false, true, false],
+    ],
     ['a board first shown without a move, then a move', [null, a], [false, true]],
     ['going back to no move is silent, the same move again plays', [a, null, a], [false, false, true]],
     ['the same move object shown again', [a, a, a], [false, false, false]],

@@ -27,7 +27,10 @@ export type FeedbackMemory = { key: string } | null;
  * One step of the feedback hook: the first position shown is only
  * remembered; afterwards a move whose key differs plays once.
  */
-export function feedbackStep(memory: FeedbackMemory, move: Move | null | undefined): { memory: FeedbackMemory; play: boolean } {
+export function feedbackStep(
+  memory: FeedbackMemory,
+  move: Move | null | undefined,
+): { memory: FeedbackMemory; play: boolean } {
   const key = move ? moveFeedbackKey(move) : '';
   if (memory === null) return { memory: { key }, play: false };
   if (memory.key === key) return { memory, play: false };

@@ -44,7 +44,10 @@ test('sketch hit tests, latest sketch first', () => {
     ['near the head is not body', 'body', px(0), py(5) + 5, null],
   ];
   for (const [name, kind, x, y, want] of cases) {
-    const got = kind === 'number' ? hitSketchNumberIndex(x, y, sketches, px, py, cell) : hitSketchBodyIndex(x, y, sketches, px, py, cell);
+    const got =
+      kind === 'number'
+        ? hitSketchNumberIndex(x, y, sketches, px, py, cell)
+        : hitSketchBodyIndex(x, y, sketches, px, py, cell);
     assert.equal(got, want, name);
   }
   // A sketch to its own square has no body.
@@ -70,7 +73,10 @@ test('sketch and mark lists', () => {
   assert.deepEqual(addSketch([], a, b), [{ from: a, to: b }]);
   const same: readonly { from: typeof a; to: typeof a }[] = [];
   assert.equal(addSketch(same, a, sq(1, 1)), same, 'a stroke back onto its start adds nothing');
-  const list = [{ from: a, to: b }, { from: b, to: a }];
+  const list = [
+    { from: a, to: b },
+    { from: b, to: a },
+  ];
   assert.deepEqual(removeSketch(list, 0), [{ from: b, to: a }]);
   for (const bad of [-1, 2, 0.5]) assert.equal(removeSketch(list, bad), list);
   assert.deepEqual(toggleSquare(toggleSquare([], a), b), [a, b]);

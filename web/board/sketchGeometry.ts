@@ -33,11 +33,19 @@ export function sketchLabelRect(sketch: Sketch, px: Px, py: Py, cell: number): R
   return { left: cx - width / 2, top: cy - height / 2, width, height };
 }
 
-export function hitSketchNumberIndex(x: number, y: number, sketches: readonly Sketch[], px: Px, py: Py, cell: number): number | null {
+export function hitSketchNumberIndex(
+  x: number,
+  y: number,
+  sketches: readonly Sketch[],
+  px: Px,
+  py: Py,
+  cell: number,
+): number | null {
   const grow = 0.08 * cell;
   for (let i = sketches.length - 1; i >= 0; i--) {
     const r = sketchLabelRect(sketches[i], px, py, cell);
-    if (x >= r.left - grow && x <= r.left + r.width + grow && y >= r.top - grow && y <= r.top + r.height + grow) return i;
+    if (x >= r.left - grow && x <= r.left + r.width + grow && y >= r.top - grow && y <= r.top + r.height + grow)
+      return i;
   }
   return null;
 }
@@ -50,7 +58,14 @@ function distanceToSegment(x: number, y: number, ax: number, ay: number, bx: num
   return Math.hypot(x - (ax + t * dx), y - (ay + t * dy));
 }
 
-export function hitSketchBodyIndex(x: number, y: number, sketches: readonly Sketch[], px: Px, py: Py, cell: number): number | null {
+export function hitSketchBodyIndex(
+  x: number,
+  y: number,
+  sketches: readonly Sketch[],
+  px: Px,
+  py: Py,
+  cell: number,
+): number | null {
   for (let i = sketches.length - 1; i >= 0; i--) {
     const s = sketches[i];
     const x1 = px(s.from.col);

@@ -49,20 +49,141 @@ test('sketch gestures', () => {
   const badge0 = sketchLabelRect(sketches[0], px, py, cell);
   const badgeCentre: [number, number] = [badge0.left + badge0.width / 2, badge0.top + badge0.height / 2];
   const cases: [string, Step[], Partial<SketchGestureProps>, string[]][] = [
-    ['a drag draws from square to square', [['down', ...at(1, 0)], ['move', ...at(2, 2)], ['up', ...at(2, 2)]], {}, ['preview 1,0>2,2', 'commit 1,0>2,2']],
-    ['a small wobble is still a tap', [['down', ...at(1, 0)], ['move', at(1, 0)[0] + 5, at(1, 0)[1]], ['up', at(1, 0)[0] + 5, at(1, 0)[1]]], {}, ['press 1,0']],
-    ['a drag released off the board adds nothing', [['down', ...at(1, 0)], ['move', 480, 600], ['up', 480, 600]], {}, ['preview 1,0>1,0']],
-    ['a drag back onto its start is passed on (the list ignores it)', [['down', ...at(1, 0)], ['move', ...at(1, 2)], ['move', ...at(1, 0)], ['up', ...at(1, 0)]], {}, ['preview 1,0>1,2', 'preview 1,0>1,0', 'commit 1,0>1,0']],
-    ['a drag from a badge continues at that sketch\'s end', [['down', ...badgeCentre], ['move', ...at(3, 4)], ['up', ...at(3, 4)]], { sketches }, ['preview 0,4>3,4', 'commit 0,4>3,4']],
-    ['a tap on a shaft removes that sketch, not a mark on the square below', [['down', ...at(4, 2)], ['up', ...at(4, 2)]], { sketches }, ['remove 1']],
-    ['a tap on a badge removes its sketch', [['down', ...badgeCentre], ['up', ...badgeCentre]], { sketches }, ['remove 0']],
-    ['two taps 400 ms and 20 units apart clear everything', [['down', 300, 300], ['up', 300, 300, 1000], ['down', 312, 316], ['up', 312, 316, 1400]], { sketches: [], threatMarkCount: 1 }, ['press 5,4', 'clear']],
-    ['two taps 500 ms apart are two taps', [['down', 300, 300], ['up', 300, 300, 1000], ['down', 300, 300], ['up', 300, 300, 1500]], { threatMarkCount: 1 }, ['press 5,4', 'press 5,4']],
-    ['a double tap with nothing to clear is two taps', [['down', 300, 300], ['up', 300, 300, 1000], ['down', 300, 300], ['up', 300, 300, 1200]], {}, ['press 5,4', 'press 5,4']],
-    ['clearing forgets the last tap', [['down', 300, 300], ['up', 300, 300, 1000], ['down', 300, 300], ['up', 300, 300, 1200], ['down', 300, 300], ['up', 300, 300, 1300]], { threatMarkCount: 1 }, ['press 5,4', 'clear', 'press 5,4']],
+    [
+      'a drag draws from square to square',
+      [
+        ['down', ...at(1, 0)],
+        ['move', ...at(2, 2)],
+        ['up', ...at(2, 2)],
+      ],
+      {},
+      ['preview 1,0>2,2', 'commit 1,0>2,2'],
+    ],
+    [
+      'a small wobble is still a tap',
+      [
+        ['down', ...at(1, 0)],
+        ['move', at(1, 0)[0] + 5, at(1, 0)[1]],
+        ['up', at(1, 0)[0] + 5, at(1, 0)[1]],
+      ],
+      {},
+      ['press 1,0'],
+    ],
+    [
+      'a drag released off the board adds nothing',
+      [
+        ['down', ...at(1, 0)],
+        ['move', 480, 600],
+        ['up', 480, 600],
+      ],
+      {},
+      ['preview 1,0>1,0'],
+    ],
+    [
+      'a drag back onto its start is passed on (the list ignores it)',
+      [
+        ['down', ...at(1, 0)],
+        ['move', ...at(1, 2)],
+        ['move', ...at(1, 0)],
+        ['up', ...at(1, 0)],
+      ],
+      {},
+      ['preview 1,0>1,2', 'preview 1,0>1,0', 'commit 1,0>1,0'],
+    ],
+    [
+      "a drag from a badge continues at that sketch's end",
+      [
+        ['down', ...badgeCentre],
+        ['move', ...at(3, 4)],
+        ['up', ...at(3, 4)],
+      ],
+      { sketches },
+      ['preview 0,4>3,4', 'commit 0,4>3,4'],
+    ],
+    [
+      'a tap on a shaft removes that sketch, not a mark on the square below',
+      [
+        ['down', ...at(4, 2)],
+        ['up', ...at(4, 2)],
+      ],
+      { sketches },
+      ['remove 1'],
+    ],
+    [
+      'a tap on a badge removes its sketch',
+      [
+        ['down', ...badgeCentre],
+        ['up', ...badgeCentre],
+      ],
+      { sketches },
+      ['remove 0'],
+    ],
+    [
+      'two taps 400 ms and 20 units apart clear everything',
+      [
+        ['down', 300, 300],
+        ['up', 300, 300, 1000],
+        ['down', 312, 316],
+        ['up', 312, 316, 1400],
+      ],
+      { sketches: [], threatMarkCount: 1 },
+      ['press 5,4', 'clear'],
+    ],
+    [
+      'two taps 500 ms apart are two taps',
+      [
+        ['down', 300, 300],
+        ['up', 300, 300, 1000],
+        ['down', 300, 300],
+        ['up', 300, 300, 1500],
+      ],
+      { threatMarkCount: 1 },
+      ['press 5,4', 'press 5,4'],
+    ],
+    [
+      'a double tap with nothing to clear is two taps',
+      [
+        ['down', 300, 300],
+        ['up', 300, 300, 1000],
+        ['down', 300, 300],
+        ['up', 300, 300, 1200],
+      ],
+      {},
+      ['press 5,4', 'press 5,4'],
+    ],
+    [
+      'clearing forgets the last tap',
+      [
+        ['down', 300, 300],
+        ['up', 300, 300, 1000],
+        ['down', 300, 300],
+        ['up', 300, 300, 1200],
+        ['down', 300, 300],
+        ['up', 300, 300, 1300],
+      ],
+      { threatMarkCount: 1 },
+      ['press 5,4', 'clear', 'press 5,4'],
+    ],
     ['a mouse double click clears', [['dbl']], { sketches }, ['clear']],
-    ['drawing not allowed: a drag is no sketch', [['down', ...at(1, 0)], ['move', ...at(2, 2)], ['up', ...at(2, 2)]], { allowDraw: false }, []],
-    ['flipped boards map presses the other way', [['down', ...at(0, 9)], ['up', ...at(0, 9)]], { flipped: true }, ['press 8,0']],
+    [
+      'drawing not allowed: a drag is no sketch',
+      [
+        ['down', ...at(1, 0)],
+        ['move', ...at(2, 2)],
+        ['up', ...at(2, 2)],
+      ],
+      { allowDraw: false },
+      [],
+    ],
+    [
+      'flipped boards map presses the other way',
+      [
+        ['down', ...at(0, 9)],
+        ['up', ...at(0, 9)],
+      ],
+      { flipped: true },
+      ['press 8,0'],
+    ],
   ];
   for (const [name, steps, over, want] of cases) assert.deepEqual(run(steps, over), want, name);
 });

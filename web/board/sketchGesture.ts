@@ -62,7 +62,9 @@ export function createSketchGesture(props: () => SketchGestureProps): SketchGest
   };
   const sketchAt = (x: number, y: number) => {
     const { p, px, py } = geometry();
-    return hitSketchNumberIndex(x, y, p.sketches, px, py, p.cell) ?? hitSketchBodyIndex(x, y, p.sketches, px, py, p.cell);
+    return (
+      hitSketchNumberIndex(x, y, p.sketches, px, py, p.cell) ?? hitSketchBodyIndex(x, y, p.sketches, px, py, p.cell)
+    );
   };
 
   return {

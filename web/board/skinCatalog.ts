@@ -28,7 +28,11 @@ function boardEntries(): BoardSkinEntry[] {
     });
   }
   list.push({ id: 'engraved-wood', riverText: true, path: 'images/board-skins/engraved-wood/board.webp' });
-  list.push({ id: 'shark-light-wood', riverText: true, path: 'images/board-skins/shark-v1/shark-light-wood/board.webp' });
+  list.push({
+    id: 'shark-light-wood',
+    riverText: true,
+    path: 'images/board-skins/shark-v1/shark-light-wood/board.webp',
+  });
   list.push({ id: 'shark-dark-wood', riverText: true, path: 'images/board-skins/shark-v1/shark-dark-wood/board.webp' });
   return list;
 }

@@ -12,7 +12,13 @@ import {
   PIECE_THUMB_SIZE,
   WOOD_OAK_SIZE,
 } from './skinCatalog';
-import { BOARD_IMAGE_MODULES, BOARD_THUMB_MODULES, PIECE_IMAGE_MODULES, PIECE_THUMB_MODULES, WOOD_OAK_MODULE } from './skinImages';
+import {
+  BOARD_IMAGE_MODULES,
+  BOARD_THUMB_MODULES,
+  PIECE_IMAGE_MODULES,
+  PIECE_THUMB_MODULES,
+  WOOD_OAK_MODULE,
+} from './skinImages';
 
 export { DEFAULT_BOARD_SKIN_ID, DEFAULT_PIECE_SKIN_ID } from './skinCatalog';
 
@@ -38,7 +44,8 @@ export const BOARD_SKINS: readonly BoardSkin[] = BOARD_SKIN_ENTRIES.map((e) => (
 function pieceImages(id: string, side: Side): PieceImages {
   const mods = PIECE_IMAGE_MODULES[id];
   const out = {} as Record<PieceType, ImageRegistration>;
-  for (const t of PIECE_TYPES) out[t] = registerImage(mods[`${side}_${t}`], PIECE_IMAGE_SIZE.width, PIECE_IMAGE_SIZE.height);
+  for (const t of PIECE_TYPES)
+    out[t] = registerImage(mods[`${side}_${t}`], PIECE_IMAGE_SIZE.width, PIECE_IMAGE_SIZE.height);
   return out;
 }
 
@@ -51,7 +58,11 @@ export const PIECE_SKINS: readonly PieceSkin[] = PIECE_SKIN_IDS.map((id) => ({
   },
 }));
 
-export const WOOD_OAK_IMAGE: ImageRegistration = registerImage(WOOD_OAK_MODULE, WOOD_OAK_SIZE.width, WOOD_OAK_SIZE.height);
+export const WOOD_OAK_IMAGE: ImageRegistration = registerImage(
+  WOOD_OAK_MODULE,
+  WOOD_OAK_SIZE.width,
+  WOOD_OAK_SIZE.height,
+);
 
 const DEFAULT_BOARD = BOARD_SKINS.find((s) => s.id === DEFAULT_BOARD_SKIN_ID)!;
 const DEFAULT_PIECES = PIECE_SKINS.find((s) => s.id === DEFAULT_PIECE_SKIN_ID)!;

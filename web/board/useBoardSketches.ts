@@ -28,17 +28,31 @@ export function useBoardSketches(positionKey: string) {
   const undoSketch = useCallback(() => update((l) => (l.length ? l.slice(0, -1) : l)), [update]);
   const removeSketchAt = useCallback((index: number) => update((l) => removeSketch(l, index)), [update]);
   const clearSketches = useCallback(() => update(() => EMPTY_SKETCHES), [update]);
-  return { sketches: current.sketches, preview: current.preview, setPreview, commitStroke, undoSketch, removeSketchAt, clearSketches };
+  return {
+    sketches: current.sketches,
+    preview: current.preview,
+    setPreview,
+    commitStroke,
+    undoSketch,
+    removeSketchAt,
+    clearSketches,
+  };
 }
 
 export function useBoardMarks(positionKey: string) {
-  const [state, setState] = useState<{ key: string; marks: readonly Square[] }>({ key: positionKey, marks: EMPTY_COORDS });
+  const [state, setState] = useState<{ key: string; marks: readonly Square[] }>({
+    key: positionKey,
+    marks: EMPTY_COORDS,
+  });
   let current = state;
   if (state.key !== positionKey) {
     current = { key: positionKey, marks: EMPTY_COORDS };
     setState(current);
   }
-  const toggleMark = useCallback((square: Square) => setState((s) => ({ ...s, marks: toggleSquare(s.marks, square) })), []);
+  const toggleMark = useCallback(
+    (square: Square) => setState((s) => ({ ...s, marks: toggleSquare(s.marks, square) })),
+    [],
+  );
   const clearMarks = useCallback(() => setState((s) => ({ ...s, marks: EMPTY_COORDS })), []);
   return { marks: current.marks, toggleMark, clearMarks };
 }

@@ -44,9 +44,15 @@ export function BookCatalogScreen({ bookKey, guideSeen }: BookCatalogScreenProps
   const { t } = useTranslation();
   const router = useRouter();
   const index = useMemo(() => getBookIndex(bookKey), [bookKey]);
-  const groupBooks = useMemo(() => [bookKey, ...index.groups.map((g) => g.bookKey).filter((k): k is string => !!k)], [bookKey, index]);
+  const groupBooks = useMemo(
+    () => [bookKey, ...index.groups.map((g) => g.bookKey).filter((k): k is string => !!k)],
+    [bookKey, index],
+  );
   const { textFor, locale } = useCatalogOverlayBooks(groupBooks);
-  const sections = useMemo(() => catalogSections(bookKey, index, textFor, locale, t), [bookKey, index, textFor, locale, t]);
+  const sections = useMemo(
+    () => catalogSections(bookKey, index, textFor, locale, t),
+    [bookKey, index, textFor, locale, t],
+  );
   const tabs = useMemo(() => catalogTabs(bookKey, sections, textFor, t), [bookKey, sections, textFor, t]);
   const title = textFor(bookKey, bookTitlePath(), index.title);
   const guide = hasBookGuide(bookKey);
@@ -117,7 +123,14 @@ export function BookCatalogScreen({ bookKey, guideSeen }: BookCatalogScreenProps
       {tabs.length ? (
         <View style={styles.tabs}>
           {tabs.map((x, i) => (
-            <Pressable key={x.id} accessibilityRole="tab" aria-selected={i === tab} onPress={() => setTab(i)} testID={`catalog.tab.${x.id}`} style={styles.tab}>
+            <Pressable
+              key={x.id}
+              accessibilityRole="tab"
+              aria-selected={i === tab}
+              onPress={() => setTab(i)}
+              testID={`catalog.tab.${x.id}`}
+              style={styles.tab}
+            >
               <ThemedText type={i === tab ? 'smallBold' : 'small'}>{x.title}</ThemedText>
             </Pressable>
           ))}
@@ -159,7 +172,11 @@ function CatalogList({
   const list = useRef<FlatList<CatalogListRow>>(null);
 
   // The last visit: its group opened and the list brought to it, once.
-  const [scrollTarget, setScrollTarget] = useState<{ kind: 'item' | 'group'; bookKey: string; id: number | string } | null>(null);
+  const [scrollTarget, setScrollTarget] = useState<{
+    kind: 'item' | 'group';
+    bookKey: string;
+    id: number | string;
+  } | null>(null);
   const visitDone = useRef(false);
   useEffect(() => {
     if (visitDone.current || !lastVisit) return;
@@ -206,7 +223,8 @@ function CatalogList({
       return next;
     });
 
-  const isLast = (item: CatalogRowItem) => !!lastVisit && lastVisit.itemBookKey === item.bookKey && lastVisit.itemId === item.id;
+  const isLast = (item: CatalogRowItem) =>
+    !!lastVisit && lastVisit.itemBookKey === item.bookKey && lastVisit.itemId === item.id;
   return (
     <FlatList
       ref={list}
@@ -260,7 +278,13 @@ function CatalogList({
             <ThemedText themeColor="textSecondary">{row.expanded ? '▼' : '›'}</ThemedText>
           </Pressable>
         ) : (
-          <ItemRow item={row.item} last={isLast(row.item)} accent={accent} mark={progressMark(records[`${row.item.bookKey}:${row.item.id}`], now)} onOpen={onOpen} />
+          <ItemRow
+            item={row.item}
+            last={isLast(row.item)}
+            accent={accent}
+            mark={progressMark(records[`${row.item.bookKey}:${row.item.id}`], now)}
+            onOpen={onOpen}
+          />
         )
       }
     />
@@ -287,7 +311,9 @@ function ItemRow({
       accessibilityRole="link"
       accessibilityState={{ disabled: !item.available }}
       aria-current={last ? 'location' : undefined}
-      accessibilityLabel={[item.title, item.subtitle, mark ? PROGRESS_MARKS[mark].glyph : undefined].filter(Boolean).join('. ')}
+      accessibilityLabel={[item.title, item.subtitle, mark ? PROGRESS_MARKS[mark].glyph : undefined]
+        .filter(Boolean)
+        .join('. ')}
       disabled={!item.available}
       onPress={() => onOpen(item)}
       testID={`catalog.item.${item.bookKey}:${item.id}`}
@@ -335,7 +361,15 @@ const styles = StyleSheet.create({
   tab: { paddingVertical: Spacing.one, paddingHorizontal: Spacing.two },
   list: { padding: Spacing.three, gap: Spacing.one, width: '100%', maxWidth: 760, alignSelf: 'center' },
   progress: { flexDirection: 'row', gap: Spacing.three, marginBottom: Spacing.two },
-  card: { flexDirection: 'row', alignItems: 'center', gap: Spacing.two, padding: Spacing.three, borderRadius: 12, borderWidth: 1, marginBottom: Spacing.one },
+  card: {
+    flexDirection: 'row',
+    alignItems: 'center',
+    gap: Spacing.two,
+    padding: Spacing.three,
+    borderRadius: 12,
+    borderWidth: 1,
+    marginBottom: Spacing.one,
+  },
   itemCard: { paddingVertical: Spacing.two },
   tagRow: { flexDirection: 'row', alignItems: 'center', gap: Spacing.two },
   tag: { letterSpacing: 1.2 },

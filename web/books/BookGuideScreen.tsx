@@ -1,7 +1,15 @@
 // A book's reading guide: six full-width slides in a horizontal pager, dots
 // and a button that goes on or, on the last slide, finishes.
 import { useRef, useState } from 'react';
-import { Pressable, ScrollView, StyleSheet, View, useWindowDimensions, type NativeScrollEvent, type NativeSyntheticEvent } from 'react-native';
+import {
+  Pressable,
+  ScrollView,
+  StyleSheet,
+  View,
+  useWindowDimensions,
+  type NativeScrollEvent,
+  type NativeSyntheticEvent,
+} from 'react-native';
 import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
 import { Fonts, Spacing, ThemedText, WoodScreen, ms } from '../platform/themeKit';
@@ -19,7 +27,15 @@ export function currentSlide(offsetX: number, width: number, current: number): n
   return 1 - shown >= CURRENT_SHARE ? base + 1 : current;
 }
 
-export function BookGuideScreen({ bookKey, onMarkSeen, onDone }: { bookKey: string; onMarkSeen: () => void; onDone: () => void }) {
+export function BookGuideScreen({
+  bookKey,
+  onMarkSeen,
+  onDone,
+}: {
+  bookKey: string;
+  onMarkSeen: () => void;
+  onDone: () => void;
+}) {
   const { t } = useTranslation();
   const { width } = useWindowDimensions();
   const guide = getBookGuide(bookKey);
@@ -62,7 +78,15 @@ export function BookGuideScreen({ bookKey, onMarkSeen, onDone }: { bookKey: stri
           </Pressable>
         ) : null}
       </View>
-      <ScrollView ref={pager} horizontal pagingEnabled showsHorizontalScrollIndicator={false} onScroll={onScroll} scrollEventThrottle={32} style={styles.fill}>
+      <ScrollView
+        ref={pager}
+        horizontal
+        pagingEnabled
+        showsHorizontalScrollIndicator={false}
+        onScroll={onScroll}
+        scrollEventThrottle={32}
+        style={styles.fill}
+      >
         {guide.slides.map((slide, i) => (
           <View key={slide.key} style={[styles.slide, { width }]} testID={`guide.slide.${i + 1}`}>
             <View style={styles.circle}>
@@ -84,7 +108,12 @@ export function BookGuideScreen({ bookKey, onMarkSeen, onDone }: { bookKey: stri
             <View key={slide.key} style={[styles.dot, i === index ? styles.dotCurrent : null]} />
           ))}
         </View>
-        <Pressable accessibilityRole="button" onPress={last ? finish : goNext} testID="guide.next" style={({ pressed }) => [styles.button, { opacity: pressed ? 0.8 : 1 }]}>
+        <Pressable
+          accessibilityRole="button"
+          onPress={last ? finish : goNext}
+          testID="guide.next"
+          style={({ pressed }) => [styles.button, { opacity: pressed ? 0.8 : 1 }]}
+        >
           <ThemedText style={styles.buttonText}>{t(last ? 'bookGuide.done' : 'bookGuide.next')}</ThemedText>
         </Pressable>
       </View>
@@ -94,16 +123,37 @@ export function BookGuideScreen({ bookKey, onMarkSeen, onDone }: { bookKey: stri
 
 const styles = StyleSheet.create({
   fill: { flex: 1 },
-  top: { flexDirection: 'row', alignItems: 'center', justifyContent: 'space-between', paddingHorizontal: Spacing.four, paddingTop: Spacing.four, minHeight: 56 },
+  top: {
+    flexDirection: 'row',
+    alignItems: 'center',
+    justifyContent: 'space-between',
+    paddingHorizontal: Spacing.four,
+    paddingTop: Spacing.four,
+    minHeight: 56,
+  },
   eyebrow: { fontSize: ms(12), fontWeight: 700, letterSpacing: 1.4, flex: 1 },
   slide: { alignItems: 'center', justifyContent: 'center', paddingHorizontal: Spacing.five, gap: Spacing.three },
-  circle: { width: 112, height: 112, borderRadius: 56, alignItems: 'center', justifyContent: 'center', backgroundColor: GOLD + '22' },
+  circle: {
+    width: 112,
+    height: 112,
+    borderRadius: 56,
+    alignItems: 'center',
+    justifyContent: 'center',
+    backgroundColor: GOLD + '22',
+  },
   title: { fontFamily: Fonts.serif, fontSize: ms(26), lineHeight: ms(34), fontWeight: 700, textAlign: 'center' },
   body: { fontSize: ms(16), lineHeight: ms(24), textAlign: 'center', maxWidth: 560 },
   bottom: { alignItems: 'center', gap: Spacing.three, paddingBottom: Spacing.five },
   dots: { flexDirection: 'row', gap: 6 },
   dot: { width: 8, height: 8, borderRadius: 4, backgroundColor: '#bbb' },
   dotCurrent: { width: 22, backgroundColor: GOLD },
-  button: { backgroundColor: GOLD, borderRadius: 12, paddingVertical: Spacing.three, paddingHorizontal: Spacing.five, minWidth: 220, alignItems: 'center' },
+  button: {
+    backgroundColor: GOLD,
+    borderRadius: 12,
+    paddingVertical: Spacing.three,
+    paddingHorizontal: Spacing.five,
+    minWidth: 220,
+    alignItems: 'center',
+  },
   buttonText: { color: '#fff', fontWeight: 700 },
 });

@@ -6,7 +6,18 @@ import { Pressable, ScrollView, StyleSheet, View } from 'react-native';
 import { Link, type Href } from 'expo-router';
 import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
-import { ASO, Fonts, MaxContentWidth, Spacing, ThemedText, WoodScreen, ms, useTheme, useThemeMode, woodPanelChrome } from '../platform/themeKit';
+import {
+  ASO,
+  Fonts,
+  MaxContentWidth,
+  Spacing,
+  ThemedText,
+  WoodScreen,
+  ms,
+  useTheme,
+  useThemeMode,
+  woodPanelChrome,
+} from '../platform/themeKit';
 import { TourHelpButton } from '../platform/FeatureTour';
 import { shareApp } from '../platform/links';
 import { trackShareApp } from '../platform/analytics';
@@ -30,7 +41,14 @@ export type HomeEntry = {
 };
 
 export const HOME_ENTRIES: readonly HomeEntry[] = [
-  { key: 'play', titleKey: 'library.playTitle', subtitleKey: 'library.playSubtitle', icon: 'hardware-chip-outline', href: '/play', available: true },
+  {
+    key: 'play',
+    titleKey: 'library.playTitle',
+    subtitleKey: 'library.playSubtitle',
+    icon: 'hardware-chip-outline',
+    href: '/play',
+    available: true,
+  },
   {
     key: 'setup-board',
     titleKey: 'library.setupBoardTitle',
@@ -39,7 +57,14 @@ export const HOME_ENTRIES: readonly HomeEntry[] = [
     href: '/board-setup',
     available: false,
   },
-  { key: 'add-book', titleKey: 'library.addBookTitle', subtitleKey: 'library.addBookSubtitle', icon: 'add-circle-outline', href: '/add-book', available: false },
+  {
+    key: 'add-book',
+    titleKey: 'library.addBookTitle',
+    subtitleKey: 'library.addBookSubtitle',
+    icon: 'add-circle-outline',
+    href: '/add-book',
+    available: false,
+  },
   {
     key: 'saved-positions',
     titleKey: 'library.savedPositionsTitle',
@@ -48,7 +73,14 @@ export const HOME_ENTRIES: readonly HomeEntry[] = [
     href: '/saved-positions',
     available: false,
   },
-  { key: 'review', titleKey: 'library.reviewTitle', subtitleKey: 'library.reviewSubtitle', icon: 'refresh-outline', href: '/review', available: true },
+  {
+    key: 'review',
+    titleKey: 'library.reviewTitle',
+    subtitleKey: 'library.reviewSubtitle',
+    icon: 'refresh-outline',
+    href: '/review',
+    available: true,
+  },
 ];
 
 /** How long the share button shows its check mark after the link was copied. */
@@ -120,7 +152,9 @@ function ShareAppButton() {
     }, SHARE_COPIED_MS);
   }, [t, shareUrl]);
 
-  const label = copied ? t('library.shareAppCopied') : `${t('library.shareAppTitle')}. ${t('library.shareAppSubtitle')}`;
+  const label = copied
+    ? t('library.shareAppCopied')
+    : `${t('library.shareAppTitle')}. ${t('library.shareAppSubtitle')}`;
   return (
     <Pressable
       accessibilityRole="button"
@@ -178,7 +212,12 @@ function EntryCard({ entry, due }: { entry: HomeEntry; due: number }) {
 }
 
 const styles = StyleSheet.create({
-  scroll: { paddingHorizontal: Spacing.three, paddingTop: Spacing.three, paddingBottom: Spacing.five, alignItems: 'center' },
+  scroll: {
+    paddingHorizontal: Spacing.three,
+    paddingTop: Spacing.three,
+    paddingBottom: Spacing.five,
+    alignItems: 'center',
+  },
   column: { width: '100%', maxWidth: MaxContentWidth, gap: Spacing.four },
   header: { flexDirection: 'row', alignItems: 'flex-start', gap: Spacing.three },
   headerTexts: { flex: 1, gap: Spacing.one },
@@ -200,6 +239,14 @@ const styles = StyleSheet.create({
   cardTexts: { flex: 1, gap: 2 },
   cardTitle: { fontFamily: Fonts.serif, fontSize: ms(18), lineHeight: ms(24), fontWeight: 700 },
   cardSubtitle: { fontSize: ms(13), lineHeight: ms(18) },
-  badge: { minWidth: 24, height: 24, borderRadius: 12, paddingHorizontal: 6, alignItems: 'center', justifyContent: 'center', backgroundColor: DUE_BADGE },
+  badge: {
+    minWidth: 24,
+    height: 24,
+    borderRadius: 12,
+    paddingHorizontal: 6,
+    alignItems: 'center',
+    justifyContent: 'center',
+    backgroundColor: DUE_BADGE,
+  },
   badgeText: { color: '#fff', fontSize: ms(12), lineHeight: ms(16), fontWeight: 700 },
 });

@@ -19,16 +19,36 @@ export type LibraryRowProps = {
   testID?: string;
 };
 
-export function LibraryRow({ href, accentKey, title, titleZh, description, meta, accessibilityLabel, testID }: LibraryRowProps) {
+export function LibraryRow({
+  href,
+  accentKey,
+  title,
+  titleZh,
+  description,
+  meta,
+  accessibilityLabel,
+  testID,
+}: LibraryRowProps) {
   const theme = useTheme();
   const accent = libraryAccent(accentKey, useThemeMode());
   const [pressed, setPressed] = useState(false);
   const label = accessibilityLabel ?? [title, titleZh, description, meta].filter(Boolean).join('. ');
   // The link merges its props into the card; the pressed look is kept in state.
-  const style = StyleSheet.flatten([styles.card, woodPanelChrome(theme), pressed && { borderColor: accent, opacity: 0.85 }]);
+  const style = StyleSheet.flatten([
+    styles.card,
+    woodPanelChrome(theme),
+    pressed && { borderColor: accent, opacity: 0.85 },
+  ]);
   return (
     <Link href={href as Href} asChild>
-      <Pressable accessibilityRole="link" accessibilityLabel={label} testID={testID} onPressIn={() => setPressed(true)} onPressOut={() => setPressed(false)} style={style}>
+      <Pressable
+        accessibilityRole="link"
+        accessibilityLabel={label}
+        testID={testID}
+        onPressIn={() => setPressed(true)}
+        onPressOut={() => setPressed(false)}
+        style={style}
+      >
         <View style={[styles.stripe, { backgroundColor: accent }]} />
         <View style={styles.texts}>
           <ThemedText style={styles.title} numberOfLines={2}>
@@ -72,7 +92,15 @@ export function LibraryEntryRow({ entry }: { entry: LibraryEntry }) {
 }
 
 const styles = StyleSheet.create({
-  card: { flexDirection: 'row', alignItems: 'center', gap: Spacing.three, borderRadius: 14, borderWidth: 1, overflow: 'hidden', paddingRight: Spacing.three },
+  card: {
+    flexDirection: 'row',
+    alignItems: 'center',
+    gap: Spacing.three,
+    borderRadius: 14,
+    borderWidth: 1,
+    overflow: 'hidden',
+    paddingRight: Spacing.three,
+  },
   stripe: { width: 5, alignSelf: 'stretch' },
   texts: { flex: 1, gap: 2, paddingVertical: Spacing.three },
   title: { fontFamily: Fonts.serif, fontSize: ms(18), lineHeight: ms(24), fontWeight: 700 },

@@ -23,7 +23,12 @@ export function LibraryScreen() {
           <ThemedText style={styles.title}>{t('library.catalogTitle')}</ThemedText>
           <ThemedText themeColor="textSecondary">{t('library.catalogSubtitle')}</ThemedText>
         </View>
-        <ScrollView horizontal showsHorizontalScrollIndicator={false} style={styles.tabBar} contentContainerStyle={styles.tabs}>
+        <ScrollView
+          horizontal
+          showsHorizontalScrollIndicator={false}
+          style={styles.tabBar}
+          contentContainerStyle={styles.tabs}
+        >
           {sections.map((s, i) => (
             <Pressable
               key={s.id}
@@ -45,7 +50,9 @@ export function LibraryScreen() {
           <View style={styles.sectionTitleRow}>
             <ThemedText style={styles.sectionTitle}>{library.sectionTitle(section.id, section.title)}</ThemedText>
             {secondaryChineseSubtitle(library.locale, section.titleZh) ? (
-              <ThemedText themeColor="textSecondary">{secondaryChineseSubtitle(library.locale, section.titleZh)}</ThemedText>
+              <ThemedText themeColor="textSecondary">
+                {secondaryChineseSubtitle(library.locale, section.titleZh)}
+              </ThemedText>
             ) : null}
           </View>
           {section.entryKeys.map((key) => {
@@ -59,12 +66,23 @@ export function LibraryScreen() {
 }
 
 const styles = StyleSheet.create({
-  column: { width: '100%', maxWidth: MaxContentWidth, alignSelf: 'center', gap: Spacing.two, paddingHorizontal: Spacing.three },
+  column: {
+    width: '100%',
+    maxWidth: MaxContentWidth,
+    alignSelf: 'center',
+    gap: Spacing.two,
+    paddingHorizontal: Spacing.three,
+  },
   header: { paddingTop: Spacing.three, gap: Spacing.one },
   title: { fontFamily: Fonts.serif, fontSize: ms(28), lineHeight: ms(36), fontWeight: 700 },
   tabBar: { flexGrow: 0 },
   tabs: { gap: Spacing.two },
-  tab: { paddingVertical: Spacing.two, paddingHorizontal: Spacing.two, borderBottomWidth: 2, borderBottomColor: 'transparent' },
+  tab: {
+    paddingVertical: Spacing.two,
+    paddingHorizontal: Spacing.two,
+    borderBottomWidth: 2,
+    borderBottomColor: 'transparent',
+  },
   scroll: { paddingTop: Spacing.two, paddingBottom: Spacing.five },
   sectionTitleRow: { flexDirection: 'row', alignItems: 'baseline', gap: Spacing.two, flexWrap: 'wrap' },
   sectionTitle: { fontFamily: Fonts.serif, fontSize: ms(20), fontWeight: 700 },

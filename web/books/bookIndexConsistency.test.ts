@@ -4,7 +4,14 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { test } from 'node:test';
-import { BOOK_KEYS, availableItemIds, availableItemOrder, bookHeader, getBookIndex, getQtbSeriesMeta } from './bookRegistry';
+import {
+  BOOK_KEYS,
+  availableItemIds,
+  availableItemOrder,
+  bookHeader,
+  getBookIndex,
+  getQtbSeriesMeta,
+} from './bookRegistry';
 import { getLibrary, getLibraryEntry } from './libraryCatalog';
 
 // key, section, items, chapters, dataVersion, commentVersion, ttsVersion
@@ -67,7 +74,10 @@ for (const [key, section, items, chapters, dataVersion, commentVersion, ttsVersi
     // Every item id is listed in exactly one chapter, and every listed id is an item.
     const listed = index.groups.flatMap((g) => g.itemIds);
     assert.equal(new Set(listed).size, listed.length, 'an id listed twice');
-    assert.deepEqual([...listed].sort((a, b) => a - b), index.items.map((i) => i.id).sort((a, b) => a - b));
+    assert.deepEqual(
+      [...listed].sort((a, b) => a - b),
+      index.items.map((i) => i.id).sort((a, b) => a - b),
+    );
     assert.equal(availableItemOrder(key).length, items);
 
     // Ids run from 1; two books skip exactly one id.

@@ -129,10 +129,17 @@ export function parseVkrIndex(data: VkrIndexData): BookIndex {
       title: 'Vel Ka Ro',
       totalItems: data.totalCuc,
       notation: VTV_NOTATION,
-      items: data.cuc.map((c) => withOptional({ id: c.id, indexInGroup: c.cucInChapter, title: c.title }, { subtitle: c.subtitle })),
+      items: data.cuc.map((c) =>
+        withOptional({ id: c.id, indexInGroup: c.cucInChapter, title: c.title }, { subtitle: c.subtitle }),
+      ),
       groups: data.chapters.map((ch) =>
         withOptional(
-          { key: String(ch.chapter), label: { kind: 'chapter', n: ch.chapter } as CatalogGroupLabel, title: ch.title, itemIds: [...ch.cuc] },
+          {
+            key: String(ch.chapter),
+            label: { kind: 'chapter', n: ch.chapter } as CatalogGroupLabel,
+            title: ch.title,
+            itemIds: [...ch.cuc],
+          },
           { subtitle: ch.subtitle },
         ),
       ),
@@ -147,21 +154,29 @@ function volumeLabel(volume: number | string): CatalogGroupLabel {
     const [a, b] = volume.split('-');
     const start = Number(a);
     const end = Number(b);
-    if (a !== '' && b !== '' && Number.isFinite(start) && Number.isFinite(end)) return { kind: 'volumeRange', start, end };
+    if (a !== '' && b !== '' && Number.isFinite(start) && Number.isFinite(end))
+      return { kind: 'volumeRange', start, end };
   }
   return { kind: 'volume', n: Number(volume) };
 }
 
 export function parseQtbVolume(data: QtbVolumeData, volume: number | string): BookIndex {
   const group = withOptional(
-    { key: String(volume), label: volumeLabel(volume), title: data.volumeTitle, itemIds: data.cuc.map((c) => c.id) } as CatalogGroup,
+    {
+      key: String(volume),
+      label: volumeLabel(volume),
+      title: data.volumeTitle,
+      itemIds: data.cuc.map((c) => c.id),
+    } as CatalogGroup,
     { description: data.description, handicap: data.handicap },
   );
   return withOptional(
     {
       title: data.volumeTitle,
       totalItems: data.cuc.length,
-      items: data.cuc.map((c) => withOptional({ id: c.id, title: c.title } as CatalogItem, { indexInGroup: c.cucInVolume })),
+      items: data.cuc.map((c) =>
+        withOptional({ id: c.id, title: c.title } as CatalogItem, { indexInGroup: c.cucInVolume }),
+      ),
       groups: [group],
       ...copyVersions(data),
     } as BookIndex,
@@ -210,7 +225,12 @@ export function parseSatPhapBook(data: BookIndexData): BookIndex {
       ),
       groups: data.chapters.map((ch) =>
         withOptional(
-          { key: String(ch.chapter), label: { kind: 'chapter', n: ch.chapter }, title: ch.title, itemIds: [...ch.bai] } as CatalogGroup,
+          {
+            key: String(ch.chapter),
+            label: { kind: 'chapter', n: ch.chapter },
+            title: ch.title,
+            itemIds: [...ch.bai],
+          } as CatalogGroup,
           { subtitle: ch.subtitle, section: ch.section, sectionTitle: ch.sectionTitle },
         ),
       ),
@@ -271,7 +291,12 @@ function expandItems(src: BookIndexSource, unit: 'cuc' | 'bai'): { chapters: num
     ids.forEach((id, k) => {
       const own = src.titles?.[String(id)];
       const n = src.noIndexInGroup ? id : k + 1;
-      items.push(withOptional({ id, n, title: own?.title || neutralItemTitle(unit, n) }, { titleZh: own?.titleZh, subtitle: own?.subtitle }));
+      items.push(
+        withOptional(
+          { id, n, title: own?.title || neutralItemTitle(unit, n) },
+          { titleZh: own?.titleZh, subtitle: own?.subtitle },
+        ),
+      );
     });
   }
   items.sort((a, b) => a.id - b.id);
@@ -292,8 +317,14 @@ export function expandIndexSource(src: BookIndexSource): IndexData {
       data: withOptional(
         {
           totalCuc: items.length,
-          chapters: chapters.map((ids, i) => ({ chapter: i + 1, title: src.chapters[i].title || neutralChapterTitle(i + 1), cuc: ids })),
-          cuc: items.map((it) => withOptional({ id: it.id, cucInChapter: it.n, title: it.title }, { subtitle: it.subtitle })),
+          chapters: chapters.map((ids, i) => ({
+            chapter: i + 1,
+            title: src.chapters[i].title || neutralChapterTitle(i + 1),
+            cuc: ids,
+          })),
+          cuc: items.map((it) =>
+            withOptional({ id: it.id, cucInChapter: it.n, title: it.title }, { subtitle: it.subtitle }),
+          ),
           ...src.versions,
         } as VkrIndexData,
         { author: src.author, source: src.source, description: src.description },
@@ -308,7 +339,9 @@ export function expandIndexSource(src: BookIndexSource): IndexData {
       data: withOptional(
         {
           volumeTitle: src.title,
-          cuc: items.map((it) => (src.noIndexInGroup ? { id: it.id, title: it.title } : { id: it.id, title: it.title, cucInVolume: it.n })),
+          cuc: items.map((it) =>
+            src.noIndexInGroup ? { id: it.id, title: it.title } : { id: it.id, title: it.title, cucInVolume: it.n },
+          ),
           ...src.versions,
         } as QtbVolumeData,
         { description: src.description, handicap: src.handicap },
@@ -322,8 +355,17 @@ export function expandIndexSource(src: BookIndexSource): IndexData {
       {
         book: src.title,
         totalBai: items.length,
-        chapters: chapters.map((ids, i) => ({ chapter: i + 1, title: src.chapters[i].title || neutralChapterTitle(i + 1), bai: ids })),
-        bai: items.map((it) => withOptional({ id: it.id, title: it.title, baiInChapter: it.n }, { titleZh: it.titleZh, subtitle: it.subtitle })),
+        chapters: chapters.map((ids, i) => ({
+          chapter: i + 1,
+          title: src.chapters[i].title || neutralChapterTitle(i + 1),
+          bai: ids,
+        })),
+        bai: items.map((it) =>
+          withOptional(
+            { id: it.id, title: it.title, baiInChapter: it.n },
+            { titleZh: it.titleZh, subtitle: it.subtitle },
+          ),
+        ),
         ...src.versions,
       } as BookIndexData,
       { bookZh: src.titleZh, description: src.description },

@@ -96,7 +96,11 @@ test('edge cases of the registry', () => {
     ['keys of series qtb', () => bookKeysForSeries('qtb'), ['qtb:1', 'qtb:2', 'qtb:3', 'qtb:4', 'qtb:5-6']],
     ['keys of series vkr', () => bookKeysForSeries('vkr'), ['vkr']],
     ['keys of series sat-pha', () => bookKeysForSeries('sat-pha').length, 3],
-    ['series index finds the first volume', () => catalogItem(getBookIndex('qtb'), 1)?.title, getBookIndex('qtb:1').items[0].title],
+    [
+      'series index finds the first volume',
+      () => catalogItem(getBookIndex('qtb'), 1)?.title,
+      getBookIndex('qtb:1').items[0].title,
+    ],
     ['group order of a chapter', () => availableItemOrderInGroup('vkr', 31), [17, 18, 19, 20, 31]],
     ['group order unknown id', () => availableItemOrderInGroup('vkr', 99), []],
     ['order of the series', () => availableItemOrder('qtb'), []],
@@ -153,7 +157,10 @@ test('loadItem: unavailable ids and 404 give null, other failures pass on', asyn
   const calls: string[] = [];
   const item = { id: 5, title: 't' };
   setBookDataClient(
-    fakeClient({ 'vkr/5': item, 'vkr/6': new FakeFetchError('offline'), 'vkr/7': new Error('Invalid encrypted payload magic') }, calls),
+    fakeClient(
+      { 'vkr/5': item, 'vkr/6': new FakeFetchError('offline'), 'vkr/7': new Error('Invalid encrypted payload magic') },
+      calls,
+    ),
   );
   assert.equal(await loadItem('vkr', 5), item);
   assert.equal(await loadItem('vkr', 8), null, '404');
@@ -180,13 +187,29 @@ test('the three data shapes normalise as the rest of the page reads them', () =>
     ],
     dataVersion: 3,
   });
-  assert.deepEqual(vkr.groups, [{ key: '1', label: { kind: 'chapter', n: 1 }, title: 'Một', subtitle: 'sub', itemIds: [2, 1] }]);
+  assert.deepEqual(vkr.groups, [
+    { key: '1', label: { kind: 'chapter', n: 1 }, title: 'Một', subtitle: 'sub', itemIds: [2, 1] },
+  ]);
   assert.equal(vkr.author, 'A');
   assert.equal(vkr.commentVersion, undefined);
 
-  const vol = parseQtbVolume({ volumeTitle: 'Q', description: 'D', handicap: 'H', cuc: [{ id: 1, title: 'a', cucInVolume: 1 }], dataVersion: 2 }, 3);
-  assert.deepEqual(vol.groups[0], { key: '3', label: { kind: 'volume', n: 3 }, title: 'Q', description: 'D', handicap: 'H', itemIds: [1] });
-  assert.deepEqual(parseQtbVolume({ volumeTitle: 'Q', cuc: [] }, '5-6').groups[0].label, { kind: 'volumeRange', start: 5, end: 6 });
+  const vol = parseQtbVolume(
+    { volumeTitle: 'Q', description: 'D', handicap: 'H', cuc: [{ id: 1, title: 'a', cucInVolume: 1 }], dataVersion: 2 },
+    3,
+  );
+  assert.deepEqual(vol.groups[0], {
+    key: '3',
+    label: { kind: 'volume', n: 3 },
+    title: 'Q',
+    description: 'D',
+    handicap: 'H',
+    itemIds: [1],
+  });
+  assert.deepEqual(parseQtbVolume({ volumeTitle: 'Q', cuc: [] }, '5-6').groups[0].label, {
+    kind: 'volumeRange',
+    start: 5,
+    end: 6,
+  });
 
   const book = parseSatPhapBook({
     book: '  Tên sách (象棋) ',
@@ -198,7 +221,14 @@ test('the three data shapes normalise as the rest of the page reads them', () =>
   });
   assert.equal(book.title, 'Tên sách');
   assert.equal(book.items[0].indexInGroup, 1, 'no place in chapter: numbered by id');
-  assert.deepEqual(book.groups[0], { key: '1', label: { kind: 'chapter', n: 1 }, title: 'C', section: 's', sectionTitle: 'S', itemIds: [1] });
+  assert.deepEqual(book.groups[0], {
+    key: '1',
+    label: { kind: 'chapter', n: 1 },
+    title: 'C',
+    section: 's',
+    sectionTitle: 'S',
+    itemIds: [1],
+  });
   assert.equal(book.ttsVersion, 4);
 });
 

@@ -118,7 +118,8 @@ export function getBookIndex(key: string): BookIndex {
  * compiled source without building the index (the library lists every book).
  */
 export function bookHeader(key: string): { title: string; titleZh?: string; description?: string } {
-  if (key === QTB_SERIES_KEY) return { title: SERIES_TITLES.qtb, titleZh: '橘中秘', description: QTB_SERIES_META.description };
+  if (key === QTB_SERIES_KEY)
+    return { title: SERIES_TITLES.qtb, titleZh: '橘中秘', description: QTB_SERIES_META.description };
   const src = BOOK_INDEX_SOURCES[key];
   if (!BOOK_KEY_SET.has(key) || !src) throw new Error(`Unknown book: ${key}`);
   const header: { title: string; titleZh?: string; description?: string } = {
@@ -183,7 +184,10 @@ export function availableItemOrderInGroup(key: string, id: number): number[] {
 }
 
 /** Neighbours in reading order; both null when the id is not in it. */
-export function adjacentInOrder(order: readonly number[], id: number): { prevId: number | null; nextId: number | null } {
+export function adjacentInOrder(
+  order: readonly number[],
+  id: number,
+): { prevId: number | null; nextId: number | null } {
   const i = order.indexOf(id);
   if (i < 0) return { prevId: null, nextId: null };
   return { prevId: i > 0 ? order[i - 1] : null, nextId: i < order.length - 1 ? order[i + 1] : null };
@@ -265,7 +269,8 @@ export const loadCuc = (id: number): Promise<Cuc | null> => loadItem('vkr', id);
 export const hasCuc = (id: number): boolean => hasItem('vkr', id);
 export const getQtbTopIndex = (): BookIndex => getBookIndex(QTB_SERIES_KEY);
 export const getQtbVolumeIndex = (volume: number | string): BookIndex => getBookIndex(qtbBookKey(volume));
-export const loadQtbCuc = (volume: number | string, id: number): Promise<Cuc | null> => loadItem(qtbBookKey(volume), id);
+export const loadQtbCuc = (volume: number | string, id: number): Promise<Cuc | null> =>
+  loadItem(qtbBookKey(volume), id);
 export const hasQtbCuc = (volume: number | string, id: number): boolean => hasItem(qtbBookKey(volume), id);
 export const getSatPhapBookIndex = (slug: string): BookIndex => getBookIndex(satPhapBookKey(slug));
 export const loadSatPhapCuc = (slug: string, id: number): Promise<Cuc | null> => loadItem(satPhapBookKey(slug), id);

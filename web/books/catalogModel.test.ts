@@ -19,7 +19,7 @@ const NOW = Date.UTC(2026, 3, 1);
 const t = (key: string, v?: Record<string, unknown>) => (v ? `${key}${JSON.stringify(v)}` : key);
 const noOverlay = (_book: string, _key: string, fallback: string) => fallback;
 
-test('progress marks from the training record at the screen\'s time', () => {
+test("progress marks from the training record at the screen's time", () => {
   const mastered = { ...dueRecord(NOW + DAY_MS), status: 'mastered' as const };
   const cases: [ReturnType<typeof progressMark>, Parameters<typeof progressMark>[0]][] = [
     [null, undefined],
@@ -33,16 +33,27 @@ test('progress marks from the training record at the screen\'s time', () => {
   for (const [want, record] of cases) assert.equal(progressMark(record, NOW), want, JSON.stringify(record?.srs));
 });
 
-test('a series catalogue keeps each volume\'s own book key for items, marks and progress', () => {
+test("a series catalogue keeps each volume's own book key for items, marks and progress", () => {
   const sections = catalogSections('qtb', getBookIndex('qtb'), noOverlay, 'en', t);
   assert.deepEqual(
     sections.map((s) => s.items[0].bookKey),
     ['qtb:1', 'qtb:2', 'qtb:3', 'qtb:4', 'qtb:5-6'],
   );
   const first = sections[0].items[0];
-  const progress = catalogProgress(sections, { [`qtb:1:${first.id}`]: dueRecord(NOW - 1), [`qtb:${first.id}`]: dueRecord(NOW - 1), 'qtb:2:1': dueRecord(NOW + 1) }, NOW);
+  const progress = catalogProgress(
+    sections,
+    {
+      [`qtb:1:${first.id}`]: dueRecord(NOW - 1),
+      [`qtb:${first.id}`]: dueRecord(NOW - 1),
+      'qtb:2:1': dueRecord(NOW + 1),
+    },
+    NOW,
+  );
   assert.deepEqual(progress, { solved: 2, total: 170, due: 1 });
-  assert.deepEqual(locateItem(sections, { itemBookKey: 'qtb:2', itemId: sections[1].items[3].id }), { sectionIndex: 1, itemIndex: 3 });
+  assert.deepEqual(locateItem(sections, { itemBookKey: 'qtb:2', itemId: sections[1].items[3].id }), {
+    sectionIndex: 1,
+    itemIndex: 3,
+  });
   assert.equal(locateItem(sections, { itemBookKey: 'qtb:1', itemId: 99999 }), null);
 });
 
@@ -52,7 +63,10 @@ test('rows: one group lists its items alone; several groups start as headers and
   assert.ok(catalogListRows(one, new Set()).every((r) => r.kind === 'item'));
   const many = catalogSections('vkr', getBookIndex('vkr'), noOverlay, 'en', t);
   const closed = catalogListRows(many, new Set());
-  assert.deepEqual(closed.map((r) => r.kind), many.map(() => 'group'));
+  assert.deepEqual(
+    closed.map((r) => r.kind),
+    many.map(() => 'group'),
+  );
   const open = catalogListRows(many, new Set([many[1].key]));
   assert.equal(open.length, many.length + many[1].items.length);
   assert.equal(open[2].kind, 'item');
@@ -78,7 +92,11 @@ test('tabs only when there are two or more and one holds several groups', () => 
     ['first appearance order', [section('a', '2', [1]), section('b', '1', [2]), section('c', '2', [3])], ['2', '1']],
   ];
   for (const [name, sections, want] of cases) {
-    assert.deepEqual(catalogTabs('x', sections, noOverlay, t).map((tab) => tab.id), want, name);
+    assert.deepEqual(
+      catalogTabs('x', sections, noOverlay, t).map((tab) => tab.id),
+      want,
+      name,
+    );
   }
   const tabs = catalogTabs('x', cases[3][1], noOverlay, t);
   assert.equal(tabs[0].title, 'catalog.sectionPart{"section":"1"}');
@@ -91,14 +109,26 @@ test('titles from the overlay, falling back to the index; unavailable items stay
   const index: BookIndex = {
     title: 'Book',
     totalItems: 3,
-    items: [{ id: 1, title: 'Bài 1', indexInGroup: 1 }, { id: 2, title: 'Bài 2' }, { id: 77, title: 'X' }],
+    items: [
+      { id: 1, title: 'Bài 1', indexInGroup: 1 },
+      { id: 2, title: 'Bài 2' },
+      { id: 77, title: 'X' },
+    ],
     groups: [{ key: 'c1', label: { kind: 'chapter', n: 1 }, title: 'Chương 1', itemIds: [1, 2, 77] } as CatalogGroup],
   };
-  const overlay = (_book: string, key: string, fallback: string) => (key === 'item.2.title' ? 'Second' : key === 'chapter.c1.title' ? 'Chapter one' : fallback);
+  const overlay = (_book: string, key: string, fallback: string) =>
+    key === 'item.2.title' ? 'Second' : key === 'chapter.c1.title' ? 'Chapter one' : fallback;
   const [s] = catalogSections('jian-yi-sheng-shi', index, overlay, 'en', t);
   assert.equal(s.title, 'Chapter one');
   assert.equal(s.label, 'library.chapter{"n":1}');
-  assert.deepEqual(s.items.map((i) => [i.displayIndex, i.title]), [[1, s.items[0].title], [2, 'Second'], [3, s.items[2].title]]);
+  assert.deepEqual(
+    s.items.map((i) => [i.displayIndex, i.title]),
+    [
+      [1, s.items[0].title],
+      [2, 'Second'],
+      [3, s.items[2].title],
+    ],
+  );
   // id 77 of this book is the one it skips.
   assert.equal(s.items[2].available, false);
 });

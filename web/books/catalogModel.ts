@@ -60,7 +60,13 @@ function groupBook(catalogKey: string, group: CatalogGroup): string {
   return group.bookKey ?? catalogKey;
 }
 
-export function catalogSections(catalogKey: string, index: BookIndex, text: OverlayText, locale: string, t: Translate): CatalogSection[] {
+export function catalogSections(
+  catalogKey: string,
+  index: BookIndex,
+  text: OverlayText,
+  locale: string,
+  t: Translate,
+): CatalogSection[] {
   const byBook = new Map<string, { index: BookIndex; available: ReadonlySet<number> }>();
   const bookOf = (key: string) => {
     let b = byBook.get(key);
@@ -81,7 +87,11 @@ export function catalogSections(catalogKey: string, index: BookIndex, text: Over
         id,
         bookKey,
         displayIndex,
-        title: text(bookKey, itemTitlePath(id), catalogItemFallbackTitle(item, locale, formatItemTitle(unit, displayIndex, t))),
+        title: text(
+          bookKey,
+          itemTitlePath(id),
+          catalogItemFallbackTitle(item, locale, formatItemTitle(unit, displayIndex, t)),
+        ),
         available: book.available.has(id),
       };
       const subtitle = text(bookKey, itemSubtitlePath(id), item?.subtitle ?? '');
@@ -112,14 +122,23 @@ export type CatalogTab = { id: string; title: string; sections: CatalogSection[]
  * The groups' section ids in order of first appearance, as tabs; none when
  * tabs would not help (fewer than two, or every tab a single group).
  */
-export function catalogTabs(catalogKey: string, sections: readonly CatalogSection[], text: OverlayText, t: Translate): CatalogTab[] {
+export function catalogTabs(
+  catalogKey: string,
+  sections: readonly CatalogSection[],
+  text: OverlayText,
+  t: Translate,
+): CatalogTab[] {
   const tabs: CatalogTab[] = [];
   for (const section of sections) {
     if (!section.sectionId) continue;
     let tab = tabs.find((x) => x.id === section.sectionId);
     if (!tab) {
       const fallback = section.sectionTitle || t('catalog.sectionPart', { section: section.sectionId });
-      tab = { id: section.sectionId, title: text(catalogKey, sectionTabTitlePath(section.sectionId), fallback), sections: [] };
+      tab = {
+        id: section.sectionId,
+        title: text(catalogKey, sectionTabTitlePath(section.sectionId), fallback),
+        sections: [],
+      };
       tabs.push(tab);
     }
     tab.sections.push(section);
@@ -138,14 +157,19 @@ export function locateItem(
 ): { sectionIndex: number; itemIndex: number } | null {
   if (!visit) return null;
   for (let sectionIndex = 0; sectionIndex < sections.length; sectionIndex++) {
-    const itemIndex = sections[sectionIndex].items.findIndex((i) => i.bookKey === visit.itemBookKey && i.id === visit.itemId);
+    const itemIndex = sections[sectionIndex].items.findIndex(
+      (i) => i.bookKey === visit.itemBookKey && i.id === visit.itemId,
+    );
     if (itemIndex >= 0) return { sectionIndex, itemIndex };
   }
   return null;
 }
 
 /** The tab holding the last visit, or 0. */
-export function lastVisitTab(tabs: readonly CatalogTab[], visit: { itemBookKey: string; itemId: number } | null | undefined): number {
+export function lastVisitTab(
+  tabs: readonly CatalogTab[],
+  visit: { itemBookKey: string; itemId: number } | null | undefined,
+): number {
   const i = tabs.findIndex((tab) => locateItem(tab.sections, visit) !== null);
   return i < 0 ? 0 : i;
 }

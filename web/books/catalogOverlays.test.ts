@@ -80,11 +80,13 @@ test('the generated overlays translate every book, entry, section and session', 
       assert.ok(overlay['book.title'], `${key} ${locale}`);
       const index = getBookIndex(key);
       for (const g of index.groups) assert.ok(overlay[`chapter.${g.key}.title`], `${key} ${g.key} ${locale}`);
-      if (key !== 'qtb') for (const item of index.items) assert.ok(overlay[`item.${item.id}.title`], `${key} ${item.id}`);
+      if (key !== 'qtb')
+        for (const item of index.items) assert.ok(overlay[`item.${item.id}.title`], `${key} ${item.id}`);
     }
     const library = await loadLibraryOverlay(locale);
     assert.equal(Object.keys(library).length, 61);
-    for (const e of getLibrary().entries) assert.ok(library[`entry.${e.key}.title`] && library[`entry.${e.key}.description`], e.key);
+    for (const e of getLibrary().entries)
+      assert.ok(library[`entry.${e.key}.title`] && library[`entry.${e.key}.description`], e.key);
     const sessions = await loadXqipuSessionOverlay(locale);
     assert.equal(Object.keys(sessions).length, 130);
     for (const o of getXqipuOpenings().openings) assert.notEqual(xqipuSessionTitle(sessions, o.slug, 1, ''), '');
@@ -101,10 +103,26 @@ test('text helpers', () => {
     ['overlay text', catalogText({ a: 'A' }, 'a', 'f'), 'A'],
     ['empty overlay text', catalogText({ a: '' }, 'a', 'f'), 'f'],
     ['no overlay', catalogText(null, 'a', 'f'), 'f'],
-    ['zh numbered title', catalogItemFallbackTitle({ id: 1, title: 'Bài 1', titleZh: '第12局 双车错' }, 'zh', 'F'), '双车错'],
-    ['zh-Hant Chinese title', catalogItemFallbackTitle({ id: 1, title: 'Bài 1', titleZh: '雙車錯' }, 'zh-Hant', 'F'), '雙車錯'],
-    ['zh title without ideographs', catalogItemFallbackTitle({ id: 1, title: 'Bài 1', titleZh: 'abc' }, 'zh', 'F'), 'Bài 1'],
-    ['en uses the Vietnamese title', catalogItemFallbackTitle({ id: 1, title: 'Bài 1', titleZh: '雙車錯' }, 'en', 'F'), 'Bài 1'],
+    [
+      'zh numbered title',
+      catalogItemFallbackTitle({ id: 1, title: 'Bài 1', titleZh: '第12局 双车错' }, 'zh', 'F'),
+      '双车错',
+    ],
+    [
+      'zh-Hant Chinese title',
+      catalogItemFallbackTitle({ id: 1, title: 'Bài 1', titleZh: '雙車錯' }, 'zh-Hant', 'F'),
+      '雙車錯',
+    ],
+    [
+      'zh title without ideographs',
+      catalogItemFallbackTitle({ id: 1, title: 'Bài 1', titleZh: 'abc' }, 'zh', 'F'),
+      'Bài 1',
+    ],
+    [
+      'en uses the Vietnamese title',
+      catalogItemFallbackTitle({ id: 1, title: 'Bài 1', titleZh: '雙車錯' }, 'en', 'F'),
+      'Bài 1',
+    ],
     ['no title', catalogItemFallbackTitle({ id: 1, title: '' }, 'en', 'F'), 'F'],
     ['second line in en', secondaryChineseSubtitle('en', '橘中秘'), '橘中秘'],
     ['no second line in zh', secondaryChineseSubtitle('zh', '橘中秘'), undefined],
@@ -134,12 +152,28 @@ test('localised item locations and game source labels', async () => {
   assert.equal(qtb.seriesTitle, 'Secrets Inside the Orange');
   assert.equal(qtb.chapterTitle, undefined);
 
-  const stored = { bookKey: 'vkr', itemId: 31, itemTitle: 'Cục 5', bookTitle: 'Vel Ka Ro', seriesTitle: 'Vel Ka Ro', chapterTitle: 'Chương 4' };
-  assert.equal(localizeGameSourceLabel(stored, new Map([['vkr', catalog]]), library, 'en', translate), 'Vel Ka Ro · Chapter 4 · Deal 5');
-  assert.equal(localizeGameSourceLabel(stored, { vkr: catalog }, library, 'en', translate), 'Vel Ka Ro · Chapter 4 · Deal 5');
+  const stored = {
+    bookKey: 'vkr',
+    itemId: 31,
+    itemTitle: 'Cục 5',
+    bookTitle: 'Vel Ka Ro',
+    seriesTitle: 'Vel Ka Ro',
+    chapterTitle: 'Chương 4',
+  };
+  assert.equal(
+    localizeGameSourceLabel(stored, new Map([['vkr', catalog]]), library, 'en', translate),
+    'Vel Ka Ro · Chapter 4 · Deal 5',
+  );
+  assert.equal(
+    localizeGameSourceLabel(stored, { vkr: catalog }, library, 'en', translate),
+    'Vel Ka Ro · Chapter 4 · Deal 5',
+  );
   // A key that is no longer a book keeps its stored label.
   const gone = { ...stored, bookKey: 'old-book' };
   assert.equal(localizeGameSourceLabel(gone, new Map(), library, 'en', translate), 'Vel Ka Ro · Chương 4 · Cục 5');
   // An item the index no longer has keeps its stored label too.
-  assert.equal(localizeGameSourceLabel({ ...stored, itemId: 99 }, new Map(), library, 'en', translate), 'Vel Ka Ro · Chương 4 · Cục 5');
+  assert.equal(
+    localizeGameSourceLabel({ ...stored, itemId: 99 }, new Map(), library, 'en', translate),
+    'Vel Ka Ro · Chương 4 · Cục 5',
+  );
 });

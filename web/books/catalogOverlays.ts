@@ -109,7 +109,11 @@ export function clearCatalogOverlayCache(): void {
 const CJK_IDEOGRAPH = /[\u4e00-\u9fff]/;
 
 /** An item's title where the overlay has none. */
-export function catalogItemFallbackTitle(item: CatalogItem | null | undefined, locale: string, fallback: string): string {
+export function catalogItemFallbackTitle(
+  item: CatalogItem | null | undefined,
+  locale: string,
+  fallback: string,
+): string {
   if ((locale === 'zh' || locale === 'zh-Hant') && item?.titleZh) {
     const numbered = /^第\d+局\s*(.+)$/u.exec(item.titleZh);
     if (numbered) return numbered[1];
@@ -165,7 +169,11 @@ export function libraryEntryTitle(overlay: Overlay | null | undefined, entry: st
   return catalogText(overlay, libraryEntryTitlePath(entry), fallback);
 }
 
-export function libraryEntryDescription(overlay: Overlay | null | undefined, entry: string, fallback: string): string | undefined {
+export function libraryEntryDescription(
+  overlay: Overlay | null | undefined,
+  entry: string,
+  fallback: string,
+): string | undefined {
   if (!fallback) return undefined;
   return catalogText(overlay, libraryEntryDescriptionPath(entry), fallback);
 }
@@ -174,6 +182,11 @@ export function librarySectionTitle(overlay: Overlay | null | undefined, section
   return catalogText(overlay, librarySectionTitlePath(section), fallback);
 }
 
-export function xqipuSessionTitle(overlay: Overlay | null | undefined, slug: string, session: number, fallback: string): string {
+export function xqipuSessionTitle(
+  overlay: Overlay | null | undefined,
+  slug: string,
+  session: number,
+  fallback: string,
+): string {
   return catalogText(overlay, xqipuSessionOverlayKey(slug, session), fallback);
 }

@@ -23,7 +23,10 @@ const LEADING_CREDIT = new RegExp(
   'iu',
 );
 const FROM_SITE_NAME = new RegExp(`${esc(SITE.zhName)}[\\s\\S]*$`, 'u');
-const FROM_ADDRESS_LABEL = new RegExp(`(?:网址|網址|website|trang web)\\s*[:：]?\\s*(?:https?://)?(?:www\\.)?${esc(SITE.address)}[\\s\\S]*$`, 'iu');
+const FROM_ADDRESS_LABEL = new RegExp(
+  `(?:网址|網址|website|trang web)\\s*[:：]?\\s*(?:https?://)?(?:www\\.)?${esc(SITE.address)}[\\s\\S]*$`,
+  'iu',
+);
 const FROM_ADDRESS = new RegExp(`(?:https?://)?(?:www\\.)?${esc(SITE.address)}[\\s\\S]*$`, 'iu');
 
 /** The source's annotator: one Chinese and two Vietnamese forms of the credit. */

@@ -1,8 +1,20 @@
 import assert from 'node:assert/strict';
 import { afterEach, beforeEach, test } from 'node:test';
 import type { Cuc } from '../xiangqi/cuc';
-import { isAnnotatorOnly, isCatalogBlurb, isVariationTreeLabel, stripDisplayedTreeNav, stripSourceJunk } from './commentCleaners';
-import { clearCommentOverlayCache, commentOverlayText, loadCommentOverlay, localizeCuc, localizedProse } from './commentOverlays';
+import {
+  isAnnotatorOnly,
+  isCatalogBlurb,
+  isVariationTreeLabel,
+  stripDisplayedTreeNav,
+  stripSourceJunk,
+} from './commentCleaners';
+import {
+  clearCommentOverlayCache,
+  commentOverlayText,
+  loadCommentOverlay,
+  localizeCuc,
+  localizedProse,
+} from './commentOverlays';
 import { setBookDataClient, type BookDataClient } from './dataClientPort';
 
 // Sample credits of the collection's own site and annotator (invented for the tests' sake).
@@ -79,13 +91,26 @@ test('localizedProse: one table of text by locale', () => {
   const cases: [string, string, (string | undefined)[]][] = [
     ['translated in both', '红方弃车', ['Đỏ thí Xe.', 'Red gives up the chariot.', '红方弃车', '红方弃车']],
     ['missing entry', '黑方反击', [undefined, undefined, '黑方反击', '黑方反击']],
-    ['entry found after cleaning', `${BANNER}红方弃车`, ['Đỏ thí Xe.', 'Red gives up the chariot.', '红方弃车', '红方弃车']],
+    [
+      'entry found after cleaning',
+      `${BANNER}红方弃车`,
+      ['Đỏ thí Xe.', 'Red gives up the chariot.', '红方弃车', '红方弃车'],
+    ],
     ['zh-Hant is not converted', '紅方棄車', [undefined, undefined, '紅方棄車', '紅方棄車']],
     ['translation cleaned of navigation', '黑方失子', [undefined, 'Black loses a piece.', '黑方失子', '黑方失子']],
     ['translation cleaned of junk', '红方优势', [undefined, 'Red is better.', '红方优势', '红方优势']],
     ['blank translation', '空白', [undefined, undefined, '空白', '空白']],
     ['blurb removed everywhere', '这盘棋来介绍屏风马。', [undefined, undefined, undefined, undefined]],
-    ['two sentences kept', '这盘棋来介绍屏风马。红方先弃后取。', [undefined, 'A game on the Screen Horses. Red gives first, then takes.', '这盘棋来介绍屏风马。红方先弃后取。', '这盘棋来介绍屏风马。红方先弃后取。']],
+    [
+      'two sentences kept',
+      '这盘棋来介绍屏风马。红方先弃后取。',
+      [
+        undefined,
+        'A game on the Screen Horses. Red gives first, then takes.',
+        '这盘棋来介绍屏风马。红方先弃后取。',
+        '这盘棋来介绍屏风马。红方先弃后取。',
+      ],
+    ],
     ['variation numerals removed', '变一、二', [undefined, undefined, undefined, undefined]],
     ['one-book note removed', '（一本）', [undefined, undefined, undefined, undefined]],
     ['annotator only removed', '墨川按 注', [undefined, undefined, undefined, undefined]],
@@ -94,7 +119,9 @@ test('localizedProse: one table of text by locale', () => {
   ];
   const locales = ['vi', 'en', 'zh', 'zh-Hant'];
   for (const [name, text, wants] of cases) {
-    locales.forEach((locale, i) => assert.equal(localizedProse(locale, text, overlays[locale]), wants[i], `${name} (${locale})`));
+    locales.forEach((locale, i) =>
+      assert.equal(localizedProse(locale, text, overlays[locale]), wants[i], `${name} (${locale})`),
+    );
   }
 });
 
@@ -161,7 +188,11 @@ let answers: Record<string, Answer> = {};
 let gate: Promise<void> | null = null;
 
 function fetchError(status?: number): Error {
-  return Object.assign(new Error(status ? `HTTP ${status}` : 'network down'), { name: 'DataFetchError', status, offline: status === undefined });
+  return Object.assign(new Error(status ? `HTTP ${status}` : 'network down'), {
+    name: 'DataFetchError',
+    status,
+    offline: status === undefined,
+  });
 }
 
 beforeEach(() => {

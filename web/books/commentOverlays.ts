@@ -6,7 +6,13 @@
 // text only, never as markup.
 import { CUC_PROSE_FIELDS, type Cuc } from '../xiangqi/cuc';
 import { getBookIndex } from './bookRegistry';
-import { isAnnotatorOnly, isCatalogBlurb, isVariationTreeLabel, stripDisplayedTreeNav, stripSourceJunk } from './commentCleaners';
+import {
+  isAnnotatorOnly,
+  isCatalogBlurb,
+  isVariationTreeLabel,
+  stripDisplayedTreeNav,
+  stripSourceJunk,
+} from './commentCleaners';
 import { bookDataClient, isMissingFileError } from './dataClientPort';
 
 export type CommentOverlay = Readonly<Record<string, string>>;
@@ -31,7 +37,10 @@ function asOverlay(value: unknown): CommentOverlay {
 async function fetchCommentOverlay(bookKey: string, locale: string): Promise<CommentOverlayLoad> {
   const index = getBookIndex(bookKey);
   const client = bookDataClient();
-  const text = await client.loadEncryptedText(client.commentOverlayEncPath(bookKey, locale), index.commentVersion ?? index.dataVersion);
+  const text = await client.loadEncryptedText(
+    client.commentOverlayEncPath(bookKey, locale),
+    index.commentVersion ?? index.dataVersion,
+  );
   return { found: true, overlay: asOverlay(JSON.parse(text)) };
 }
 
@@ -80,7 +89,11 @@ function overlayEntry(overlay: CommentOverlay, key: string): string | undefined 
  * The prose to show for one source text, or nothing. In Vietnamese and English
  * a text without a translation is not shown; in Chinese the cleaned source is.
  */
-export function localizedProse(locale: string, text: string, overlay: CommentOverlay | null | undefined): string | undefined {
+export function localizedProse(
+  locale: string,
+  text: string,
+  overlay: CommentOverlay | null | undefined,
+): string | undefined {
   const trimmed = text.trim();
   if (!trimmed) return undefined;
   if (isCatalogBlurb(trimmed) || isVariationTreeLabel(trimmed) || isAnnotatorOnly(trimmed)) return undefined;

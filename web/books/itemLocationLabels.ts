@@ -2,7 +2,16 @@
 // replaced by their translations from the catalogue and library overlays.
 import { gameSourceLabel } from '../history/playHistory';
 import { formatItemTitle } from '../platform/locale';
-import { catalogItem, getBookIndex, isBookKey, itemUnit, QTB_SERIES_KEY, resolveItemLocation, seriesKeyOf, type ItemLocation } from './bookRegistry';
+import {
+  catalogItem,
+  getBookIndex,
+  isBookKey,
+  itemUnit,
+  QTB_SERIES_KEY,
+  resolveItemLocation,
+  seriesKeyOf,
+  type ItemLocation,
+} from './bookRegistry';
 import {
   catalogItemFallbackTitle,
   catalogText,
@@ -43,7 +52,8 @@ export function localizeItemLocation(
     seriesTitle: localizedSeriesTitle(seriesKeyOf(bookKey), library, location.seriesTitle),
   };
   const group = index.groups.find((g) => g.itemIds.includes(itemId));
-  if (location.chapterTitle && group) out.chapterTitle = catalogText(catalog, chapterTitlePath(group.key), location.chapterTitle);
+  if (location.chapterTitle && group)
+    out.chapterTitle = catalogText(catalog, chapterTitlePath(group.key), location.chapterTitle);
   return out;
 }
 
@@ -56,7 +66,8 @@ export function localizeGameSourceLabel(
   translate: Translate,
 ): string {
   if (!isBookKey(location.bookKey) || location.bookKey === QTB_SERIES_KEY) return gameSourceLabel(location);
-  const catalog = catalogs instanceof Map ? catalogs.get(location.bookKey) : (catalogs as Record<string, Overlay>)[location.bookKey];
+  const catalog =
+    catalogs instanceof Map ? catalogs.get(location.bookKey) : (catalogs as Record<string, Overlay>)[location.bookKey];
   const localized = localizeItemLocation(location.bookKey, location.itemId, catalog, library, locale, translate);
   return gameSourceLabel(localized ?? location);
 }

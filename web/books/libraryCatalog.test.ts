@@ -17,10 +17,32 @@ import {
 
 test('catalogue edge cases', () => {
   const cases: [string, () => unknown, unknown][] = [
-    ['chips of series:qtb', () => libraryEntryChips(getLibraryEntry('series:qtb')!), [{ kind: 'openingCuc', count: 51 }, { kind: 'volumes', count: 5 }]],
-    ['chips of vkr', () => libraryEntryChips(getLibraryEntry('vkr')!), [{ kind: 'items', count: 31, itemUnit: 'cuc' }, { kind: 'chapters', count: 6 }]],
-    ['chips of zhong-ju', () => libraryEntryChips(getLibraryEntry('zhong-ju-miao-shou-300')!), [{ kind: 'items', count: 299, itemUnit: 'bai' }]],
-    ['series without chips', () => libraryEntryChips({ ...getLibraryEntry('series:qtb')!, chips: undefined }), [{ kind: 'volumes', count: 5 }]],
+    [
+      'chips of series:qtb',
+      () => libraryEntryChips(getLibraryEntry('series:qtb')!),
+      [
+        { kind: 'openingCuc', count: 51 },
+        { kind: 'volumes', count: 5 },
+      ],
+    ],
+    [
+      'chips of vkr',
+      () => libraryEntryChips(getLibraryEntry('vkr')!),
+      [
+        { kind: 'items', count: 31, itemUnit: 'cuc' },
+        { kind: 'chapters', count: 6 },
+      ],
+    ],
+    [
+      'chips of zhong-ju',
+      () => libraryEntryChips(getLibraryEntry('zhong-ju-miao-shou-300')!),
+      [{ kind: 'items', count: 299, itemUnit: 'bai' }],
+    ],
+    [
+      'series without chips',
+      () => libraryEntryChips({ ...getLibraryEntry('series:qtb')!, chips: undefined }),
+      [{ kind: 'volumes', count: 5 }],
+    ],
     ['tts fan-gong-ma', () => supportsCommentTts('fan-gong-ma-zhuan-ji'), true],
     ['tts wu-guan-jun', () => supportsCommentTts('wu-guan-jun-zhong-ju'), true],
     ['tts vkr', () => supportsCommentTts('vkr'), false],
@@ -46,7 +68,9 @@ test('sections list 20 entries; eight opening books stay outside every section',
     getLibrarySections().map((s) => s.id),
     ['sat-pha', 'tan-cuoc', 'trung-cuoc', 'khai-cuoc', 'co-pho'],
   );
-  const outside = getLibrary().entries.filter((e) => !listed.includes(e.key)).map((e) => e.key);
+  const outside = getLibrary()
+    .entries.filter((e) => !listed.includes(e.key))
+    .map((e) => e.key);
   assert.deepEqual(outside, [
     'bu-ju-xian-jing',
     'bu-ju-ding-shi',
@@ -67,7 +91,9 @@ test('sections list 20 entries; eight opening books stay outside every section',
 
 test('every guide has six slides and its texts in all four dictionaries', () => {
   assert.equal(BOOK_GUIDES.length, 10);
-  const dicts = ['vi', 'en', 'zh', 'zh-Hant'].map((l) => JSON.parse(readFileSync(join(__dirname, '../../assets/i18n', `${l}.json`), 'utf8')));
+  const dicts = ['vi', 'en', 'zh', 'zh-Hant'].map((l) =>
+    JSON.parse(readFileSync(join(__dirname, '../../assets/i18n', `${l}.json`), 'utf8')),
+  );
   for (const g of BOOK_GUIDES) {
     assert.ok(hasBookGuide(g.bookKey));
     assert.deepEqual(
@@ -81,7 +107,8 @@ test('every guide has six slides and its texts in all four dictionaries', () => 
     for (const d of dicts) {
       const book = d.ui.bookGuide.books[bookGuideI18nKey(g.bookKey)];
       assert.ok(book?.title, `${g.bookKey} title`);
-      for (const s of BOOK_GUIDE_SLIDE_KEYS) assert.ok(book.slides[s].title && book.slides[s].body, `${g.bookKey} ${s}`);
+      for (const s of BOOK_GUIDE_SLIDE_KEYS)
+        assert.ok(book.slides[s].title && book.slides[s].body, `${g.bookKey} ${s}`);
     }
   }
 });

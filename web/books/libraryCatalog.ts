@@ -39,7 +39,13 @@ export interface LibraryCatalog {
   sections: LibrarySection[];
 }
 
-type Row = [key: string, section: LibrarySectionId, accentKey: LibraryAccentKey, totalItems: number, chapterCount?: number];
+type Row = [
+  key: string,
+  section: LibrarySectionId,
+  accentKey: LibraryAccentKey,
+  totalItems: number,
+  chapterCount?: number,
+];
 
 // Book entries in catalogue order; "series:qtb" sits after "vkr".
 const BOOK_ROWS: Row[] = [
@@ -83,9 +89,20 @@ const SECTIONS: LibrarySection[] = [
     id: 'tan-cuoc',
     title: 'Tàn cuộc',
     titleZh: '残局',
-    entryKeys: ['jian-yi-sheng-shi', 'jing-qiao-shi-yong-100', 'shi-yong-can-ju-1', 'shi-yong-can-ju-2', 'shi-yong-can-ju-3'],
+    entryKeys: [
+      'jian-yi-sheng-shi',
+      'jing-qiao-shi-yong-100',
+      'shi-yong-can-ju-1',
+      'shi-yong-can-ju-2',
+      'shi-yong-can-ju-3',
+    ],
   },
-  { id: 'trung-cuoc', title: 'Trung cuộc', titleZh: '中局', entryKeys: ['zhong-ju-miao-shou-300', 'wu-guan-jun-zhong-ju'] },
+  {
+    id: 'trung-cuoc',
+    title: 'Trung cuộc',
+    titleZh: '中局',
+    entryKeys: ['zhong-ju-miao-shou-300', 'wu-guan-jun-zhong-ju'],
+  },
   {
     id: 'khai-cuoc',
     title: 'Khai cuộc',
@@ -99,7 +116,12 @@ const SECTIONS: LibrarySection[] = [
       'fan-gong-ma-zhuan-ji',
     ],
   },
-  { id: 'co-pho', title: 'Cổ phổ', titleZh: '古谱', entryKeys: ['vkr', 'series:qtb', 'bai-ju-xiang-qi-pu', 'shi-qing-ya-qu'] },
+  {
+    id: 'co-pho',
+    title: 'Cổ phổ',
+    titleZh: '古谱',
+    entryKeys: ['vkr', 'series:qtb', 'bai-ju-xiang-qi-pu', 'shi-qing-ya-qu'],
+  },
 ];
 
 function bookEntry([key, section, accentKey, totalItems, chapterCount]: Row): LibraryEntry {
@@ -184,7 +206,8 @@ export function libraryEntryChips(entry: LibraryEntry): LibraryChip[] {
   if (entry.kind === 'series' && entry.seriesKey === 'qtb') return [{ kind: 'volumes', count: 5 }];
   const chips: LibraryChip[] = [];
   if (entry.kind === 'book') {
-    if (entry.totalItems != null) chips.push({ kind: 'items', count: entry.totalItems, itemUnit: entry.itemUnit ?? 'cuc' });
+    if (entry.totalItems != null)
+      chips.push({ kind: 'items', count: entry.totalItems, itemUnit: entry.itemUnit ?? 'cuc' });
     if (entry.chapterCount != null) chips.push({ kind: 'chapters', count: entry.chapterCount });
   }
   return chips;

@@ -31,7 +31,11 @@ export function useResolvedLocale(): string {
  * needs nothing loaded and is ready at once. Only the result of the current
  * request is kept.
  */
-export function useLoadedFor<T>(request: string | null, load: () => Promise<T>, empty: T): { value: T; ready: boolean } {
+export function useLoadedFor<T>(
+  request: string | null,
+  load: () => Promise<T>,
+  empty: T,
+): { value: T; ready: boolean } {
   const [held, setHeld] = useState<{ request: string; value: T } | null>(null);
   // biome-ignore lint/correctness/useExhaustiveDependencies: `load` and `empty` are rebuilt on every render; the request key names what is loaded.
   useEffect(() => {
@@ -78,7 +82,11 @@ export function useCatalogOverlayBooks(bookKeys: readonly string[]) {
 
 export function useLibraryOverlay() {
   const locale = useResolvedLocale();
-  const { value: overlay, ready } = useLoadedFor(locale === 'vi' ? null : locale, () => loadLibraryOverlay(locale), EMPTY);
+  const { value: overlay, ready } = useLoadedFor(
+    locale === 'vi' ? null : locale,
+    () => loadLibraryOverlay(locale),
+    EMPTY,
+  );
   return useMemo(
     () => ({
       entryTitle: (entry: string, fallback: string) => libraryEntryTitle(overlay, entry, fallback),
@@ -94,7 +102,11 @@ export function useLibraryOverlay() {
 
 export function useXqipuSessionOverlay() {
   const locale = useResolvedLocale();
-  const { value: overlay, ready } = useLoadedFor(locale === 'vi' ? null : locale, () => loadXqipuSessionOverlay(locale), EMPTY);
+  const { value: overlay, ready } = useLoadedFor(
+    locale === 'vi' ? null : locale,
+    () => loadXqipuSessionOverlay(locale),
+    EMPTY,
+  );
   const sessionTitle = useMemo(
     () => (slug: string, session: number, fallback: string) => xqipuSessionTitle(overlay, slug, session, fallback),
     [overlay],

@@ -51,7 +51,14 @@ test('chapter arithmetic and paging', () => {
     ['past the end', () => xqipuChapterItemIds(40, 460), []],
     ['chapter 0', () => xqipuChapterItemIds(0, 460), []],
     ['chapter 1.5', () => xqipuChapterItemIds(1.5, 460), []],
-    ['groups of 13', () => xqipuSessionGroups(13).map((g) => [g.key, g.title, g.itemIds.length]), [['chuong-01', 'Chương 1', 12], ['chuong-02', 'Chương 2', 1]]],
+    [
+      'groups of 13',
+      () => xqipuSessionGroups(13).map((g) => [g.key, g.title, g.itemIds.length]),
+      [
+        ['chuong-01', 'Chương 1', 12],
+        ['chuong-02', 'Chương 2', 1],
+      ],
+    ],
     ['groups of 0', () => xqipuSessionGroups(0), []],
   ];
   for (const [name, run, want] of cases) assert.deepEqual(run(), want, name);
@@ -65,7 +72,11 @@ test('keys and addresses', () => {
     ['empty slug', parseXqipuRecordKey('xqipu::5:12'), null],
     ['empty part reads as 0', parseXqipuRecordKey('xqipu:a::3'), { bookSlug: 'a', session: 0, globalId: 3 }],
     ['not a number', parseXqipuRecordKey('xqipu:a:x:3'), null],
-    ['round trip', parseXqipuRecordKey(xqipuRecordKey('thuan-phao', 2, 40)), { bookSlug: 'thuan-phao', session: 2, globalId: 40 }],
+    [
+      'round trip',
+      parseXqipuRecordKey(xqipuRecordKey('thuan-phao', 2, 40)),
+      { bookSlug: 'thuan-phao', session: 2, globalId: 40 },
+    ],
     ['loader key', xqipuLoaderKey('a', 1, 2), 'a:1:2'],
     ['access key', xqipuAccessBookKey('a', 1), 'xqipu:a:1'],
     ['sessions href', xqipuSessionsHref('qi-ma-ju'), '/xqipu/qi-ma-ju'],
@@ -165,7 +176,11 @@ test('games load at the session version; 404 is null, other failures pass on', a
   assert.equal(await loadXqipuItem('qi-ma-ju', 1, 27), null);
   await assert.rejects(loadXqipuItem('qi-ma-ju', 1, 26), { message: 'x 503' });
   assert.equal(await loadXqipuItem('qi-ma-ju', 1, 601), null, 'outside the session: no request');
-  assert.deepEqual(calls, [`xqipu/qi-ma-ju/s1/bai-25?v=${v}`, `xqipu/qi-ma-ju/s1/bai-27?v=${v}`, `xqipu/qi-ma-ju/s1/bai-26?v=${v}`]);
+  assert.deepEqual(calls, [
+    `xqipu/qi-ma-ju/s1/bai-25?v=${v}`,
+    `xqipu/qi-ma-ju/s1/bai-27?v=${v}`,
+    `xqipu/qi-ma-ju/s1/bai-26?v=${v}`,
+  ]);
   assert.equal(getCachedXqipuItem('qi-ma-ju', 1, 25), game);
   assert.equal(getCachedXqipuItem('qi-ma-ju', 1, 26), null);
 });

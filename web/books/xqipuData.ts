@@ -13,7 +13,13 @@ export const XQIPU_ITEMS_PER_CHAPTER = 12;
 /** Compiled form: per opening, each session as [games] or [games, dataVersion]. */
 export interface XqipuSource {
   sourceSite: string;
-  openings: { slug: string; title: string; titleZh: string; parentTermId: number; sessions: ([number] | [number, number])[] }[];
+  openings: {
+    slug: string;
+    title: string;
+    titleZh: string;
+    parentTermId: number;
+    sessions: ([number] | [number, number])[];
+  }[];
 }
 
 export interface XqipuOpening {
@@ -118,7 +124,12 @@ export function xqipuSessionItemIds(total: number): number[] {
 export function xqipuSessionGroups(total: number): CatalogGroup[] {
   const out: CatalogGroup[] = [];
   for (let n = 1; n <= xqipuChapterCount(total); n++) {
-    out.push({ key: xqipuChapterKey(n), label: { kind: 'chapter', n }, title: xqipuChapterTitleRaw(n), itemIds: xqipuChapterItemIds(n, total) });
+    out.push({
+      key: xqipuChapterKey(n),
+      label: { kind: 'chapter', n },
+      title: xqipuChapterTitleRaw(n),
+      itemIds: xqipuChapterItemIds(n, total),
+    });
   }
   return out;
 }
@@ -283,7 +294,11 @@ export function xqipuAvailableItemOrderInGroup(slug: string, session: number, id
   return xqipuChapterItemIds(xqipuChapterOfId(id), getXqipuSessionIndex(slug, session)!.totalItems);
 }
 
-export function xqipuAdjacentAvailable(slug: string, session: number, id: number): { prevId: number | null; nextId: number | null } {
+export function xqipuAdjacentAvailable(
+  slug: string,
+  session: number,
+  id: number,
+): { prevId: number | null; nextId: number | null } {
   return adjacentInOrder(xqipuAvailableItemOrder(slug, session), id);
 }
 

@@ -1,10 +1,18 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { restoredXqipuVisits, useXqipuVisitStore, xqipuSessionVisitKey } from './xqipuVisitStore';
-import { scrollOffsetAt35, xqipuChapterTitle, xqipuItemTitle, xqipuOpeningTitle, xqipuRowInChapter, xqipuStartChapter } from './xqipuScreens';
+import {
+  scrollOffsetAt35,
+  xqipuChapterTitle,
+  xqipuItemTitle,
+  xqipuOpeningTitle,
+  xqipuRowInChapter,
+  xqipuStartChapter,
+} from './xqipuScreens';
 import { xqipuChapterItemIds } from './xqipuData';
 
-const t = (key: string, v?: Record<string, unknown>) => (key === 'xqipu.books.trung-phao-ju' ? 'Central Cannon' : v ? `${key}${JSON.stringify(v)}` : key);
+const t = (key: string, v?: Record<string, unknown>) =>
+  key === 'xqipu.books.trung-phao-ju' ? 'Central Cannon' : v ? `${key}${JSON.stringify(v)}` : key;
 
 test('titles: "Bài n" and "Chương n" in the reader\'s language, others unchanged; openings by the dictionary when it names them', () => {
   assert.equal(xqipuItemTitle('Bài 7', t), 'xqipu.itemTitle{"n":7}');
@@ -18,7 +26,10 @@ test('titles: "Bài n" and "Chương n" in the reader\'s language, others unchan
 });
 
 test('a session of 30 games: chapters of 12, 12 and 6; after game 27 it opens at chapter 3 with the game in view', () => {
-  assert.deepEqual([1, 2, 3].map((n) => xqipuChapterItemIds(n, 30).length), [12, 12, 6]);
+  assert.deepEqual(
+    [1, 2, 3].map((n) => xqipuChapterItemIds(n, 30).length),
+    [12, 12, 6],
+  );
   const cases: [number | null, number][] = [
     [null, 1],
     [5, 1],
@@ -45,9 +56,16 @@ test('the visit store records the opening, session and game together', () => {
   assert.equal(now.lastOpeningSlug, 'fei-xiang-ju');
   assert.deepEqual(now.lastSessionByOpening, { 'trung-phao-ju': 3, 'fei-xiang-ju': 2 });
   assert.deepEqual(now.lastBySession, { [xqipuSessionVisitKey('trung-phao-ju', 3)]: { itemId: 27 } });
-  assert.deepEqual(restoredXqipuVisits({ lastOpeningSlug: 5, lastSessionByOpening: { a: 1, b: 'x' }, lastBySession: { 'a:1': { itemId: 3 }, 'b:2': null } }), {
-    lastOpeningSlug: null,
-    lastSessionByOpening: { a: 1 },
-    lastBySession: { 'a:1': { itemId: 3 } },
-  });
+  assert.deepEqual(
+    restoredXqipuVisits({
+      lastOpeningSlug: 5,
+      lastSessionByOpening: { a: 1, b: 'x' },
+      lastBySession: { 'a:1': { itemId: 3 }, 'b:2': null },
+    }),
+    {
+      lastOpeningSlug: null,
+      lastSessionByOpening: { a: 1 },
+      lastBySession: { 'a:1': { itemId: 3 } },
+    },
+  );
 });

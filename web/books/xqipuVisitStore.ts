@@ -25,7 +25,8 @@ const isNumber = (x: unknown): x is number => typeof x === 'number' && Number.is
 export function restoredXqipuVisits(value: unknown): XqipuVisits {
   const v = (value && typeof value === 'object' ? value : {}) as Record<string, unknown>;
   const sessions: Record<string, number> = {};
-  for (const [slug, n] of Object.entries((v.lastSessionByOpening ?? {}) as Record<string, unknown>)) if (isNumber(n)) sessions[slug] = n;
+  for (const [slug, n] of Object.entries((v.lastSessionByOpening ?? {}) as Record<string, unknown>))
+    if (isNumber(n)) sessions[slug] = n;
   const games: Record<string, { itemId: number }> = {};
   for (const [key, g] of Object.entries((v.lastBySession ?? {}) as Record<string, unknown>)) {
     const itemId = (g as { itemId?: unknown } | null)?.itemId;
@@ -41,7 +42,11 @@ export function restoredXqipuVisits(value: unknown): XqipuVisits {
 export const useXqipuVisitStore = persistedStore<State>(
   {
     name: 'xqipu-last-visit',
-    partialize: (s) => ({ lastOpeningSlug: s.lastOpeningSlug, lastSessionByOpening: s.lastSessionByOpening, lastBySession: s.lastBySession }),
+    partialize: (s) => ({
+      lastOpeningSlug: s.lastOpeningSlug,
+      lastSessionByOpening: s.lastSessionByOpening,
+      lastBySession: s.lastBySession,
+    }),
     merge: (persisted, current) => ({ ...current, ...restoredXqipuVisits(persisted) }),
   },
   (set) => ({
@@ -50,7 +55,8 @@ export const useXqipuVisitStore = persistedStore<State>(
     lastSessionByOpening: {},
     lastBySession: {},
     setLastOpening: (slug) => set({ lastOpeningSlug: slug }),
-    setLastSession: (slug, session) => set((s) => ({ lastOpeningSlug: slug, lastSessionByOpening: { ...s.lastSessionByOpening, [slug]: session } })),
+    setLastSession: (slug, session) =>
+      set((s) => ({ lastOpeningSlug: slug, lastSessionByOpening: { ...s.lastSessionByOpening, [slug]: session } })),
     setLastVisit: (slug, session, itemId) =>
       set((s) => ({
         lastOpeningSlug: slug,

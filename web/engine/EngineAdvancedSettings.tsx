@@ -127,7 +127,14 @@ const styles = StyleSheet.create({
   row: { flexDirection: 'row', alignItems: 'center', gap: Spacing.two },
   rowText: { flex: 1, gap: 2 },
   stepper: { flexDirection: 'row', alignItems: 'center', gap: Spacing.two },
-  stepButton: { width: 30, height: 30, borderRadius: 15, borderWidth: 1, alignItems: 'center', justifyContent: 'center' },
+  stepButton: {
+    width: 30,
+    height: 30,
+    borderRadius: 15,
+    borderWidth: 1,
+    alignItems: 'center',
+    justifyContent: 'center',
+  },
   value: { minWidth: 84, textAlign: 'center' },
   reset: { alignSelf: 'flex-start', paddingVertical: Spacing.one },
 });

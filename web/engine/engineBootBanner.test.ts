@@ -6,18 +6,33 @@ import { engineSettingRows, optionIndex, stepOption } from './engineSettingRows'
 
 test('the banner says where the start is, and errors win over progress', () => {
   const cases: [Parameters<typeof engineBootTexts>, ReturnType<typeof engineBootTexts>][] = [
-    [[{ phase: 'downloading', progress: { bytesWritten: 5, fraction: 0.424 } }, true, null],
-      { progress: { key: 'play.status.nnueDownloadingProgress', params: { percent: 42 } }, error: null }],
-    [[{ phase: 'downloading', progress: { bytesWritten: 0, fraction: null } }, true, null],
-      { progress: { key: 'play.status.nnueDownloading' }, error: null }],
+    [
+      [{ phase: 'downloading', progress: { bytesWritten: 5, fraction: 0.424 } }, true, null],
+      { progress: { key: 'play.status.nnueDownloadingProgress', params: { percent: 42 } }, error: null },
+    ],
+    [
+      [{ phase: 'downloading', progress: { bytesWritten: 0, fraction: null } }, true, null],
+      { progress: { key: 'play.status.nnueDownloading' }, error: null },
+    ],
     [[{ phase: 'checking' }, true, null], { progress: { key: 'play.status.nnueChecking' }, error: null }],
     [[{ phase: 'ready', path: '/p' }, true, null], { progress: { key: 'play.status.engineStarting' }, error: null }],
     [[{ phase: 'idle' }, false, null], { progress: null, error: null }],
-    [[{ phase: 'error', message: '' }, false, null], { progress: null, error: { key: 'play.status.nnueDownloadError' } }],
-    [[{ phase: 'error', message: 'NNUE download HTTP error: 404' }, true, 'x'],
-      { progress: { key: 'play.status.engineStarting' }, error: { text: 'NNUE download HTTP error: 404' } }],
-    [[{ phase: 'ready' }, false, 'Pikafish exited with status 1'], { progress: null, error: { text: 'Pikafish exited with status 1' } }],
-    [[{ phase: 'ready' }, false, 'gameReview.engineError'], { progress: null, error: { key: 'gameReview.engineError' } }],
+    [
+      [{ phase: 'error', message: '' }, false, null],
+      { progress: null, error: { key: 'play.status.nnueDownloadError' } },
+    ],
+    [
+      [{ phase: 'error', message: 'NNUE download HTTP error: 404' }, true, 'x'],
+      { progress: { key: 'play.status.engineStarting' }, error: { text: 'NNUE download HTTP error: 404' } },
+    ],
+    [
+      [{ phase: 'ready' }, false, 'Pikafish exited with status 1'],
+      { progress: null, error: { text: 'Pikafish exited with status 1' } },
+    ],
+    [
+      [{ phase: 'ready' }, false, 'gameReview.engineError'],
+      { progress: null, error: { key: 'gameReview.engineError' } },
+    ],
     [[{ phase: 'ready' }, false, 'play.status.illegalPosition'], { progress: null, error: null }],
   ];
   for (const [args, want] of cases) assert.deepEqual(engineBootTexts(...args), want, JSON.stringify(args));

@@ -37,7 +37,10 @@ test('a search is sent as its lines, depth or time and allowed moves', () => {
       { depth: undefined, movetimeMs: 500, position: { startFen: FEN, moves: [], searchMoves: ['b0c2', 'h0g2'] } },
       ['setoption name MultiPV value 1', `position fen ${FEN}`, 'go movetime 500 searchmoves b0c2 h0g2'],
     ],
-    [{ position: { startFen: FEN, moves: [], searchMoves: [] } }, ['setoption name MultiPV value 1', `position fen ${FEN}`, 'go depth 5']],
+    [
+      { position: { startFen: FEN, moves: [], searchMoves: [] } },
+      ['setoption name MultiPV value 1', `position fen ${FEN}`, 'go depth 5'],
+    ],
   ];
   for (const [spec, lines] of cases) {
     const t = makeClient();

@@ -1,8 +1,19 @@
 // The rows of the advanced engine panel: which values each stepper walks
 // through and how a value reads. null ("automatic") is always the first stop.
 
-import { ENGINE_DEPTH_MAX, ENGINE_DEPTH_MIN, ENGINE_MULTIPV_MAX, type EngineSettings, HINT_MULTIPV } from './engineSettings';
-import { pikafishHashChoices, pikafishThreadChoices, pikafishUciOptions, type PikafishHostInfo } from './pikafishUciOptions';
+import {
+  ENGINE_DEPTH_MAX,
+  ENGINE_DEPTH_MIN,
+  ENGINE_MULTIPV_MAX,
+  type EngineSettings,
+  HINT_MULTIPV,
+} from './engineSettings';
+import {
+  pikafishHashChoices,
+  pikafishThreadChoices,
+  pikafishUciOptions,
+  type PikafishHostInfo,
+} from './pikafishUciOptions';
 
 export type EngineSettingField = keyof EngineSettings;
 
@@ -55,7 +66,7 @@ export function engineSettingRows(host: PikafishHostInfo): EngineSettingRow[] {
 /** Where a value stands among the options; one that is not there stands at the first. */
 export function optionIndex(options: readonly (number | null)[], value: number | null): number {
   const i = options.indexOf(value);
-  return Math.max(i , 0);
+  return Math.max(i, 0);
 }
 
 /** The value one step away, or the same value at either end. */

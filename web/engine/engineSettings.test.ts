@@ -12,10 +12,22 @@ import {
 
 test('normalizeEngineSettings keeps valid integers and makes the rest automatic', () => {
   const cases: [unknown, unknown][] = [
-    [{ threads: 0, hashMb: 64, multiPv: 9, depth: 12.5 }, { threads: null, hashMb: 64, multiPv: null, depth: null }],
-    [{ threads: 1024, hashMb: 65536, multiPv: 5, depth: 30 }, { threads: 1024, hashMb: 65536, multiPv: 5, depth: 30 }],
-    [{ threads: 1025, hashMb: 0, multiPv: 0, depth: 31 }, { threads: null, hashMb: null, multiPv: null, depth: null }],
-    [{ threads: '4', hashMb: null, depth: 1 }, { threads: null, hashMb: null, multiPv: null, depth: 1 }],
+    [
+      { threads: 0, hashMb: 64, multiPv: 9, depth: 12.5 },
+      { threads: null, hashMb: 64, multiPv: null, depth: null },
+    ],
+    [
+      { threads: 1024, hashMb: 65536, multiPv: 5, depth: 30 },
+      { threads: 1024, hashMb: 65536, multiPv: 5, depth: 30 },
+    ],
+    [
+      { threads: 1025, hashMb: 0, multiPv: 0, depth: 31 },
+      { threads: null, hashMb: null, multiPv: null, depth: null },
+    ],
+    [
+      { threads: '4', hashMb: null, depth: 1 },
+      { threads: null, hashMb: null, multiPv: null, depth: 1 },
+    ],
     [{ threads: Number.NaN, hashMb: Infinity, multiPv: true }, DEFAULT_ENGINE_SETTINGS],
     [null, DEFAULT_ENGINE_SETTINGS],
     ['text', DEFAULT_ENGINE_SETTINGS],
@@ -27,7 +39,18 @@ test('normalizeEngineSettings keeps valid integers and makes the rest automatic'
 
 test('automatic threads follow the processor count, hash stays 128', () => {
   const host = (n: number | null) => ({ platform: 'web', totalMemory: null, hardwareConcurrency: n });
-  const cases: [number | null, number][] = [[12, 6], [32, 8], [1, 1], [2, 1], [3, 1], [7.9, 3], [null, 2], [0, 2], [-4, 2], [Infinity, 2]];
+  const cases: [number | null, number][] = [
+    [12, 6],
+    [32, 8],
+    [1, 1],
+    [2, 1],
+    [3, 1],
+    [7.9, 3],
+    [null, 2],
+    [0, 2],
+    [-4, 2],
+    [Infinity, 2],
+  ];
   for (const [cores, threads] of cases) {
     assert.deepEqual(pikafishUciOptions(host(cores)), { threads, hashMb: 128 }, String(cores));
   }

@@ -54,14 +54,25 @@ test('cpLoss is the drop from the mover’s view, never negative', () => {
 
 test('classifyCpLoss grades at its borders', () => {
   const cases: [number, string][] = [
-    [0, 'best'], [29, 'best'], [30, 'good'], [89, 'good'], [90, 'inaccuracy'], [199, 'inaccuracy'],
-    [200, 'mistake'], [499, 'mistake'], [500, 'blunder'], [60000, 'blunder'],
+    [0, 'best'],
+    [29, 'best'],
+    [30, 'good'],
+    [89, 'good'],
+    [90, 'inaccuracy'],
+    [199, 'inaccuracy'],
+    [200, 'mistake'],
+    [499, 'mistake'],
+    [500, 'blunder'],
+    [60000, 'blunder'],
   ];
   for (const [loss, q] of cases) assert.equal(classifyCpLoss(loss), q, String(loss));
-  assert.deepEqual(
-    (['best', 'good', 'inaccuracy', 'mistake', 'blunder'] as const).map(shouldAlertCoach),
-    [false, false, false, true, true],
-  );
+  assert.deepEqual((['best', 'good', 'inaccuracy', 'mistake', 'blunder'] as const).map(shouldAlertCoach), [
+    false,
+    false,
+    false,
+    true,
+    true,
+  ]);
 });
 
 test('coachBeforeFromInfo needs depth and a score, prefers the given bestmove', () => {
@@ -80,7 +91,10 @@ test('coachBeforeFromInfo needs depth and a score, prefers the given bestmove', 
   });
   assert.equal(coachBeforeFromInfo(info({ depth: 9, pv: 'h2e2' }), 'red'), null);
   assert.equal(coachBeforeFromInfo(info({ depth: 9, scoreCp: 1 }), 'red'), null);
-  assert.equal(coachBeforeFromInfo(info({ depth: 3, scoreCp: 1, pv: 'a0a1' }), 'red', { minDepth: 2 })?.bestUci, 'a0a1');
+  assert.equal(
+    coachBeforeFromInfo(info({ depth: 3, scoreCp: 1, pv: 'a0a1' }), 'red', { minDepth: 2 })?.bestUci,
+    'a0a1',
+  );
 });
 
 test('parsePvUciMoves keeps move-sized tokens', () => {
@@ -103,7 +117,11 @@ test('buildPvSteps plays the line and stops at the first bad token', () => {
   ];
   for (const [pv, want] of cases) {
     const steps = buildPvSteps(board, 'red', pv);
-    assert.deepEqual(steps.map((s) => s.uci), want, pv);
+    assert.deepEqual(
+      steps.map((s) => s.uci),
+      want,
+      pv,
+    );
     steps.forEach((s, i) => assert.equal(s.index, i + 1));
   }
   const [first, second] = buildPvSteps(board, 'red', 'h2e2 h9g7');

@@ -31,10 +31,7 @@ export const COACH_MIN_DEPTH = 6;
 
 type ScoredInfo = Pick<UciInfo, 'scoreCp' | 'mate'>;
 
-export function scoreForRedPerspective(
-  info: ScoredInfo,
-  sideToMove: Side,
-): { cp: number | null; mate: number | null } {
+export function scoreForRedPerspective(info: ScoredInfo, sideToMove: Side): { cp: number | null; mate: number | null } {
   const sign = sideToMove === 'black' ? -1 : 1;
   if (info.mate !== null && info.mate !== undefined) return { cp: null, mate: info.mate * sign };
   if (info.scoreCp !== null && info.scoreCp !== undefined) return { cp: info.scoreCp * sign, mate: null };
@@ -62,7 +59,7 @@ export function evalRedCp(info: ScoredInfo, sideToMove: Side): number | null {
 /** How much the mover's position got worse, never negative. */
 export function cpLoss(before: number, after: number, mover: Side): number {
   const loss = mover === 'red' ? before - after : after - before;
-  return Math.max(loss , 0);
+  return Math.max(loss, 0);
 }
 
 export function classifyCpLoss(loss: number): MoveQuality {

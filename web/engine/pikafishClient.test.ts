@@ -7,7 +7,6 @@ import { NNUE_NOT_ON_DESKTOP, createNnueEnsurer, type NnueStatus } from './pikaf
 
 import { fakeBridge, tick } from './testkit/fakeBridge';
 
-
 test('the facade maps calls and events, and a listener removed early never delivers', async () => {
   const fb = fakeBridge();
   const engine = createPikafishEngine({ isDesktop: () => true, loadBridge: async () => fb.bridge });
@@ -143,7 +142,10 @@ test('a failed start gives the count back and the next start tries again', async
     storedOptions: () => ({ threads: null, hashMb: null }),
   });
   const results = await Promise.allSettled([life2.start(), life2.stop(), life2.start()]);
-  assert.deepEqual(results.map((x) => x.status), ['rejected', 'fulfilled', 'rejected']);
+  assert.deepEqual(
+    results.map((x) => x.status),
+    ['rejected', 'fulfilled', 'rejected'],
+  );
   assert.equal(life2.count(), 0);
   assert.ok(!r2.log.includes('stop'), 'nothing to stop after failed starts');
 
@@ -173,9 +175,10 @@ test('ensurePikafishNnue: one host call for all callers, progress capped below 1
   assert.equal(a, b);
   await tick();
   await tick();
-  assert.deepEqual(fb.calls.map((c) => [c.cmd, c.args]), [
-    ['pikafish_ensure_nnue', { url: 'https://origin/pikafish/desktop/pikafish.nnue', expectedSize: 1000 }],
-  ]);
+  assert.deepEqual(
+    fb.calls.map((c) => [c.cmd, c.args]),
+    [['pikafish_ensure_nnue', { url: 'https://origin/pikafish/desktop/pikafish.nnue', expectedSize: 1000 }]],
+  );
   fb.emit('pikafish:nnue-progress', { bytesWritten: 500, total: 1000 });
   fb.emit('pikafish:nnue-progress', { bytesWritten: 1000, total: 1000 });
   fb.emit('pikafish:nnue-progress', { bytesWritten: 10, total: 0 });

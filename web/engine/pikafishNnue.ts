@@ -23,8 +23,7 @@ export interface NnueProgress {
   total: number;
 }
 
-export const NNUE_NOT_ON_DESKTOP =
-  'Pikafish NNUE download is only supported on the desktop and mobile builds.';
+export const NNUE_NOT_ON_DESKTOP = 'Pikafish NNUE download is only supported on the desktop and mobile builds.';
 
 export interface NnueEnsurerDeps {
   isDesktop: () => boolean;

@@ -19,7 +19,9 @@ test('a game from a book item is labelled in the language on show', async () => 
   await i18n.changeLanguage('en');
   useLocaleStore.setState({ preference: 'en' });
   setOverlayPieces({
-    catalog: { 'vkr:en': async () => ({ default: { 'chapter.4.title': 'Chapter Four', 'item.31.title': 'The last deal' } }) },
+    catalog: {
+      'vkr:en': async () => ({ default: { 'chapter.4.title': 'Chapter Four', 'item.31.title': 'The last deal' } }),
+    },
     library: { en: async () => ({ default: { 'entry.vkr.title': 'VKR classics' } }) },
   });
   const source = resolveItemLocation('vkr', 31)!;
@@ -43,5 +45,9 @@ test('a game from a book item is labelled in the language on show', async () => 
   renderWeb(<HistoryScreen />);
   // The stored Vietnamese titles first, then the translated ones once the overlays arrive.
   expect(screen.getByTestId('history.source').textContent).toBe('Vel Ka Ro · Chương 4 · Cục 5');
-  await waitFor(() => expect(screen.getByTestId('history.source').textContent).toBe('VKR classics · Vel Ka Ro · Chapter Four · The last deal'));
+  await waitFor(() =>
+    expect(screen.getByTestId('history.source').textContent).toBe(
+      'VKR classics · Vel Ka Ro · Chapter Four · The last deal',
+    ),
+  );
 });

@@ -32,7 +32,10 @@ export function HistoryScreen() {
   const tierLabel = t(levelLabelKey(tierForElo(playerElo)));
   // Source labels in the language on show: the catalogue overlays of the books games came from.
   const sourceBooks = useMemo(
-    () => games.flatMap((g) => (g.source && isBookKey(g.source.bookKey) && g.source.bookKey !== QTB_SERIES_KEY ? [g.source.bookKey] : [])),
+    () =>
+      games.flatMap((g) =>
+        g.source && isBookKey(g.source.bookKey) && g.source.bookKey !== QTB_SERIES_KEY ? [g.source.bookKey] : [],
+      ),
     [games],
   );
   const { overlays, locale } = useCatalogOverlayBooks(sourceBooks);
@@ -94,7 +97,11 @@ function HistoryRow({ game, source }: { game: PlayedGame; source: string }) {
       onPress={() => router.push({ pathname: '/game-review', params: { id: game.id } })}
       style={({ pressed }) => [
         styles.row,
-        { backgroundColor: theme.backgroundElement, borderColor: theme.backgroundSelected, opacity: pressed ? 0.75 : 1 },
+        {
+          backgroundColor: theme.backgroundElement,
+          borderColor: theme.backgroundSelected,
+          opacity: pressed ? 0.75 : 1,
+        },
       ]}
     >
       <View style={{ flex: 1, gap: Spacing.half }}>

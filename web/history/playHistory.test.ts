@@ -94,7 +94,14 @@ test('gameById and the source label', () => {
   assert.equal(gameById(state.games, ''), undefined);
   assert.equal(gameById(state.games, 'nope'), undefined);
   assert.equal(
-    gameSourceLabel({ bookKey: 'b', itemId: 1, seriesTitle: 'S', bookTitle: 'S', chapterTitle: '', itemTitle: 'Item 1' }),
+    gameSourceLabel({
+      bookKey: 'b',
+      itemId: 1,
+      seriesTitle: 'S',
+      bookTitle: 'S',
+      chapterTitle: '',
+      itemTitle: 'Item 1',
+    }),
     'S · Item 1',
   );
   assert.equal(

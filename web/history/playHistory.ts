@@ -1,13 +1,7 @@
 // The play history's records and the pure rules around them: which result a
 // finished game counts as, whether it moves the rating, and how a record is
 // added to the history.
-import {
-  type GameOutcome,
-  INITIAL_ELO,
-  TIER_ELO,
-  levelForDepth,
-  updateElo,
-} from '../play/playLevels';
+import { type GameOutcome, INITIAL_ELO, TIER_ELO, levelForDepth, updateElo } from '../play/playLevels';
 import type { EngineSides, Side } from '../play/playPreferences';
 // Where a game started when it came from a book item: the registry's location of the item.
 import type { ItemLocation } from '../books/bookRegistry';
@@ -121,10 +115,7 @@ export function isRatedGame(opts: {
   startFen: string;
 }): boolean {
   return (
-    !opts.customPosition &&
-    !opts.customDepth &&
-    soleHumanSide(opts.sides) !== null &&
-    isStartPositionFen(opts.startFen)
+    !opts.customPosition && !opts.customDepth && soleHumanSide(opts.sides) !== null && isStartPositionFen(opts.startFen)
   );
 }
 

@@ -34,7 +34,11 @@ export function WoodTableFill({ layout = 'absolute' }: { layout?: 'absolute' | '
     <View
       ref={ref}
       pointerEvents="none"
-      style={[layout === 'absolute' ? StyleSheet.absoluteFill : styles.flexFill, styles.clip, { backgroundColor: palette.table }]}
+      style={[
+        layout === 'absolute' ? StyleSheet.absoluteFill : styles.flexFill,
+        styles.clip,
+        { backgroundColor: palette.table },
+      ]}
     >
       {mode === 'dark' ? <View style={[StyleSheet.absoluteFill, styles.darkOverlay]} /> : null}
     </View>

@@ -141,12 +141,19 @@ type PlayRecord = { bookKey?: string; itemId?: number | string };
 function bookParams(r: PlayRecord): AnalyticsParams {
   return r.bookKey != null && r.itemId != null ? { book_key: r.bookKey, item_id: r.itemId } : {};
 }
-export const trackPlayStart = (r: PlayRecord & { source: 'book' | 'position' | 'free'; depth: number; humanSide: string }) =>
-  logEvent('play_start', { source: r.source, depth: r.depth, human_side: r.humanSide, ...bookParams(r) });
+export const trackPlayStart = (
+  r: PlayRecord & { source: 'book' | 'position' | 'free'; depth: number; humanSide: string },
+) => logEvent('play_start', { source: r.source, depth: r.depth, human_side: r.humanSide, ...bookParams(r) });
 export const trackPlayEnd = (
   r: PlayRecord & { outcome: 'win' | 'loss' | 'draw'; moveCount: number; depth: number; rated: boolean },
 ) =>
-  logEvent('play_end', { outcome: r.outcome, move_count: r.moveCount, depth: r.depth, rated: r.rated, ...bookParams(r) });
+  logEvent('play_end', {
+    outcome: r.outcome,
+    move_count: r.moveCount,
+    depth: r.depth,
+    rated: r.rated,
+    ...bookParams(r),
+  });
 export const trackEngineFromItem = (bookKey: string, itemId: number | string) =>
   logEvent('engine_from_item', { book_key: bookKey, item_id: itemId });
 export const trackGameReviewOpen = (gameId: string) => logEvent('game_review_open', { game_id: gameId });

@@ -78,5 +78,8 @@ test('listen delivers payloads until unlistened, once per unlisten', async () =>
 test('outside the desktop shell every call rejects', async () => {
   delete (globalThis as Record<string, unknown>).__CORVESSA_IPC__;
   await assert.rejects(invoke('kv_get', { key: 'k' }), (e) => e === BRIDGE_UNAVAILABLE);
-  await assert.rejects(listen('x', () => {}), (e) => e === BRIDGE_UNAVAILABLE);
+  await assert.rejects(
+    listen('x', () => {}),
+    (e) => e === BRIDGE_UNAVAILABLE,
+  );
 });

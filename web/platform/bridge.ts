@@ -42,7 +42,10 @@ export function encodeArgs(args?: unknown): string | null {
  * Calls a host command. Resolves with its JSON answer (null for none) or an
  * ArrayBuffer for a binary answer; rejects with the host's error text.
  */
-export function invoke<T = unknown>(cmd: string, args?: Record<string, unknown> | ArrayBuffer | Uint8Array): Promise<T> {
+export function invoke<T = unknown>(
+  cmd: string,
+  args?: Record<string, unknown> | ArrayBuffer | Uint8Array,
+): Promise<T> {
   const bridge = ipc();
   if (!bridge) return Promise.reject(BRIDGE_UNAVAILABLE);
   let payload: string | null;

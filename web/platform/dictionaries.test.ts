@@ -139,9 +139,16 @@ const KEY_LIST = `
 `;
 
 const GUIDE_BOOKS = [
-  'sat-pha__lien-tuong-sat', 'sat-pha__sha-zhao-da-quan', 'sat-pha__qi-zi-gong-sha',
-  'zhong-ju-miao-shou-300', 'wu-guan-jun-zhong-ju', 'jian-yi-sheng-shi', 'jing-qiao-shi-yong-100',
-  'shi-yong-can-ju-1', 'shi-yong-can-ju-2', 'shi-yong-can-ju-3',
+  'sat-pha__lien-tuong-sat',
+  'sat-pha__sha-zhao-da-quan',
+  'sat-pha__qi-zi-gong-sha',
+  'zhong-ju-miao-shou-300',
+  'wu-guan-jun-zhong-ju',
+  'jian-yi-sheng-shi',
+  'jing-qiao-shi-yong-100',
+  'shi-yong-can-ju-1',
+  'shi-yong-can-ju-2',
+  'shi-yong-can-ju-3',
 ];
 const GUIDE_SLIDES = ['intro', 'purpose', 'method', 'ideas', 'roadmap', 'rules'];
 
@@ -276,7 +283,8 @@ test('the key list itself is complete: 698 interface keys plus 7 notation letter
   const keys = expectedUiKeys();
   assert.equal(new Set(keys).size, keys.length, 'a key is listed twice');
   assert.equal(keys.length + NOTATION_KEYS.length, 705);
-  for (const key of Object.keys(PLACEHOLDERS)) assert.ok(keys.includes(key), `placeholder entry for unknown key ${key}`);
+  for (const key of Object.keys(PLACEHOLDERS))
+    assert.ok(keys.includes(key), `placeholder entry for unknown key ${key}`);
 });
 
 test('every dictionary holds exactly the listed keys, each with a non-empty text', () => {
@@ -319,8 +327,16 @@ test('the product name is Corvessa in every language', () => {
 test('translations are written for their language, not copied from English', () => {
   // Texts that are legitimately the same in every language: names, formats and pure placeholders.
   const sameEverywhere = new Set([
-    'library.appTitle', 'catalog.sectionIncludes', 'locale.zh', 'locale.zh-Hant', 'play.playerEngine',
-    'analysis.engineStatus', 'history.eloLine', 'tour.step', 'xqipu.pageOf', 'bookGuide.step',
+    'library.appTitle',
+    'catalog.sectionIncludes',
+    'locale.zh',
+    'locale.zh-Hant',
+    'play.playerEngine',
+    'analysis.engineStatus',
+    'history.eloLine',
+    'tour.step',
+    'xqipu.pageOf',
+    'bookGuide.step',
   ]);
   for (const code of ['vi', 'zh', 'zh-Hant'] as const) {
     const copies = [...uiTexts[code]]
@@ -328,22 +344,36 @@ test('translations are written for their language, not copied from English', () 
       .map(([key]) => key);
     assert.deepEqual(copies, [], `${code}: texts identical to English`);
   }
-  const simplifiedOnly = [...uiTexts['zh-Hant']].filter(([key, text]) => text === uiTexts.zh.get(key) && /[\u4e00-\u9fff]{4}/.test(text) && /[们这说车马剧话个门时应无开关设类阶错]/.test(text));
-  assert.deepEqual(simplifiedOnly.map(([key]) => key), [], 'zh-Hant texts still in simplified characters');
+  const simplifiedOnly = [...uiTexts['zh-Hant']].filter(
+    ([key, text]) =>
+      text === uiTexts.zh.get(key) &&
+      /[\u4e00-\u9fff]{4}/.test(text) &&
+      /[们这说车马剧话个门时应无开关设类阶错]/.test(text),
+  );
+  assert.deepEqual(
+    simplifiedOnly.map(([key]) => key),
+    [],
+    'zh-Hant texts still in simplified characters',
+  );
 });
 
 test('notation piece letters follow each language', () => {
   for (const code of LANGUAGES) {
     const notation = flatten(dictionaries[code].notation);
     assert.deepEqual([...notation.keys()].sort(), [...NOTATION_KEYS].sort(), `${code}: notation keys`);
-    assert.deepEqual(NOTATION_KEYS.map((k) => notation.get(k)), NOTATION_LETTERS[code], `${code}: notation letters`);
+    assert.deepEqual(
+      NOTATION_KEYS.map((k) => notation.get(k)),
+      NOTATION_LETTERS[code],
+      `${code}: notation letters`,
+    );
   }
 });
 
 // --- keys used by the code -------------------------------------------------
 
 const UI_GROUPS = new Set(expectedUiKeys().map((k) => k.split('.')[0]));
-const FILE_SUFFIX = /\.(tsx?|jsx?|mjs|json|png|jpe?g|svg|webp|ttf|otf|mp3|wav|onnx|nnue|html|css|md|txt|fen|pgn|xqf|cbl|cbr)$/i;
+const FILE_SUFFIX =
+  /\.(tsx?|jsx?|mjs|json|png|jpe?g|svg|webp|ttf|otf|mp3|wav|onnx|nnue|html|css|md|txt|fen|pgn|xqf|cbl|cbr)$/i;
 
 function sourceFiles(dir: string, out: string[] = []): string[] {
   if (!existsSync(dir)) return out;
@@ -421,7 +451,10 @@ test('the key scanner finds literal keys and skips file names and prefixes', () 
   const cases: [string, string[]][] = [
     [`t('play.title')`, ['play.title']],
     [`i18n.t("common.loading", { x: 1 })`, ['common.loading']],
-    [`t(loading ? 'play.hintLoading' : shown ? 'play.hintClear' : 'play.hint')`, ['play.hintLoading', 'play.hintClear', 'play.hint']],
+    [
+      `t(loading ? 'play.hintLoading' : shown ? 'play.hintClear' : 'play.hint')`,
+      ['play.hintLoading', 'play.hintClear', 'play.hint'],
+    ],
     [`const item = { labelKey: 'theme.dark' }; const TITLE_KEY = 'play.title';`, ['theme.dark', 'play.title']],
     [`setError('play.status.illegalPosition')`, ['play.status.illegalPosition']],
     [`t('notation:piece.king')`, ['notation:piece.king']],
@@ -464,7 +497,9 @@ function countReadingFaults(texts: Map<string, string>): Map<string, string> {
   for (const [key, text] of texts) {
     if (!text.includes('{{count}}')) continue;
     for (const count of [1, 2]) {
-      const shown = text.replace(/\{\{(\w+)\}\}/g, (_, name) => (name === 'count' ? String(count) : samples[name] ?? 'x'));
+      const shown = text.replace(/\{\{(\w+)\}\}/g, (_, name) =>
+        name === 'count' ? String(count) : (samples[name] ?? 'x'),
+      );
       // The number and the two words after it: "1 opening deals" has its noun second.
       // "subgroup(s)" is written for either number.
       for (const m of shown.matchAll(new RegExp(`(?<![\\d.])${count} ([A-Za-z]+(?:\\(s\\))?)(?: ([A-Za-z]+))?`, 'g'))) {
@@ -483,10 +518,21 @@ function countReadingFaults(texts: Map<string, string>): Map<string, string> {
 // English text where their screens are described), kept although "1 chapters"
 // reads wrong. Every other count text is phrased to read right for any count.
 const FIXED_COUNT_TEXTS = [
-  'xqipu.sessions', 'xqipu.chapters', 'xqipu.games', 'library.volumes', 'library.itemsCuc',
-  'library.itemsBai', 'library.chapters', 'library.openingCuc', 'userBook.deleteChapterConfirmMessage',
-  'catalog.sectionIncludes', 'boardSetup.subgroupCount', 'boardSetup.groupCount', 'boardSetup.savedMoves',
-  'boardSetup.savedMovesTree', 'history.moveCount',
+  'xqipu.sessions',
+  'xqipu.chapters',
+  'xqipu.games',
+  'library.volumes',
+  'library.itemsCuc',
+  'library.itemsBai',
+  'library.chapters',
+  'library.openingCuc',
+  'userBook.deleteChapterConfirmMessage',
+  'catalog.sectionIncludes',
+  'boardSetup.subgroupCount',
+  'boardSetup.groupCount',
+  'boardSetup.savedMoves',
+  'boardSetup.savedMovesTree',
+  'history.moveCount',
 ];
 
 test('the count checker flags counts that read wrong for one or for many', () => {
@@ -504,14 +550,19 @@ test('the count checker flags counts that read wrong for one or for many', () =>
   ];
   const vocabulary = ['move', 'moves', 'deal', 'deals', 'problem', 'problems', 'left', 'more', 'subgroup', 'subgroups'];
   for (const [text, wrong] of cases) {
-    const texts = new Map([['k', text], ['vocabulary', vocabulary.join(' ')]]);
+    const texts = new Map([
+      ['k', text],
+      ['vocabulary', vocabulary.join(' ')],
+    ]);
     assert.equal(countReadingFaults(texts).has('k'), wrong, text);
   }
 });
 
 test('English count texts read right for one and for many', () => {
   const faults = countReadingFaults(uiTexts.en);
-  const unexpected = [...faults].filter(([key]) => !FIXED_COUNT_TEXTS.includes(key)).map(([key, shown]) => `${key}: "${shown}"`);
+  const unexpected = [...faults]
+    .filter(([key]) => !FIXED_COUNT_TEXTS.includes(key))
+    .map(([key, shown]) => `${key}: "${shown}"`);
   assert.deepEqual(unexpected, [], 'count texts that read wrong');
   const stale = FIXED_COUNT_TEXTS.filter((key) => !faults.has(key));
   assert.deepEqual(stale, [], 'listed as fixed but no longer reading wrong: drop them from the list');
@@ -532,7 +583,10 @@ test('Chinese texts use Chinese punctuation and one script each', () => {
   // The names of the two written forms are each shown in their own script.
   const ownScriptNames = new Set(['locale.zh', 'locale.zh-Hant']);
   const problems: string[] = [];
-  for (const [code, foreign] of [['zh', TRADITIONAL_ONLY], ['zh-Hant', SIMPLIFIED_ONLY]] as const) {
+  for (const [code, foreign] of [
+    ['zh', TRADITIONAL_ONLY],
+    ['zh-Hant', SIMPLIFIED_ONLY],
+  ] as const) {
     for (const [key, text] of uiTexts[code]) {
       // A dash set off by spaces is Latin typography; Chinese uses "：", "，" or an unspaced "——".
       if (/ [—–-] |(?<!—)—(?!—)/.test(text)) problems.push(`${code} ${key}: dash "${text}"`);
@@ -550,8 +604,10 @@ test('each language is named in its own words, the same wherever it is offered',
     assert.equal(uiTexts[code].get(`locale.${code}`), LANGUAGE_NAMES[code].native, `${code} names itself`);
   }
   assert.match(LANGUAGE_NAMES.vi.native, /ệ/);
-  for (const c of LANGUAGE_NAMES.zh.native) assert.ok(!TRADITIONAL_ONLY.has(c), 'simplified Chinese named in its own script');
-  for (const c of LANGUAGE_NAMES['zh-Hant'].native) assert.ok(!SIMPLIFIED_ONLY.has(c), 'traditional Chinese named in its own script');
+  for (const c of LANGUAGE_NAMES.zh.native)
+    assert.ok(!TRADITIONAL_ONLY.has(c), 'simplified Chinese named in its own script');
+  for (const c of LANGUAGE_NAMES['zh-Hant'].native)
+    assert.ok(!SIMPLIFIED_ONLY.has(c), 'traditional Chinese named in its own script');
   // The Chinese written forms are always shown by their own names, in every dictionary.
   for (const code of LANGUAGES) {
     assert.equal(uiTexts[code].get('locale.zh'), LANGUAGE_NAMES.zh.native, `${code} locale.zh`);

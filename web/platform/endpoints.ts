@@ -13,9 +13,7 @@ function origin(value: string): string {
 }
 
 /** The content origin: book data, narration, the engine network and the recognition models. */
-export const DATA_GATEWAY_ORIGIN = origin(
-  setting(process.env.EXPO_PUBLIC_CONTENT_ORIGIN, 'https://cdn.corvessa.app'),
-);
+export const DATA_GATEWAY_ORIGIN = origin(setting(process.env.EXPO_PUBLIC_CONTENT_ORIGIN, 'https://cdn.corvessa.app'));
 export const DATA_CDN_BASE_URL = `${DATA_GATEWAY_ORIGIN}/data`;
 export const TTS_CDN_BASE_URL = `${DATA_GATEWAY_ORIGIN}/tts`;
 

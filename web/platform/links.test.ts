@@ -1,6 +1,12 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { legalLocaleFromLanguage, licensesUrl, normalizeMessengerMeUrl, privacyPolicyUrl, termsOfUseUrl } from './links';
+import {
+  legalLocaleFromLanguage,
+  licensesUrl,
+  normalizeMessengerMeUrl,
+  privacyPolicyUrl,
+  termsOfUseUrl,
+} from './links';
 import { SITE_URL } from './endpoints';
 
 test('messenger address normalisation', () => {

@@ -20,7 +20,10 @@ export function legalLocaleFromLanguage(language: string): LegalLocale {
   return language.toLowerCase().startsWith('vi') ? 'vi' : 'en';
 }
 
-const legal = (path: string) => (locale: string = 'en') => `${SITE_URL}${locale === 'vi' ? '' : '/en'}${path}`;
+const legal =
+  (path: string) =>
+  (locale: string = 'en') =>
+    `${SITE_URL}${locale === 'vi' ? '' : '/en'}${path}`;
 export const privacyPolicyUrl = legal('/privacy-policy');
 export const termsOfUseUrl = legal('/terms-of-use');
 export const licensesUrl = legal('/licenses');

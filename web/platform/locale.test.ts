@@ -36,9 +36,17 @@ test('locale record migrations', () => {
     // bare older value, wrapped as version 0
     [{ preference: 'en' }, 0, { preference: 'en', hasChosenLocale: true, hasSeenAppIntro: true }],
     [undefined, 0, { preference: 'system', hasChosenLocale: true, hasSeenAppIntro: true }],
-    [{ preference: 'en', hasChosenLocale: true }, 1, { preference: 'en', hasChosenLocale: true, hasSeenAppIntro: true }],
+    [
+      { preference: 'en', hasChosenLocale: true },
+      1,
+      { preference: 'en', hasChosenLocale: true, hasSeenAppIntro: true },
+    ],
     [{ preference: 'vi' }, 1, { preference: 'vi', hasChosenLocale: false, hasSeenAppIntro: false }],
-    [{ preference: 'klingon', hasChosenLocale: true, hasSeenAppIntro: false }, 3, { preference: 'system', hasChosenLocale: true, hasSeenAppIntro: false }],
+    [
+      { preference: 'klingon', hasChosenLocale: true, hasSeenAppIntro: false },
+      3,
+      { preference: 'system', hasChosenLocale: true, hasSeenAppIntro: false },
+    ],
   ];
   for (const [stored, version, expected] of cases) assert.deepEqual(migrateLocaleState(stored, version), expected);
 });
@@ -58,7 +66,8 @@ test('notation per language', () => {
     [' 1-2 ', 'en', ' 1-2 '],
     ['C3.1', 'zh', '兵3.1'],
   ];
-  for (const [move, code, expected] of cases) assert.equal(formatNotationForLocale(move, code), expected, `${move} ${code}`);
+  for (const [move, code, expected] of cases)
+    assert.equal(formatNotationForLocale(move, code), expected, `${move} ${code}`);
 });
 
 test('catalogue labels', async () => {
@@ -67,9 +76,15 @@ test('catalogue labels', async () => {
   const labelT = (key: string, values?: Record<string, unknown>) => `${key}${values ? JSON.stringify(values) : ''}`;
   assert.equal(formatItemTitle('cuc', 12, labelT), 'library.unitCuc 12');
   assert.equal(formatItemTitle('bai', 3, labelT), 'library.unitBai 3');
-  assert.equal(formatSectionIncludes(3, 'bai', labelT), 'catalog.sectionIncludes{"count":3,"unit":"library.unitBaiLower"}');
+  assert.equal(
+    formatSectionIncludes(3, 'bai', labelT),
+    'catalog.sectionIncludes{"count":3,"unit":"library.unitBaiLower"}',
+  );
   assert.equal(formatCatalogGroupLabel({ kind: 'chapter', n: 2 }, labelT), 'library.chapter{"n":2}');
-  assert.equal(formatCatalogGroupLabel({ kind: 'volumeRange', start: 1, end: 3 }, labelT), 'library.volumeRange{"start":1,"end":3}');
+  assert.equal(
+    formatCatalogGroupLabel({ kind: 'volumeRange', start: 1, end: 3 }, labelT),
+    'library.volumeRange{"start":1,"end":3}',
+  );
   assert.equal(formatCatalogGroupLabel({ kind: 'other', n: 4 }, labelT), 'library.volume{"n":4}');
   const chips: [Parameters<typeof formatLibraryChipLabel>[0], string][] = [
     [{ kind: 'items', count: 5, label: 'Own' }, 'Own'],

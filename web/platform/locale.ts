@@ -138,7 +138,12 @@ export function formatSectionIncludes(count: number, unit: string, t: T): string
   return t('catalog.sectionIncludes', { count, unit: formatItemUnit(unit, t, true) });
 }
 
-export type CatalogGroup = { kind: 'chapter' | 'volume' | 'volumeRange' | string; n?: number; start?: number; end?: number };
+export type CatalogGroup = {
+  kind: 'chapter' | 'volume' | 'volumeRange' | string;
+  n?: number;
+  start?: number;
+  end?: number;
+};
 
 export function formatCatalogGroupLabel(group: CatalogGroup, t: T): string {
   if (group.kind === 'chapter') return t('library.chapter', { n: group.n });

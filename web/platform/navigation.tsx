@@ -14,7 +14,13 @@ export function useAppNavigationTheme() {
   const base = scheme === 'dark' ? DarkTheme : DefaultTheme;
   return {
     ...base,
-    colors: { ...base.colors, background: 'transparent', card: 'transparent', border: 'transparent', text: palette.line },
+    colors: {
+      ...base.colors,
+      background: 'transparent',
+      card: 'transparent',
+      border: 'transparent',
+      text: palette.line,
+    },
   };
 }
 
@@ -35,7 +41,15 @@ export function WebStackBackButton() {
   );
 }
 
-export function StackHeaderTitle({ title, subtitle, tintColor }: { title: string; subtitle?: string; tintColor?: string }) {
+export function StackHeaderTitle({
+  title,
+  subtitle,
+  tintColor,
+}: {
+  title: string;
+  subtitle?: string;
+  tintColor?: string;
+}) {
   const theme = useTheme();
   return (
     <View
@@ -58,7 +72,13 @@ export function StackHeaderTitle({ title, subtitle, tintColor }: { title: string
 
 const SHARED_HEADER_OPTIONS = {
   headerTransparent: false,
-  headerStyle: { backgroundColor: 'transparent', borderBottomWidth: 0, elevation: 0, shadowOpacity: 0, shadowColor: 'transparent' },
+  headerStyle: {
+    backgroundColor: 'transparent',
+    borderBottomWidth: 0,
+    elevation: 0,
+    shadowOpacity: 0,
+    shadowColor: 'transparent',
+  },
   headerShadowVisible: false,
   headerBackground: () => <WoodHeaderFill />,
   headerBackButtonDisplayMode: 'minimal' as const,
@@ -116,7 +136,6 @@ export function cancelIdleCallbackHandle(handle: IdleHandle | null | undefined):
 export function useScreenBottomInset(): number {
   return 0;
 }
-
 
 const styles = StyleSheet.create({
   back: { marginLeft: 8, paddingVertical: 4, paddingRight: 4 },

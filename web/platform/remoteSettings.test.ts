@@ -33,19 +33,36 @@ test('version comparison', () => {
 
 test('forced-update decision at start', () => {
   const cases: [Record<string, string>, string, unknown][] = [
-    [{ min_app_version: '1.2.9' }, '1.2.8', { required: true, currentVersion: '1.2.8', minimumVersion: '1.2.9', storeUrl: APP_DOWNLOAD_URL }],
-    [{ min_app_version: ' 1.2.10 ', desktop_download_url: 'https://get.example.org/app' }, '1.2.8',
-      { required: true, currentVersion: '1.2.8', minimumVersion: '1.2.10', storeUrl: 'https://get.example.org/app' }],
-    [{ min_app_version: '1.3' }, '1.2.8', { required: true, currentVersion: '1.2.8', minimumVersion: '1.3', storeUrl: APP_DOWNLOAD_URL }],
+    [
+      { min_app_version: '1.2.9' },
+      '1.2.8',
+      { required: true, currentVersion: '1.2.8', minimumVersion: '1.2.9', storeUrl: APP_DOWNLOAD_URL },
+    ],
+    [
+      { min_app_version: ' 1.2.10 ', desktop_download_url: 'https://get.example.org/app' },
+      '1.2.8',
+      { required: true, currentVersion: '1.2.8', minimumVersion: '1.2.10', storeUrl: 'https://get.example.org/app' },
+    ],
+    [
+      { min_app_version: '1.3' },
+      '1.2.8',
+      { required: true, currentVersion: '1.2.8', minimumVersion: '1.3', storeUrl: APP_DOWNLOAD_URL },
+    ],
     [{ min_app_version: '1.2.8' }, '1.2.8', null],
     [{ min_app_version: '1.2.8-rc1' }, '1.2.8', null],
     [{ min_app_version: '' }, '1.2.8', null],
     [{ min_app_version: 'soon' }, '1.2.8', null],
     // a download address that is not https is replaced by our own page
-    [{ min_app_version: '9', desktop_download_url: 'http://mirror.example.org/app' }, '1.2.8',
-      { required: true, currentVersion: '1.2.8', minimumVersion: '9', storeUrl: APP_DOWNLOAD_URL }],
-    [{ min_app_version: '9', desktop_download_url: 'javascript:alert(1)' }, '1.2.8',
-      { required: true, currentVersion: '1.2.8', minimumVersion: '9', storeUrl: APP_DOWNLOAD_URL }],
+    [
+      { min_app_version: '9', desktop_download_url: 'http://mirror.example.org/app' },
+      '1.2.8',
+      { required: true, currentVersion: '1.2.8', minimumVersion: '9', storeUrl: APP_DOWNLOAD_URL },
+    ],
+    [
+      { min_app_version: '9', desktop_download_url: 'javascript:alert(1)' },
+      '1.2.8',
+      { required: true, currentVersion: '1.2.8', minimumVersion: '9', storeUrl: APP_DOWNLOAD_URL },
+    ],
   ];
   for (const [values, running, expected] of cases) {
     assert.deepEqual(readStartupResult(reader(values), running).forceUpdate, expected, JSON.stringify(values));
@@ -55,7 +72,11 @@ test('forced-update decision at start', () => {
 test('share and messenger addresses from the settings', () => {
   const cases: [Record<string, string>, string, string][] = [
     [{}, APP_DOWNLOAD_URL, ''],
-    [{ app_share_url: 'https://share.example.org/x', messenger_url: ' https://m.me/corvessa ' }, 'https://share.example.org/x', 'https://m.me/corvessa'],
+    [
+      { app_share_url: 'https://share.example.org/x', messenger_url: ' https://m.me/corvessa ' },
+      'https://share.example.org/x',
+      'https://m.me/corvessa',
+    ],
     [{ app_share_url: '  ', messenger_url: 'm.me/corvessa' }, APP_DOWNLOAD_URL, 'm.me/corvessa'],
     [{ app_share_url: 'ftp://files.example.org', messenger_url: 'file:///etc/passwd' }, APP_DOWNLOAD_URL, ''],
     [{ messenger_url: 'http://m.me/corvessa' }, APP_DOWNLOAD_URL, ''],
@@ -74,7 +95,8 @@ test('book data base address', () => {
     ['https://evil.example.org/data', DATA_CDN_BASE_URL],
     [DATA_CDN_BASE_URL.replace('https:', 'http:'), DATA_CDN_BASE_URL],
   ];
-  for (const [value, expected] of cases) assert.equal(readDataCdnBaseUrl(reader({ data_cdn_base_url: value })), expected, value);
+  for (const [value, expected] of cases)
+    assert.equal(readDataCdnBaseUrl(reader({ data_cdn_base_url: value })), expected, value);
 });
 
 test('narration base follows a data base that ends in /data', () => {
@@ -84,7 +106,13 @@ test('narration base follows a data base that ends in /data', () => {
 });
 
 test('stored access config is normalised', () => {
-  assert.deepEqual(normalizeAccessConfig({ appShareUrl: '', messengerUrl: ' x ' }), { appShareUrl: APP_DOWNLOAD_URL, messengerUrl: 'x' });
+  assert.deepEqual(normalizeAccessConfig({ appShareUrl: '', messengerUrl: ' x ' }), {
+    appShareUrl: APP_DOWNLOAD_URL,
+    messengerUrl: 'x',
+  });
   assert.deepEqual(normalizeAccessConfig(undefined), { appShareUrl: APP_DOWNLOAD_URL, messengerUrl: '' });
-  assert.deepEqual(normalizeAccessConfig({ appShareUrl: 'https://a.example' }), { appShareUrl: 'https://a.example', messengerUrl: '' });
+  assert.deepEqual(normalizeAccessConfig({ appShareUrl: 'https://a.example' }), {
+    appShareUrl: 'https://a.example',
+    messengerUrl: '',
+  });
 });

@@ -84,7 +84,11 @@ export function readDesktopDownloadUrl(read: RemoteRead): string {
   return readRemoteUrl(read, REMOTE_CONFIG_KEYS.desktopDownloadUrl, APP_DOWNLOAD_URL);
 }
 
-export function readForceUpdateInfo(read: RemoteRead, currentVersion: string, storeUrl: string): ForceUpdateInfo | null {
+export function readForceUpdateInfo(
+  read: RemoteRead,
+  currentVersion: string,
+  storeUrl: string,
+): ForceUpdateInfo | null {
   const minimum = read(REMOTE_CONFIG_KEYS.minAppVersion).trim();
   if (minimum === '' || !isVersionBelow(currentVersion, minimum)) return null;
   return { required: true, currentVersion, minimumVersion: minimum, storeUrl };

@@ -91,7 +91,10 @@ export function woodControlChrome(palette: BoardPalette, active = false) {
 }
 
 /** "system" follows the web view's preferred scheme. */
-export function resolveColorScheme(preference: 'light' | 'dark' | 'system', system: string | null | undefined): ColorMode {
+export function resolveColorScheme(
+  preference: 'light' | 'dark' | 'system',
+  system: string | null | undefined,
+): ColorMode {
   if (preference === 'system') return system === 'dark' ? 'dark' : 'light';
   return preference;
 }

@@ -16,7 +16,15 @@ import {
   useTheme,
   woodControlChrome,
 } from '../platform/themeKit';
-import { boardToFen, gameStateFromFen, moveToUci, sideFromFen, type GameState, type Side, type Square } from '../xiangqi';
+import {
+  boardToFen,
+  gameStateFromFen,
+  moveToUci,
+  sideFromFen,
+  type GameState,
+  type Side,
+  type Square,
+} from '../xiangqi';
 import { XiangqiBoard } from '../board/XiangqiBoard';
 import { useBoardMarks, useBoardSketches } from '../board/useBoardSketches';
 import { ShareBoardButton, useBoardShare } from '../board/boardShare';
@@ -33,7 +41,14 @@ import { shouldPlaySquarePress } from './engineGame';
 import { usePlayHistoryStore } from '../history/playHistoryStore';
 import { usePlayPreferenceStore } from './playPreferencesStore';
 import { isRatedGame, playOutcome, type ItemLocation } from '../history/playHistory';
-import { DEFAULT_PLAY_DEPTH, PLAY_LEVELS, canonicalPlayDepth, levelIndexForDepth, levelLabelKey, tierForElo } from './playLevels';
+import {
+  DEFAULT_PLAY_DEPTH,
+  PLAY_LEVELS,
+  canonicalPlayDepth,
+  levelIndexForDepth,
+  levelLabelKey,
+  tierForElo,
+} from './playLevels';
 import {
   DEFAULT_ENGINE_SIDES,
   playSessionFromPreferences,
@@ -160,12 +175,19 @@ export function PlayScreen(props: { fen?: string; title?: string; book?: string;
   if (!prefsRestored || bookItem.status === 'loading') {
     body = <ActivityIndicator size="large" style={{ flex: 1 }} />;
   } else if (mode.kind === 'book' && !bookKey) {
-    body = <ThemedText style={styles.notFound} testID="play.notFound">{t('book.notFoundBook')}</ThemedText>;
+    body = (
+      <ThemedText style={styles.notFound} testID="play.notFound">
+        {t('book.notFoundBook')}
+      </ThemedText>
+    );
   } else if (bookKey && (bookItem.status === 'missing' || bookItem.status === 'failed')) {
     body = (
       <ThemedText style={styles.notFound} testID="play.notFound">
         {bookItem.status === 'missing'
-          ? t('book.notFoundItem', { unit: formatItemUnit(itemUnit(bookKey), t, true), id: mode.kind === 'book' ? mode.id : '' })
+          ? t('book.notFoundItem', {
+              unit: formatItemUnit(itemUnit(bookKey), t, true),
+              id: mode.kind === 'book' ? mode.id : '',
+            })
           : t('common.loadError')}
       </ThemedText>
     );
@@ -332,8 +354,27 @@ export function PlayGameSession(props: {
       },
       Date.now(),
     );
-    trackPlayEnd({ outcome, moveCount: uciMoves.length, depth: searchDepth, rated, bookKey: source?.bookKey, itemId: source?.itemId });
-  }, [over, game.winner, game.drawnReason, game.state.moves, game.startFen, humanSide, customPosition, customDepth, recordGame, searchDepth, source]);
+    trackPlayEnd({
+      outcome,
+      moveCount: uciMoves.length,
+      depth: searchDepth,
+      rated,
+      bookKey: source?.bookKey,
+      itemId: source?.itemId,
+    });
+  }, [
+    over,
+    game.winner,
+    game.drawnReason,
+    game.state.moves,
+    game.startFen,
+    humanSide,
+    customPosition,
+    customDepth,
+    recordGame,
+    searchDepth,
+    source,
+  ]);
 
   const [flipped, setFlipped] = useState(session.flipped);
   const [mirrored, setMirrored] = useState(false);
@@ -380,7 +421,13 @@ export function PlayGameSession(props: {
   const share = useBoardShare('play');
   const shareBoard = () =>
     share.share(
-      <XiangqiBoard board={game.state.board} size={360} lastMove={game.lastMove} flipped={flipped} mirrored={mirrored} />,
+      <XiangqiBoard
+        board={game.state.board}
+        size={360}
+        lastMove={game.lastMove}
+        flipped={flipped}
+        mirrored={mirrored}
+      />,
       props.title,
     );
 
@@ -460,7 +507,10 @@ function Banner(props: { text: string; tone?: 'info' | 'warn'; testID?: string }
       testID={props.testID}
       style={[
         styles.banner,
-        { backgroundColor: props.tone === 'warn' ? '#e67e2233' : theme.backgroundElement, borderColor: theme.backgroundSelected },
+        {
+          backgroundColor: props.tone === 'warn' ? '#e67e2233' : theme.backgroundElement,
+          borderColor: theme.backgroundSelected,
+        },
       ]}
     >
       <ThemedText type="smallBold" style={{ textAlign: 'center' }}>
@@ -488,7 +538,12 @@ export function CoachBanner(props: { game: UseEngineGame; format: (move: string)
           <View style={styles.coachActions}>
             <AccentButton label={t('play.undo')} emphasised={false} onPress={game.undo} style={{ flex: 1 }} />
             <AccentButton label={t('play.coachShowBetter')} onPress={game.revealCoachBetter} style={{ flex: 1 }} />
-            <AccentButton label={t('play.coachContinue')} emphasised={false} onPress={game.continueCoach} style={{ flex: 1 }} />
+            <AccentButton
+              label={t('play.coachContinue')}
+              emphasised={false}
+              onPress={game.continueCoach}
+              style={{ flex: 1 }}
+            />
           </View>
         </>
       ) : (
@@ -521,9 +576,7 @@ export function PlayControls(props: {
     (over || engineToMove || game.engineStatus !== 'ready' || game.hintLoading || game.coachPause || illegal);
   const bothEngines = session.engineSides.red && session.engineSides.black;
   const undoDisabled =
-    game.state.moves.length === 0 ||
-    (game.engineStatus === 'thinking' && !game.coachPause) ||
-    (bothEngines && !over);
+    game.state.moves.length === 0 || (game.engineStatus === 'thinking' && !game.coachPause) || (bothEngines && !over);
   const hintLabel = game.hintLoading ? t('play.hintLoading') : hintShown ? t('play.hintClear') : t('play.hint');
   const button = (label: string, icon: IconName | null, onPress: () => void, disabled: boolean, testID: string) => (
     <Pressable
@@ -536,15 +589,29 @@ export function PlayControls(props: {
       testID={testID}
       style={({ pressed }) => [
         styles.control,
-        { backgroundColor: chrome.backgroundColor, borderColor: chrome.borderColor, opacity: disabled ? 0.4 : pressed ? 0.7 : 1 },
+        {
+          backgroundColor: chrome.backgroundColor,
+          borderColor: chrome.borderColor,
+          opacity: disabled ? 0.4 : pressed ? 0.7 : 1,
+        },
       ]}
     >
-      {icon ? <Ionicons name={icon} size={ms(20)} color={chrome.color} /> : <ActivityIndicator size="small" color={chrome.color} />}
+      {icon ? (
+        <Ionicons name={icon} size={ms(20)} color={chrome.color} />
+      ) : (
+        <ActivityIndicator size="small" color={chrome.color} />
+      )}
     </Pressable>
   );
   return (
     <View style={styles.controls}>
-      {button(hintLabel, game.hintLoading ? null : hintShown ? 'close' : 'bulb-outline', hintShown ? game.clearHint : game.requestHint, hintDisabled, 'play.hint')}
+      {button(
+        hintLabel,
+        game.hintLoading ? null : hintShown ? 'close' : 'bulb-outline',
+        hintShown ? game.clearHint : game.requestHint,
+        hintDisabled,
+        'play.hint',
+      )}
       {button(t('play.undo'), 'arrow-undo', game.undo, undoDisabled, 'play.undo')}
       {button(t('play.flipBoard'), 'swap-vertical', props.onFlip, false, 'play.flip')}
       {button(t('play.mirrorBoard'), 'swap-horizontal', props.onMirror, false, 'play.mirror')}
@@ -560,13 +627,25 @@ const styles = StyleSheet.create({
   gameScroll: { alignItems: 'center', paddingVertical: Spacing.two },
   gameInner: { gap: Spacing.two },
   headerButtons: { flexDirection: 'row', alignItems: 'center', gap: Spacing.one, paddingRight: Spacing.two },
-  backdrop: { flex: 1, backgroundColor: 'rgba(0,0,0,0.45)', alignItems: 'center', justifyContent: 'center', padding: Spacing.three },
+  backdrop: {
+    flex: 1,
+    backgroundColor: 'rgba(0,0,0,0.45)',
+    alignItems: 'center',
+    justifyContent: 'center',
+    padding: Spacing.three,
+  },
   dialog: { width: '100%', maxWidth: 360, maxHeight: '90%', borderRadius: Spacing.three, padding: Spacing.three },
   banner: { borderRadius: Spacing.two, borderWidth: 1, paddingVertical: Spacing.one, paddingHorizontal: Spacing.two },
   coach: { gap: Spacing.one, paddingVertical: Spacing.one },
   coachLine: { flexDirection: 'row', alignItems: 'center', gap: Spacing.two },
   coachActions: { flexDirection: 'row', gap: Spacing.two },
-  controls: { flexDirection: 'row', flexWrap: 'wrap', alignItems: 'center', justifyContent: 'center', gap: Spacing.two },
+  controls: {
+    flexDirection: 'row',
+    flexWrap: 'wrap',
+    alignItems: 'center',
+    justifyContent: 'center',
+    gap: Spacing.two,
+  },
   control: {
     width: ms(44),
     height: ms(44),
@@ -576,4 +655,3 @@ const styles = StyleSheet.create({
     justifyContent: 'center',
   },
 });
-

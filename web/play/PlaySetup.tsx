@@ -2,7 +2,16 @@
 // body of the settings dialog.
 import { Pressable, StyleSheet, Switch, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
-import { ASO, Spacing, ThemedText, ms, sideColor, useBoardPalette, usePlayAccent, useTheme } from '../platform/themeKit';
+import {
+  ASO,
+  Spacing,
+  ThemedText,
+  ms,
+  sideColor,
+  useBoardPalette,
+  usePlayAccent,
+  useTheme,
+} from '../platform/themeKit';
 import { EngineAdvancedSettings } from '../engine/EngineAdvancedSettings';
 import type { EngineSettings } from '../engine/engineSettings';
 import { PLAY_LEVELS, levelLabelKey } from './playLevels';
@@ -122,7 +131,10 @@ export function PlaySetup(props: {
   const { values, onChange } = props;
   const customDepth = values.engineSettings.depth;
   return (
-    <View style={{ gap: props.compact ? Spacing.three : Spacing.four }} testID={props.compact ? undefined : ASO.play.setup}>
+    <View
+      style={{ gap: props.compact ? Spacing.three : Spacing.four }}
+      testID={props.compact ? undefined : ASO.play.setup}
+    >
       <View style={{ gap: Spacing.one }}>
         <ThemedText type={props.compact ? 'default' : 'subtitle'} style={props.compact ? { fontWeight: 700 } : null}>
           {props.title}

@@ -206,7 +206,10 @@ test('coach: a move losing 250 cp pauses with a mistake; a 150 cp loss does not'
       assert.equal(snap().engineStatus, 'ready', 'the engine waits for the player');
       game.revealCoachBetter();
       assert.equal(snap().state.moves.length, 0);
-      assert.deepEqual(snap().hintMoves.map((m) => m.notation), ['P2-5']);
+      assert.deepEqual(
+        snap().hintMoves.map((m) => m.notation),
+        ['P2-5'],
+      );
       assert.equal(snap().coachPause, false);
     } else {
       assert.equal(snap().coachPause, false);
@@ -277,6 +280,10 @@ test('which presses belong to play and which mark squares', () => {
     ['d5', 'h2', false], // not a target: free for a mark
   ];
   for (const [square, selected, plays] of cases) {
-    assert.equal(shouldPlaySquarePress(board, sq(square), 'red', selected ? sq(selected) : null), plays, `${square} with ${selected}`);
+    assert.equal(
+      shouldPlaySquarePress(board, sq(square), 'red', selected ? sq(selected) : null),
+      plays,
+      `${square} with ${selected}`,
+    );
   }
 });

@@ -277,7 +277,8 @@ export class EngineGame {
       if (options.coachEnabled !== undefined && options.coachEnabled !== this.coachEnabled) {
         this.coachEnabled = options.coachEnabled;
         if (!this.coachEnabled) {
-          if (this.session.activeKind === 'coach' || this.session.activeKind === 'coachAfter') this.session.stopSearch();
+          if (this.session.activeKind === 'coach' || this.session.activeKind === 'coachAfter')
+            this.session.stopSearch();
           this.clearCoach();
         }
       }
@@ -696,7 +697,10 @@ export class EngineGame {
     if (this.coachEnabled && hint.lines.length > 0) {
       // The hint's first line is as good a look at the position as the coach's own.
       const first = hint.lines[0];
-      this.session.primeCoach({ depth: FULL_DEPTH, scoreCp: first.scoreCp, mate: first.mate, pv: first.uci }, first.uci);
+      this.session.primeCoach(
+        { depth: FULL_DEPTH, scoreCp: first.scoreCp, mate: first.mate, pv: first.uci },
+        first.uci,
+      );
     }
     this.changed();
   }

@@ -41,7 +41,11 @@ function makeSession(overrides: Partial<EngineSessionHooks> = {}) {
 test('each search kind sends its MultiPV, position and go lines', () => {
   const cases: [Parameters<EngineSession['startSearch']>[0], number | null, string[]][] = [
     ['engine', null, ['setoption name MultiPV value 2', `position fen ${FEN} moves h2e2 h9g7`, 'go depth 10']],
-    ['hint', null, ['setoption name MultiPV value 2', `position fen ${FEN} moves h2e2 h9g7`, 'go depth 18 movetime 8000']],
+    [
+      'hint',
+      null,
+      ['setoption name MultiPV value 2', `position fen ${FEN} moves h2e2 h9g7`, 'go depth 18 movetime 8000'],
+    ],
     ['hint', 4, ['setoption name MultiPV value 4', `position fen ${FEN} moves h2e2 h9g7`, 'go depth 18 movetime 8000']],
     ['coach', null, ['setoption name MultiPV value 1', `position fen ${FEN} moves h2e2 h9g7`, 'go depth 12']],
     ['coachAfter', 3, ['setoption name MultiPV value 1', `position fen ${FEN} moves h2e2 h9g7`, 'go depth 12']],
@@ -75,10 +79,13 @@ test('handshake, readyok once, and the engine move from the first line', () => {
     'info string hello',
     'bestmove b0c2 ponder h9g7',
   );
-  assert.deepEqual([...t.session.pvTable.entries()], [
-    [2, { uci: 'b0c2', scoreCp: -40, mate: null }],
-    [1, { uci: 'h0g2', scoreCp: null, mate: 3 }],
-  ]);
+  assert.deepEqual(
+    [...t.session.pvTable.entries()],
+    [
+      [2, { uci: 'b0c2', scoreCp: -40, mate: null }],
+      [1, { uci: 'h0g2', scoreCp: null, mate: 3 }],
+    ],
+  );
   assert.deepEqual(t.calls, ['engine h0g2']);
 });
 
@@ -116,7 +123,7 @@ test('a hint during a coach search: one stop, the newest request runs after the 
   t.session.queueSearch({ kind: 'engine' });
   assert.deepEqual(t.sent, ['stop']);
   assert.equal(t.session.pending?.kind, 'engine');
-  t.feed('info depth 3 multipv 1 score cp 5 pv a0a1');  // late coach output
+  t.feed('info depth 3 multipv 1 score cp 5 pv a0a1'); // late coach output
   t.feed('bestmove a0a1');
   assert.equal(t.session.activeKind, 'engine');
   assert.deepEqual(t.sent.slice(1), ['setoption name MultiPV value 2', `position fen ${FEN}`, 'go depth 10']);
@@ -135,7 +142,7 @@ test('answers of stopped searches never pass for the current one', () => {
   t.session.stopSearch();
   assert.equal(t.sent.filter((l) => l === 'stop').length, 1);
   t.session.startSearch('engine');
-  t.feed('bestmove b9c7');  // the stopped hint's answer
+  t.feed('bestmove b9c7'); // the stopped hint's answer
   assert.deepEqual(t.calls, ['cancel', 'cancel']);
   assert.equal(t.session.activeKind, 'engine');
   t.feed('bestmove h2e2');

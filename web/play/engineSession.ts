@@ -24,7 +24,6 @@ export { ILLEGAL_POSITION_KEY, HINT_MULTIPV, HINT_MAX_MOVETIME_MS, positionLine,
 export type EngineRequestKind = 'engine' | 'hint' | 'coach' | 'coachAfter';
 export type EngineStatus = 'idle' | 'starting' | 'ready' | 'thinking' | 'error';
 
-
 export interface SearchRequest {
   kind: EngineRequestKind;
   game?: SearchPosition;

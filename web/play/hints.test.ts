@@ -22,7 +22,10 @@ test('hints are ordered by line number, with the bestmove as fallback', () => {
     [1, pv('h2e2', 40)],
     [2, pv('b0c2', -20)],
   ]);
-  assert.deepEqual(orderHintPvs(table).map((p) => p.uci), ['h2e2', 'b0c2', 'c3c4']);
+  assert.deepEqual(
+    orderHintPvs(table).map((p) => p.uci),
+    ['h2e2', 'b0c2', 'c3c4'],
+  );
   assert.deepEqual(orderHintPvs(new Map(), 'h2e2'), [pv('h2e2', null)]);
   assert.deepEqual(orderHintPvs(new Map()), []);
   assert.equal(bestHintUci(table, 'zzzz'), 'h2e2');
@@ -42,6 +45,10 @@ test('selection window: near-best lines only, each move once', () => {
     [[], 90, []],
   ];
   for (const [input, window, expected] of cases) {
-    assert.deepEqual(selectHintPvs(input, window).map((p) => p.uci), expected, JSON.stringify(input));
+    assert.deepEqual(
+      selectHintPvs(input, window).map((p) => p.uci),
+      expected,
+      JSON.stringify(input),
+    );
   }
 });

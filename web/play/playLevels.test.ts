@@ -1,13 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import {
-  canonicalPlayDepth,
-  isValidPlayDepth,
-  levelForDepth,
-  tierForElo,
-  updateElo,
-  TIER_ELO,
-} from './playLevels';
+import { canonicalPlayDepth, isValidPlayDepth, levelForDepth, tierForElo, updateElo, TIER_ELO } from './playLevels';
 
 test('levels: exact depths, legacy depths and unknown depths', () => {
   const cases: [number, string | null, number][] = [

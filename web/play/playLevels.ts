@@ -41,9 +41,7 @@ function levelBySuffix(suffix: LevelSuffix): PlayLevel {
 export function levelForDepth(depth: number): PlayLevel | null {
   const exact = PLAY_LEVELS.find((l) => l.depth === depth);
   if (exact) return exact;
-  const legacy = Object.hasOwn(LEGACY_DEPTH_LEVELS, depth)
-    ? LEGACY_DEPTH_LEVELS[depth]
-    : undefined;
+  const legacy = Object.hasOwn(LEGACY_DEPTH_LEVELS, depth) ? LEGACY_DEPTH_LEVELS[depth] : undefined;
   return legacy ? levelBySuffix(legacy) : null;
 }
 

@@ -15,9 +15,18 @@ test('itemPlayHref', () => {
 test('playModeFromParams', () => {
   const fen = 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1';
   const cases: [Parameters<typeof playModeFromParams>[0], unknown][] = [
-    [{ fen, book: 'vkr', id: '3' }, { kind: 'fen', fen }],
-    [{ fen: '  ', book: 'vkr', id: '3' }, { kind: 'book', segment: 'vkr', id: 3 }],
-    [{ book: 'qtb-5-6', id: '100' }, { kind: 'book', segment: 'qtb-5-6', id: 100 }],
+    [
+      { fen, book: 'vkr', id: '3' },
+      { kind: 'fen', fen },
+    ],
+    [
+      { fen: '  ', book: 'vkr', id: '3' },
+      { kind: 'book', segment: 'vkr', id: 3 },
+    ],
+    [
+      { book: 'qtb-5-6', id: '100' },
+      { kind: 'book', segment: 'qtb-5-6', id: 100 },
+    ],
     [{ book: 'vkr', id: 'abc' }, { kind: 'free' }],
     [{ book: 'vkr', id: '' }, { kind: 'free' }],
     [{ book: 'vkr' }, { kind: 'free' }],

@@ -51,7 +51,13 @@ test('stored preference records of older forms', () => {
     depth: 10,
     coach: false,
   });
-  for (const bad of [null, 'x', { depth: '10', humanSide: 'red' }, { depth: 10 }, { depth: 10, engineSides: { red: 1, black: 0 } }]) {
+  for (const bad of [
+    null,
+    'x',
+    { depth: '10', humanSide: 'red' },
+    { depth: 10 },
+    { depth: 10, engineSides: { red: 1, black: 0 } },
+  ]) {
     assert.equal(migratePlayPreferences(bad, 7), null, JSON.stringify(bad));
   }
   assert.deepEqual(migratePlayPreferencesState({ preferences: { humanSide: 'red', depth: 45 } }, 3), {

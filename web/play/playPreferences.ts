@@ -36,7 +36,7 @@ const TABLE_O: DepthTable = { 5: 5, 10: 8, 15: 11, 20: 14 };
 const TABLE_D: DepthTable = { 5: 5, 8: 10, 11: 14, 14: 18 };
 
 function mapThrough(table: DepthTable, value: number): number {
-  return  Object.hasOwn(table, value) ? table[value] : value;
+  return Object.hasOwn(table, value) ? table[value] : value;
 }
 
 export function migratePlayDepth(depth: number, fromVersion: number): number {
@@ -72,7 +72,10 @@ export function migratePlayPreferences(stored: unknown, fromVersion: number): Pl
 }
 
 /** The store's migration: the persisted state is {preferences}. */
-export function migratePlayPreferencesState(persisted: unknown, fromVersion: number): { preferences: PlayPreferences | null } {
+export function migratePlayPreferencesState(
+  persisted: unknown,
+  fromVersion: number,
+): { preferences: PlayPreferences | null } {
   const preferences = isObject(persisted) ? persisted.preferences : undefined;
   return { preferences: migratePlayPreferences(preferences, fromVersion) };
 }

@@ -1,11 +1,7 @@
 // Persisted store "play-preferences": the last settings of play against the
 // engine; null until the player first confirms the setup screen.
 import { persistedStore, type RestoredFlag } from '../platform/storage/persistedStore';
-import {
-  PLAY_PREFERENCES_VERSION,
-  migratePlayPreferencesState,
-  type PlayPreferences,
-} from './playPreferences';
+import { PLAY_PREFERENCES_VERSION, migratePlayPreferencesState, type PlayPreferences } from './playPreferences';
 
 type State = RestoredFlag & {
   preferences: PlayPreferences | null;
@@ -23,6 +19,12 @@ export const usePlayPreferenceStore = persistedStore<State>(
     preferences: null,
     _hasHydrated: false,
     setPreferences: (preferences) =>
-      set({ preferences: { engineSides: { ...preferences.engineSides }, depth: preferences.depth, coach: preferences.coach } }),
+      set({
+        preferences: {
+          engineSides: { ...preferences.engineSides },
+          depth: preferences.depth,
+          coach: preferences.coach,
+        },
+      }),
   }),
 );

@@ -46,7 +46,11 @@ export function Card(props: { children: ReactNode; style?: StyleProp<ViewStyle>;
   return (
     <View
       testID={props.testID}
-      style={[styles.card, { backgroundColor: theme.backgroundElement, borderColor: theme.backgroundSelected }, props.style]}
+      style={[
+        styles.card,
+        { backgroundColor: theme.backgroundElement, borderColor: theme.backgroundSelected },
+        props.style,
+      ]}
     >
       {props.children}
     </View>

@@ -10,14 +10,27 @@ import { trackViewItem } from '../platform/analytics';
 import { formatItemTitle, formatItemUnit } from '../platform/locale';
 import type { Cuc } from '../xiangqi/cuc';
 import { isMissingFileError } from '../books/dataClientPort';
-import { adjacentItems, bookKeyFromPath, itemDisplayChapter, itemDisplayFallback, itemDisplayTitle, itemHref, itemUnit } from '../books/bookRegistry';
+import {
+  adjacentItems,
+  bookKeyFromPath,
+  itemDisplayChapter,
+  itemDisplayFallback,
+  itemDisplayTitle,
+  itemHref,
+  itemUnit,
+} from '../books/bookRegistry';
 import { CucViewer } from './CucViewer';
 import { useAsyncCuc } from './useAsyncCuc';
 import { useCatalogVisitStore } from './catalogVisitStore';
 import { readerItemSource } from './readerItemSource';
 
 function isOfflineError(e: unknown): boolean {
-  return typeof e === 'object' && e !== null && (e as { name?: unknown }).name === 'DataFetchError' && (e as { offline?: unknown }).offline === true;
+  return (
+    typeof e === 'object' &&
+    e !== null &&
+    (e as { name?: unknown }).name === 'DataFetchError' &&
+    (e as { offline?: unknown }).offline === true
+  );
 }
 
 export type SolveScreenProps = {
@@ -33,7 +46,13 @@ export type SolveScreenProps = {
  * The solve mode draws the item with the trainer its route hands in, so the
  * reader does not depend on the training area.
  */
-export function BookItemRoute({ mode, solveScreen }: { mode: 'study' | 'solve'; solveScreen?: (props: SolveScreenProps) => React.ReactNode }) {
+export function BookItemRoute({
+  mode,
+  solveScreen,
+}: {
+  mode: 'study' | 'solve';
+  solveScreen?: (props: SolveScreenProps) => React.ReactNode;
+}) {
   const { t } = useTranslation();
   const router = useRouter();
   const params = useLocalSearchParams<{ bookKey?: string; id?: string }>();
@@ -42,7 +61,10 @@ export function BookItemRoute({ mode, solveScreen }: { mode: 'study' | 'solve'; 
   const source = readerItemSource();
   const setLastVisit = useCatalogVisitStore((s) => s.setLastVisit);
 
-  const neighbours = useMemo(() => (bookKey && Number.isFinite(id) ? adjacentItems(bookKey, id) : { prevId: null, nextId: null }), [bookKey, id]);
+  const neighbours = useMemo(
+    () => (bookKey && Number.isFinite(id) ? adjacentItems(bookKey, id) : { prevId: null, nextId: null }),
+    [bookKey, id],
+  );
   useEffect(() => {
     if (!bookKey) return;
     // Only to fill the data client's memory, so paging is instant; failures are nobody's business here.
@@ -90,7 +112,9 @@ export function BookItemRoute({ mode, solveScreen }: { mode: 'study' | 'solve'; 
   if (state.kind === 'missing') {
     return (
       <Centered title={t('book.notFound')}>
-        <ThemedText testID="reader.missing">{t('book.notFoundItem', { unit: formatItemUnit(unit, t, true), id })}</ThemedText>
+        <ThemedText testID="reader.missing">
+          {t('book.notFoundItem', { unit: formatItemUnit(unit, t, true), id })}
+        </ThemedText>
       </Centered>
     );
   }
@@ -112,7 +136,8 @@ export function BookItemRoute({ mode, solveScreen }: { mode: 'study' | 'solve'; 
   const recordKey = `${bookKey}:${shownId}`;
   const onPrev = neighbours.prevId !== null ? () => goTo(neighbours.prevId!) : null;
   const onNext = neighbours.nextId !== null ? () => goTo(neighbours.nextId!) : null;
-  if (mode === 'solve' && solveScreen) return <>{solveScreen({ cuc: item, title, subtitle, recordKey, onPrev, onNext })}</>;
+  if (mode === 'solve' && solveScreen)
+    return <>{solveScreen({ cuc: item, title, subtitle, recordKey, onPrev, onNext })}</>;
   return (
     <CucViewer
       cuc={item}

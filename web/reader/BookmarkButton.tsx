@@ -26,7 +26,11 @@ export function BookmarkButton({ recordKey }: { recordKey?: string }) {
       }}
       style={({ pressed }) => ({ opacity: pressed ? 0.5 : 1 })}
     >
-      <Ionicons name={bookmarked ? 'bookmark' : 'bookmark-outline'} size={22} color={bookmarked ? accent.primary : theme.text} />
+      <Ionicons
+        name={bookmarked ? 'bookmark' : 'bookmark-outline'}
+        size={22}
+        color={bookmarked ? accent.primary : theme.text}
+      />
     </Pressable>
   );
 }

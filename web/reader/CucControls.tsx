@@ -8,7 +8,13 @@ import type { ChoiceArrow } from '../xiangqi/lineTree';
 
 type IconName = React.ComponentProps<typeof Ionicons>['name'];
 
-export function BranchPickChips({ choices, onPick }: { choices: readonly ChoiceArrow[]; onPick: (index: number) => void }) {
+export function BranchPickChips({
+  choices,
+  onPick,
+}: {
+  choices: readonly ChoiceArrow[];
+  onPick: (index: number) => void;
+}) {
   const { t } = useTranslation();
   return (
     <View style={styles.chips} testID={ASO.cucControl.nextChoice}>
@@ -43,7 +49,15 @@ export type ControlSpec = {
   testID: string;
 };
 
-export function CucControls({ controls, choices, onPick }: { controls: readonly ControlSpec[]; choices: readonly ChoiceArrow[]; onPick: (index: number) => void }) {
+export function CucControls({
+  controls,
+  choices,
+  onPick,
+}: {
+  controls: readonly ControlSpec[];
+  choices: readonly ChoiceArrow[];
+  onPick: (index: number) => void;
+}) {
   const theme = useTheme();
   const accent = usePlayAccent();
   return (
@@ -62,7 +76,10 @@ export function CucControls({ controls, choices, onPick }: { controls: readonly 
             testID={c.testID}
             style={({ pressed }) => [
               styles.button,
-              { borderColor: c.active ? accent.primary : theme.backgroundSelected, backgroundColor: c.active ? accent.primary : theme.backgroundElement },
+              {
+                borderColor: c.active ? accent.primary : theme.backgroundSelected,
+                backgroundColor: c.active ? accent.primary : theme.backgroundElement,
+              },
               { opacity: c.disabled ? 0.35 : pressed ? 0.7 : 1 },
             ]}
           >
@@ -79,6 +96,13 @@ const styles = StyleSheet.create({
   row: { flexDirection: 'row', flexWrap: 'wrap', justifyContent: 'center', gap: Spacing.one },
   button: { width: 44, height: 40, borderRadius: 10, borderWidth: 1, alignItems: 'center', justifyContent: 'center' },
   chips: { flexDirection: 'row', gap: Spacing.one, justifyContent: 'center' },
-  chip: { minWidth: 30, height: 30, borderRadius: 15, alignItems: 'center', justifyContent: 'center', paddingHorizontal: 6 },
+  chip: {
+    minWidth: 30,
+    height: 30,
+    borderRadius: 15,
+    alignItems: 'center',
+    justifyContent: 'center',
+    paddingHorizontal: 6,
+  },
   chipText: { color: '#fff', fontWeight: '700' },
 });

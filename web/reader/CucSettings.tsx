@@ -29,7 +29,19 @@ export function CucSettingsButton({ onPress }: { onPress: () => void }) {
   );
 }
 
-function SwitchRow({ title, hint, value, onChange, testID }: { title: string; hint: string; value: boolean; onChange: (v: boolean) => void; testID?: string }) {
+function SwitchRow({
+  title,
+  hint,
+  value,
+  onChange,
+  testID,
+}: {
+  title: string;
+  hint: string;
+  value: boolean;
+  onChange: (v: boolean) => void;
+  testID?: string;
+}) {
   return (
     <View style={styles.switchRow}>
       <Pressable
@@ -45,12 +57,25 @@ function SwitchRow({ title, hint, value, onChange, testID }: { title: string; hi
           {hint}
         </ThemedText>
       </Pressable>
-      <Switch value={value} onValueChange={onChange} trackColor={{ true: ON_COLOR, false: '#8884' }} thumbColor="#fff" />
+      <Switch
+        value={value}
+        onValueChange={onChange}
+        trackColor={{ true: ON_COLOR, false: '#8884' }}
+        thumbColor="#fff"
+      />
     </View>
   );
 }
 
-export function CucSettingsModal({ visible, onClose, showCommentAudio }: { visible: boolean; onClose: () => void; showCommentAudio: boolean }) {
+export function CucSettingsModal({
+  visible,
+  onClose,
+  showCommentAudio,
+}: {
+  visible: boolean;
+  onClose: () => void;
+  showCommentAudio: boolean;
+}) {
   const { t } = useTranslation();
   const theme = useTheme();
   const { height } = useWindowDimensions();
@@ -67,15 +92,41 @@ export function CucSettingsModal({ visible, onClose, showCommentAudio }: { visib
   return (
     <Modal transparent animationType="fade" visible={visible} onRequestClose={onClose}>
       <View style={styles.root}>
-        <Pressable style={[StyleSheet.absoluteFill, styles.backdrop]} accessibilityRole="button" accessibilityLabel={t('cuc.settingsClose')} onPress={onClose} />
-        <View style={[styles.sheet, { backgroundColor: theme.background, maxWidth: Math.min(360, MaxContentWidth), maxHeight: Math.max(280, height - 2 * Spacing.four) }]}>
+        <Pressable
+          style={[StyleSheet.absoluteFill, styles.backdrop]}
+          accessibilityRole="button"
+          accessibilityLabel={t('cuc.settingsClose')}
+          onPress={onClose}
+        />
+        <View
+          style={[
+            styles.sheet,
+            {
+              backgroundColor: theme.background,
+              maxWidth: Math.min(360, MaxContentWidth),
+              maxHeight: Math.max(280, height - 2 * Spacing.four),
+            },
+          ]}
+        >
           <ScrollView contentContainerStyle={styles.content}>
             <ThemedText type="subtitle">{t('cuc.settings')}</ThemedText>
-            <SwitchRow title={t('cuc.showComments')} hint={t('cuc.showCommentsHint')} value={s.showComments} onChange={setShow} testID={ASO.cucControl.showComments} />
+            <SwitchRow
+              title={t('cuc.showComments')}
+              hint={t('cuc.showCommentsHint')}
+              value={s.showComments}
+              onChange={setShow}
+              testID={ASO.cucControl.showComments}
+            />
             {showCommentAudio ? (
               <>
                 <View style={[styles.divider, { backgroundColor: theme.backgroundSelected }]} />
-                <SwitchRow title={t('cuc.playCommentAudio')} hint={t('cuc.playCommentAudioHint')} value={s.playCommentAudio} onChange={setAudio} testID={ASO.cucControl.playCommentAudio} />
+                <SwitchRow
+                  title={t('cuc.playCommentAudio')}
+                  hint={t('cuc.playCommentAudioHint')}
+                  value={s.playCommentAudio}
+                  onChange={setAudio}
+                  testID={ASO.cucControl.playCommentAudio}
+                />
                 {s.playCommentAudio ? (
                   <View style={styles.rateBlock} testID={ASO.cucControl.commentAudioRate}>
                     <ThemedText type="smallBold">{t('cuc.commentAudioRate')}</ThemedText>
@@ -96,7 +147,13 @@ export function CucSettingsModal({ visible, onClose, showCommentAudio }: { visib
                               s.setCommentAudioRate(rate);
                               setLiveCommentTtsRate(rate);
                             }}
-                            style={[styles.chip, { borderColor: selected ? ON_COLOR : theme.backgroundSelected, backgroundColor: selected ? ON_COLOR : 'transparent' }]}
+                            style={[
+                              styles.chip,
+                              {
+                                borderColor: selected ? ON_COLOR : theme.backgroundSelected,
+                                backgroundColor: selected ? ON_COLOR : 'transparent',
+                              },
+                            ]}
                           >
                             <ThemedText type="smallBold" style={selected ? { color: '#fff' } : null}>
                               {formatCommentTtsRate(rate)}

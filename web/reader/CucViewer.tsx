@@ -63,7 +63,17 @@ const HEADER_FALLBACK = 56;
 /** Tab memory lives while the page runs, per record key. */
 const tabMemory = new Map<string, number>();
 
-export function CucViewer({ cuc, bookKey, title, subtitle, recordKey, onSolve, onPrev, onNext, showStudyControls = true }: CucViewerProps) {
+export function CucViewer({
+  cuc,
+  bookKey,
+  title,
+  subtitle,
+  recordKey,
+  onSolve,
+  onPrev,
+  onNext,
+  showStudyControls = true,
+}: CucViewerProps) {
   const { t } = useTranslation();
   const theme = useTheme();
   const accent = usePlayAccent();
@@ -125,7 +135,10 @@ export function CucViewer({ cuc, bookKey, title, subtitle, recordKey, onSolve, o
   });
 
   // ---- auto-play
-  const choiceKeys = useMemo(() => v.branchChoices.map((c) => bookAutoPlayChoiceKey(v.stack, c)), [v.branchChoices, v.stack]);
+  const choiceKeys = useMemo(
+    () => v.branchChoices.map((c) => bookAutoPlayChoiceKey(v.stack, c)),
+    [v.branchChoices, v.stack],
+  );
   const latest = useRef(v);
   latest.current = v;
   const auto = useBookAutoPlay(
@@ -186,15 +199,12 @@ export function CucViewer({ cuc, bookKey, title, subtitle, recordKey, onSolve, o
     },
     [],
   );
-  const pickIndex = useCallback(
-    (i: number) => {
-      const choice = latest.current.branchChoices[i];
-      if (!choice) return;
-      setRunning(false);
-      latest.current.pickChoice(choice);
-    },
-    [],
-  );
+  const pickIndex = useCallback((i: number) => {
+    const choice = latest.current.branchChoices[i];
+    if (!choice) return;
+    setRunning(false);
+    latest.current.pickChoice(choice);
+  }, []);
   const toggleAutoPlay = () => {
     if (running) return setRunning(false);
     // Switched on at the end of a line, the line plays again from its start.
@@ -256,7 +266,9 @@ export function CucViewer({ cuc, bookKey, title, subtitle, recordKey, onSolve, o
             move: c.move,
             color: c.color,
             label: formatChoiceArrowLabel(t, c.label, c.kind),
-            studied: recordKey ? branchProgressKey(recordKey, v.cuocIdx, choiceTargetFrames(v.stack, c)) in studied : false,
+            studied: recordKey
+              ? branchProgressKey(recordKey, v.cuocIdx, choiceTargetFrames(v.stack, c)) in studied
+              : false,
           }))
         : [],
     [v.showBranchPicker, v.branchChoices, v.stack, v.cuocIdx, recordKey, studied, t],
@@ -309,12 +321,31 @@ export function CucViewer({ cuc, bookKey, title, subtitle, recordKey, onSolve, o
   );
 
   const controls: ControlSpec[] = [
-    { key: 'play', icon: 'game-controller-outline', label: t('cuc.controls.playEngine'), onPress: playFromHere, testID: ASO.cucControl.playEngine },
+    {
+      key: 'play',
+      icon: 'game-controller-outline',
+      label: t('cuc.controls.playEngine'),
+      onPress: playFromHere,
+      testID: ASO.cucControl.playEngine,
+    },
   ];
   if (showStudyControls && onSolve) {
-    controls.push({ key: 'solve', icon: 'school-outline', label: t('cuc.controls.solveTrainer'), onPress: user(onSolve), testID: ASO.cucControl.solveTrainer });
+    controls.push({
+      key: 'solve',
+      icon: 'school-outline',
+      label: t('cuc.controls.solveTrainer'),
+      onPress: user(onSolve),
+      testID: ASO.cucControl.solveTrainer,
+    });
   }
-  controls.push({ key: 'prev', icon: 'chevron-back', label: t('cuc.controls.prevMove'), onPress: user(() => v.stepBack()), disabled: !v.canStepBack, testID: ASO.cucControl.prev });
+  controls.push({
+    key: 'prev',
+    icon: 'chevron-back',
+    label: t('cuc.controls.prevMove'),
+    onPress: user(() => v.stepBack()),
+    disabled: !v.canStepBack,
+    testID: ASO.cucControl.prev,
+  });
   if (autoPlayAvailable) {
     controls.push({
       key: 'auto',
@@ -345,7 +376,13 @@ export function CucViewer({ cuc, bookKey, title, subtitle, recordKey, onSolve, o
       testID: ASO.cucControl.resetBranch,
     });
   }
-  controls.push({ key: 'flip', icon: 'swap-vertical', label: t('cuc.controls.flipBoard'), onPress: () => v.setFlipped(), testID: ASO.cucControl.flip });
+  controls.push({
+    key: 'flip',
+    icon: 'swap-vertical',
+    label: t('cuc.controls.flipBoard'),
+    onPress: () => v.setFlipped(),
+    testID: ASO.cucControl.flip,
+  });
 
   const [settingsOpen, setSettingsOpen] = useState(false);
   const header = (
@@ -391,7 +428,9 @@ export function CucViewer({ cuc, bookKey, title, subtitle, recordKey, onSolve, o
       <MoveList cuc={item} cuocIdx={v.cuocIdx} currentStack={v.stack} onJump={onJump} recordKey={recordKey} />
     </ScrollView>
   );
-  const controlBar = <CucControls controls={controls} choices={v.showBranchPicker ? v.branchChoices : []} onPick={pickIndex} />;
+  const controlBar = (
+    <CucControls controls={controls} choices={v.showBranchPicker ? v.branchChoices : []} onPick={pickIndex} />
+  );
   const pagerBar = <ItemPagerBar onPrev={pager.onPrev} onNext={pager.onNext} busy={pager.busy} flush={wide} />;
   const commentCard = showComments && (wide || tab === 0) ? <FloatingMoveComment text={shownText} /> : null;
   const status = (
@@ -411,7 +450,9 @@ export function CucViewer({ cuc, bookKey, title, subtitle, recordKey, onSolve, o
             <View style={styles.boardColumn} onLayout={onSlot}>
               {board}
             </View>
-            <View style={[styles.side, { borderColor: theme.backgroundSelected, backgroundColor: theme.backgroundElement }]}>
+            <View
+              style={[styles.side, { borderColor: theme.backgroundSelected, backgroundColor: theme.backgroundElement }]}
+            >
               <ThemedText type="smallBold" style={styles.sideHeading}>
                 {t('cuc.variants')}
               </ThemedText>
@@ -435,7 +476,12 @@ export function CucViewer({ cuc, bookKey, title, subtitle, recordKey, onSolve, o
               }}
               onIndexChange={setTab}
               renderTabBar={(p) => (
-                <TabBar {...p} activeColor={accent.primary} inactiveColor={theme.textSecondary} style={{ height: TAB_BAR_HEIGHT }} />
+                <TabBar
+                  {...p}
+                  activeColor={accent.primary}
+                  inactiveColor={theme.textSecondary}
+                  style={{ height: TAB_BAR_HEIGHT }}
+                />
               )}
               renderScene={({ route }) =>
                 route.key === 'board' ? (
@@ -459,7 +505,11 @@ export function CucViewer({ cuc, bookKey, title, subtitle, recordKey, onSolve, o
         )}
         {commentCard}
       </ItemSwitchBody>
-      <CucSettingsModal visible={settingsOpen} onClose={() => setSettingsOpen(false)} showCommentAudio={!!bookKey && supportsCommentTts(bookKey)} />
+      <CucSettingsModal
+        visible={settingsOpen}
+        onClose={() => setSettingsOpen(false)}
+        showCommentAudio={!!bookKey && supportsCommentTts(bookKey)}
+      />
     </View>
   );
 }
@@ -473,7 +523,12 @@ const styles = StyleSheet.create({
   sideHeading: { paddingHorizontal: Spacing.two, paddingTop: Spacing.two },
   sideBottom: { padding: Spacing.two, gap: Spacing.one },
   treeContent: { paddingBottom: Spacing.two },
-  narrowBoard: { flex: 1, alignItems: 'center', paddingHorizontal: NARROW_BOARD_INSET.horizontal, paddingTop: NARROW_BOARD_INSET.top },
+  narrowBoard: {
+    flex: 1,
+    alignItems: 'center',
+    paddingHorizontal: NARROW_BOARD_INSET.horizontal,
+    paddingTop: NARROW_BOARD_INSET.top,
+  },
   bottomBar: { borderTopWidth: 1, paddingTop: Spacing.one, gap: Spacing.one },
   status: { alignItems: 'center', paddingHorizontal: Spacing.two },
 });

@@ -30,7 +30,11 @@ export function FloatingCommentText({ text, color, maxHeight }: { text: string; 
     <ScrollView style={{ maxHeight }}>
       <ThemedText
         testID="reader.comment.text"
-        style={[styles.text, { color, fontSize: ms(15), lineHeight: ms(24) }, { wordBreak: 'break-word', whiteSpace: 'pre-wrap' } as object]}
+        style={[
+          styles.text,
+          { color, fontSize: ms(15), lineHeight: ms(24) },
+          { wordBreak: 'break-word', whiteSpace: 'pre-wrap' } as object,
+        ]}
       >
         {text}
       </ThemedText>
@@ -102,8 +106,10 @@ export function FloatingMoveComment({ text }: { text: string | null }) {
   const measured = !!layer && !!card && layer.width > 0 && layer.height > 0 && card.width > 0 && card.height > 0;
   const visible = measured && closedText !== text;
   const at = held ?? placed;
-  const onLayer = (e: LayoutChangeEvent) => setLayer({ width: e.nativeEvent.layout.width, height: e.nativeEvent.layout.height });
-  const onCard = (e: LayoutChangeEvent) => setCard({ width: e.nativeEvent.layout.width, height: e.nativeEvent.layout.height });
+  const onLayer = (e: LayoutChangeEvent) =>
+    setLayer({ width: e.nativeEvent.layout.width, height: e.nativeEvent.layout.height });
+  const onCard = (e: LayoutChangeEvent) =>
+    setCard({ width: e.nativeEvent.layout.width, height: e.nativeEvent.layout.height });
   return (
     <View style={[StyleSheet.absoluteFill, styles.layer]} pointerEvents="box-none" onLayout={onLayer}>
       <View
@@ -134,11 +140,20 @@ export function FloatingMoveComment({ text }: { text: string | null }) {
             <Ionicons name="move-outline" size={16} color={theme.textSecondary} />
             <View style={[styles.bar, { backgroundColor: colors.border }]} />
           </View>
-          <Pressable accessibilityRole="button" accessibilityLabel={t('board.closeComment')} hitSlop={8} onPress={() => setClosedText(text)}>
+          <Pressable
+            accessibilityRole="button"
+            accessibilityLabel={t('board.closeComment')}
+            hitSlop={8}
+            onPress={() => setClosedText(text)}
+          >
             <Ionicons name="close" size={18} color={theme.textSecondary} />
           </Pressable>
         </View>
-        <FloatingCommentText text={text} color={theme.text} maxHeight={layer ? layer.height * 0.4 : UNMEASURED_TEXT_HEIGHT} />
+        <FloatingCommentText
+          text={text}
+          color={theme.text}
+          maxHeight={layer ? layer.height * 0.4 : UNMEASURED_TEXT_HEIGHT}
+        />
       </View>
     </View>
   );

@@ -21,7 +21,11 @@ function selectionHaptic(): void {
   }
 }
 
-export function useItemPagerSwitch(itemId: number | string, onPrev?: (() => void) | null, onNext?: (() => void) | null) {
+export function useItemPagerSwitch(
+  itemId: number | string,
+  onPrev?: (() => void) | null,
+  onNext?: (() => void) | null,
+) {
   const [busy, setBusy] = useState<PagerBusy>(null);
   useEffect(() => {
     // A revalidating item keeps the old one on screen, so the flag clears only once the new id is shown.
@@ -41,7 +45,17 @@ export function useItemPagerSwitch(itemId: number | string, onPrev?: (() => void
   };
 }
 
-export function ItemPagerBar({ onPrev, onNext, busy, flush }: { onPrev?: (() => void) | null; onNext?: (() => void) | null; busy: PagerBusy; flush?: boolean }) {
+export function ItemPagerBar({
+  onPrev,
+  onNext,
+  busy,
+  flush,
+}: {
+  onPrev?: (() => void) | null;
+  onNext?: (() => void) | null;
+  busy: PagerBusy;
+  flush?: boolean;
+}) {
   const { t } = useTranslation();
   const theme = useTheme();
   if (!onPrev && !onNext) return null;
@@ -63,7 +77,10 @@ export function ItemPagerBar({ onPrev, onNext, busy, flush }: { onPrev?: (() => 
         disabled={disabled}
         onPress={handler ?? undefined}
         testID={`reader.pager.${dir}`}
-        style={({ pressed }) => [styles.pagerButton, { borderColor: theme.backgroundSelected, opacity: !handler ? 0.3 : pressed ? 0.6 : 1 }]}
+        style={({ pressed }) => [
+          styles.pagerButton,
+          { borderColor: theme.backgroundSelected, opacity: !handler ? 0.3 : pressed ? 0.6 : 1 },
+        ]}
       >
         {dir === 'prev' ? icon : null}
         <ThemedText type="smallBold">{label}</ThemedText>
@@ -72,14 +89,27 @@ export function ItemPagerBar({ onPrev, onNext, busy, flush }: { onPrev?: (() => 
     );
   };
   return (
-    <View style={[styles.pager, flush ? null : { paddingHorizontal: Spacing.two, borderTopWidth: 1, borderColor: theme.backgroundSelected }]}>
+    <View
+      style={[
+        styles.pager,
+        flush ? null : { paddingHorizontal: Spacing.two, borderTopWidth: 1, borderColor: theme.backgroundSelected },
+      ]}
+    >
       {button('prev', onPrev)}
       {button('next', onNext)}
     </View>
   );
 }
 
-export function ItemSwitchBody({ itemId, busy, children }: { itemId: number | string; busy: PagerBusy; children: ReactNode }) {
+export function ItemSwitchBody({
+  itemId,
+  busy,
+  children,
+}: {
+  itemId: number | string;
+  busy: PagerBusy;
+  children: ReactNode;
+}) {
   const { t } = useTranslation();
   const theme = useTheme();
   return (
@@ -87,7 +117,11 @@ export function ItemSwitchBody({ itemId, busy, children }: { itemId: number | st
       {children}
       {busy ? (
         <View style={[StyleSheet.absoluteFill, styles.cover]} pointerEvents="auto">
-          <View accessibilityRole="progressbar" accessibilityLabel={t('common.loading')} style={[styles.chip, { backgroundColor: theme.backgroundElement }]}>
+          <View
+            accessibilityRole="progressbar"
+            accessibilityLabel={t('common.loading')}
+            style={[styles.chip, { backgroundColor: theme.backgroundElement }]}
+          >
             <ActivityIndicator size="small" color={theme.text} />
           </View>
         </View>

@@ -10,7 +10,16 @@ import { cucRound, type Cuc } from '../xiangqi/cuc';
 import { ARROW_COLORS, formatVariantLabel, localizeMethodLabel, type StackFrame } from '../xiangqi/lineTree';
 import { branchProgressKey } from './studyKeys';
 import { useStudyProgressStore } from './studyProgressStore';
-import { buildVariantTree, flattenVariantTree, framesEqual, itemKey, methodHasVariants, stackStartsWith, type VariantTreeNode, type VariantTreeRow } from './variantTree';
+import {
+  buildVariantTree,
+  flattenVariantTree,
+  framesEqual,
+  itemKey,
+  methodHasVariants,
+  stackStartsWith,
+  type VariantTreeNode,
+  type VariantTreeRow,
+} from './variantTree';
 
 const SELECTED = '#2563eb';
 const RESTUDY = '#1e8f4a';
@@ -38,7 +47,13 @@ export const MoveList = memo(function MoveList({ cuc, cuocIdx, currentStack, onJ
     const mainline = round?.mainline;
     const methods = round?.methods ?? [];
     const label = (l: string) => formatVariantLabel(t, l);
-    const mainRoot: VariantTreeNode = { frames: [{ type: 'main' }], halfStep: 1, label: t('cuc.mainline'), firstMove: null, children: [] };
+    const mainRoot: VariantTreeNode = {
+      frames: [{ type: 'main' }],
+      halfStep: 1,
+      label: t('cuc.mainline'),
+      firstMove: null,
+      children: [],
+    };
     return {
       mainRows: mainline ? flattenVariantTree(buildVariantTree(cuc, cuocIdx, mainRoot, label)) : [],
       methodRows: methods.filter(methodHasVariants).map((m) =>
@@ -46,7 +61,13 @@ export const MoveList = memo(function MoveList({ cuc, cuocIdx, currentStack, onJ
           buildVariantTree(
             cuc,
             cuocIdx,
-            { frames: [{ type: 'method', methodId: m.id }], halfStep: 1, label: localizeMethodLabel(t, m.label), firstMove: { text: m.firstMove, side: 'red' }, children: [] },
+            {
+              frames: [{ type: 'method', methodId: m.id }],
+              halfStep: 1,
+              label: localizeMethodLabel(t, m.label),
+              firstMove: { text: m.firstMove, side: 'red' },
+              children: [],
+            },
             label,
           ),
         ),
@@ -62,7 +83,11 @@ export const MoveList = memo(function MoveList({ cuc, cuocIdx, currentStack, onJ
     const key = recordKey ? branchProgressKey(recordKey, cuocIdx, node.frames) : null;
     const isStudied = !!key && key in studied;
     const title = root || !node.firstMove ? node.label : format(node.firstMove.text);
-    const badge = parentSelected ? ARROW_COLORS[index % ARROW_COLORS.length] : selected || inPath ? SELECTED : theme.backgroundSelected;
+    const badge = parentSelected
+      ? ARROW_COLORS[index % ARROW_COLORS.length]
+      : selected || inPath
+        ? SELECTED
+        : theme.backgroundSelected;
     const isMainRoot = root && node.frames[0].type === 'main';
     return (
       <Pressable
@@ -93,7 +118,11 @@ export const MoveList = memo(function MoveList({ cuc, cuocIdx, currentStack, onJ
           {title}
         </ThemedText>
         {isStudied ? (
-          <ThemedText accessibilityLabel={t('cuc.branchStudied')} style={{ color: RESTUDY }} testID="reader.tree.studied">
+          <ThemedText
+            accessibilityLabel={t('cuc.branchStudied')}
+            style={{ color: RESTUDY }}
+            testID="reader.tree.studied"
+          >
             ✓
           </ThemedText>
         ) : null}
@@ -136,8 +165,22 @@ const styles = StyleSheet.create({
   list: { paddingVertical: Spacing.one },
   hint: { paddingHorizontal: Spacing.two, paddingBottom: Spacing.one },
   section: { paddingHorizontal: Spacing.two, paddingTop: Spacing.two },
-  row: { flexDirection: 'row', alignItems: 'center', gap: Spacing.one, paddingVertical: Spacing.one, paddingRight: Spacing.two, borderRadius: 6 },
-  badge: { minWidth: 20, height: 20, borderRadius: 10, alignItems: 'center', justifyContent: 'center', paddingHorizontal: 4 },
+  row: {
+    flexDirection: 'row',
+    alignItems: 'center',
+    gap: Spacing.one,
+    paddingVertical: Spacing.one,
+    paddingRight: Spacing.two,
+    borderRadius: 6,
+  },
+  badge: {
+    minWidth: 20,
+    height: 20,
+    borderRadius: 10,
+    alignItems: 'center',
+    justifyContent: 'center',
+    paddingHorizontal: 4,
+  },
   badgeText: { color: '#fff', fontSize: 12, lineHeight: 16, fontWeight: '700' },
   title: { flexShrink: 1, fontSize: 14 },
 });

@@ -1,7 +1,15 @@
 // A plain tab view: a bar of labelled tabs above the active tab's scene. Tabs
 // switch by their labels only; there is no swiping.
 import { useState, type ReactNode } from 'react';
-import { Pressable, ScrollView, StyleSheet, View, type LayoutChangeEvent, type StyleProp, type ViewStyle } from 'react-native';
+import {
+  Pressable,
+  ScrollView,
+  StyleSheet,
+  View,
+  type LayoutChangeEvent,
+  type StyleProp,
+  type ViewStyle,
+} from 'react-native';
 import { ThemedText } from '../platform/themeKit';
 
 export type TabRoute = { key: string; title: string; testID?: string };
@@ -21,7 +29,17 @@ export type TabBarProps = {
   options?: Record<string, TabOptions>;
 };
 
-export function TabBar({ navigationState, jumpTo, scrollEnabled, activeColor = '#007aff', inactiveColor = '#8e8e93', indicatorStyle, style, tabStyle, options }: TabBarProps) {
+export function TabBar({
+  navigationState,
+  jumpTo,
+  scrollEnabled,
+  activeColor = '#007aff',
+  inactiveColor = '#8e8e93',
+  indicatorStyle,
+  style,
+  tabStyle,
+  options,
+}: TabBarProps) {
   const tabs = navigationState.routes.map((route, i) => {
     const active = i === navigationState.index;
     const label = options?.[route.key]?.labelText ?? route.title ?? route.key;
@@ -34,7 +52,10 @@ export function TabBar({ navigationState, jumpTo, scrollEnabled, activeColor = '
         testID={route.testID}
         style={[styles.tab, tabStyle]}
       >
-        <ThemedText type="small" style={{ color: active ? activeColor : inactiveColor, fontWeight: active ? '600' : '400' }}>
+        <ThemedText
+          type="small"
+          style={{ color: active ? activeColor : inactiveColor, fontWeight: active ? '600' : '400' }}
+        >
           {label}
         </ThemedText>
         {active ? <View style={[styles.indicator, { backgroundColor: activeColor }, indicatorStyle]} /> : null}
@@ -56,7 +77,12 @@ export type TabViewProps = {
   navigationState: NavigationState;
   onIndexChange: (index: number) => void;
   renderScene: (props: { route: TabRoute; layout: TabLayout }) => ReactNode;
-  renderTabBar?: (props: { navigationState: NavigationState; jumpTo: (key: string) => void; layout: TabLayout; options: Record<string, TabOptions> }) => ReactNode;
+  renderTabBar?: (props: {
+    navigationState: NavigationState;
+    jumpTo: (key: string) => void;
+    layout: TabLayout;
+    options: Record<string, TabOptions>;
+  }) => ReactNode;
   initialLayout?: Partial<TabLayout>;
   lazy?: boolean;
   style?: StyleProp<ViewStyle>;
@@ -64,8 +90,20 @@ export type TabViewProps = {
   options?: Record<string, TabOptions>;
 };
 
-export function TabView({ navigationState, onIndexChange, renderScene, renderTabBar, initialLayout, style, commonOptions, options }: TabViewProps) {
-  const [layout, setLayout] = useState<TabLayout>({ width: initialLayout?.width ?? 0, height: initialLayout?.height ?? 0 });
+export function TabView({
+  navigationState,
+  onIndexChange,
+  renderScene,
+  renderTabBar,
+  initialLayout,
+  style,
+  commonOptions,
+  options,
+}: TabViewProps) {
+  const [layout, setLayout] = useState<TabLayout>({
+    width: initialLayout?.width ?? 0,
+    height: initialLayout?.height ?? 0,
+  });
   const jumpTo = (key: string) => {
     const index = navigationState.routes.findIndex((r) => r.key === key);
     if (index >= 0 && index !== navigationState.index) onIndexChange(index);
@@ -73,10 +111,15 @@ export function TabView({ navigationState, onIndexChange, renderScene, renderTab
   const merged: Record<string, TabOptions> = {};
   for (const r of navigationState.routes) merged[r.key] = { ...commonOptions, ...options?.[r.key] };
   const route = navigationState.routes[navigationState.index];
-  const onLayout = (e: LayoutChangeEvent) => setLayout({ width: e.nativeEvent.layout.width, height: e.nativeEvent.layout.height });
+  const onLayout = (e: LayoutChangeEvent) =>
+    setLayout({ width: e.nativeEvent.layout.width, height: e.nativeEvent.layout.height });
   return (
     <View style={[styles.fill, style]} onLayout={onLayout}>
-      {renderTabBar ? renderTabBar({ navigationState, jumpTo, layout, options: merged }) : <TabBar navigationState={navigationState} jumpTo={jumpTo} options={merged} />}
+      {renderTabBar ? (
+        renderTabBar({ navigationState, jumpTo, layout, options: merged })
+      ) : (
+        <TabBar navigationState={navigationState} jumpTo={jumpTo} options={merged} />
+      )}
       <View style={styles.fill}>{route ? renderScene({ route, layout }) : null}</View>
     </View>
   );

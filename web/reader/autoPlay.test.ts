@@ -19,7 +19,14 @@ import { plainItem, twoFootnotesItem, variantsItem } from './testkit/items';
 const MAIN: StackFrame = { type: 'main' };
 
 test('decisions: action, hold and known keys', () => {
-  const base = { step: 2, maxStep: 4, atBranchPicker: false, nextUnvisitedIndex: null as number | null, canReturnToFork: true, hasUnvisitedRemaining: true };
+  const base = {
+    step: 2,
+    maxStep: 4,
+    atBranchPicker: false,
+    nextUnvisitedIndex: null as number | null,
+    canReturnToFork: true,
+    hasUnvisitedRemaining: true,
+  };
   const cases: [Partial<typeof base>, string][] = [
     [{}, 'step'],
     [{ step: 4 }, 'return-fork'],
@@ -29,12 +36,20 @@ test('decisions: action, hold and known keys', () => {
     [{ atBranchPicker: true }, 'return-fork'],
     [{ atBranchPicker: true, hasUnvisitedRemaining: false }, 'end'],
   ];
-  for (const [change, want] of cases) assert.equal(bookAutoPlayPlayingAction({ ...base, ...change }), want, JSON.stringify(change));
-  assert.deepEqual([bookAutoPlayHoldMs(true, 0), bookAutoPlayHoldMs(false, 0), bookAutoPlayHoldMs(false, 3)], [400, 0, 1400]);
+  for (const [change, want] of cases)
+    assert.equal(bookAutoPlayPlayingAction({ ...base, ...change }), want, JSON.stringify(change));
+  assert.deepEqual(
+    [bookAutoPlayHoldMs(true, 0), bookAutoPlayHoldMs(false, 0), bookAutoPlayHoldMs(false, 3)],
+    [400, 0, 1400],
+  );
 
   const item = variantsItem();
   const deep: StackFrame[] = [MAIN, { type: 'footnote', footnoteId: 'v' }, { type: 'variant', label: '1' }];
-  assert.deepEqual(bookAutoPlayStackVisitKeys(deep), [framesKey(deep.slice(0, 1)), framesKey(deep.slice(0, 2)), framesKey(deep)]);
+  assert.deepEqual(bookAutoPlayStackVisitKeys(deep), [
+    framesKey(deep.slice(0, 1)),
+    framesKey(deep.slice(0, 2)),
+    framesKey(deep),
+  ]);
   // Started deep in a variant, the outer fork's branches are known from the start.
   const known = bookAutoPlayKnownKeysFromPosition(item, 0, deep, ['current']);
   assert.deepEqual(known, [
@@ -115,7 +130,10 @@ class Reader {
   go(target: { stack: StackFrame[]; step: number }, returning: boolean) {
     this.nav = { cuocIdx: 0, ...target };
     this.returning = returning;
-    const label = target.stack.slice(1).map((f) => (f.type === 'footnote' ? f.footnoteId : f.type === 'variant' ? f.label : f.type)).join('');
+    const label = target.stack
+      .slice(1)
+      .map((f) => (f.type === 'footnote' ? f.footnoteId : f.type === 'variant' ? f.label : f.type))
+      .join('');
     this.log.push(`${target.stack[0].type === 'method' ? 'm' : 'M'}${label}:${target.step}@${Date.now()}`);
     this.render();
   }
@@ -192,14 +210,24 @@ test('depth first through every branch, announcing and walking back to each fork
   const reader = new Reader(twoFootnotesItem(), null);
   await runAsync(reader, 30_000);
   assert.deepEqual(reader.log, [
-    'M:1@0', 'M:2@1400', 'M:3@2800', 'M:4@4200',
-    'Ma:1@5600', 'Ma:2@7000',
-    'Man:1@8400', 'Man:2@9800',
+    'M:1@0',
+    'M:2@1400',
+    'M:3@2800',
+    'M:4@4200',
+    'Ma:1@5600',
+    'Ma:2@7000',
+    'Man:1@8400',
+    'Man:2@9800',
     // announced at 11.2 s, a silent announcement waits 1.2 s, then one half-move back every 0.32 s
-    'Man:1@12720', 'Ma:2@13040',
+    'Man:1@12720',
+    'Ma:2@13040',
     // the fork of "n" is used up: back out to the main line's fork
-    'Ma:1@15960', 'M:4@16280',
-    'Mb:1@17680', 'Mb:2@19080', 'Mb:3@20480', 'Mb:4@21880',
+    'Ma:1@15960',
+    'M:4@16280',
+    'Mb:1@17680',
+    'Mb:2@19080',
+    'Mb:3@20480',
+    'Mb:4@21880',
     'off@25780',
   ]);
   assert.deepEqual(reader.states.slice(0, 5), ['playing', 'announcing', 'rewinding', 'playing', 'announcing']);
@@ -211,16 +239,38 @@ test('methods are visited after the footnotes of the main line’s last row', as
   const reader = new Reader(variantsItem(), null, true);
   await runAsync(reader, 80_000);
   assert.deepEqual(reader.log, [
-    'M:1@0', 'M:2@1400', 'M:3@2800', 'M:4@4200',
+    'M:1@0',
+    'M:2@1400',
+    'M:3@2800',
+    'M:4@4200',
     // the black-side footnote, then back (an announcement with audio needs no pause)
-    'Mk:1@5600', 'Mk:2@7000', 'Mk:1@8720', 'M:4@9040',
-    'Mv1:1@10440', 'Mv1:2@11840',
-    'Mv1x1:1@13240', 'Mv1x1:2@14640', 'Mv1x1:1@16360', 'Mv1:2@16680',
-    'Mv1x2:1@18080', 'Mv1x2:2@19480', 'Mv1x2:1@21200', 'Mv1:2@21520', 'Mv1:1@23240', 'M:4@23560',
-    'Mv2:1@24960', 'Mv2:2@26360', 'Mv2:1@28080', 'M:4@28400',
+    'Mk:1@5600',
+    'Mk:2@7000',
+    'Mk:1@8720',
+    'M:4@9040',
+    'Mv1:1@10440',
+    'Mv1:2@11840',
+    'Mv1x1:1@13240',
+    'Mv1x1:2@14640',
+    'Mv1x1:1@16360',
+    'Mv1:2@16680',
+    'Mv1x2:1@18080',
+    'Mv1x2:2@19480',
+    'Mv1x2:1@21200',
+    'Mv1:2@21520',
+    'Mv1:1@23240',
+    'M:4@23560',
+    'Mv2:1@24960',
+    'Mv2:2@26360',
+    'Mv2:1@28080',
+    'M:4@28400',
     // the methods come last; each returns to the end of the main line
-    'm:1@29800', 'm:2@31200', 'm:1@32920', 'M:4@33240',
-    'm:1@34640', 'm:2@36040',
+    'm:1@29800',
+    'm:2@31200',
+    'm:1@32920',
+    'M:4@33240',
+    'm:1@34640',
+    'm:2@36040',
     'off@39940',
   ]);
   assert.ok(stacksEqual(reader.nav.stack, [{ type: 'method', methodId: 2 }]));

@@ -126,7 +126,16 @@ export type AutoPlayCallbacks = {
 };
 
 function inputsKey(i: AutoPlayInputs): string {
-  return JSON.stringify([i.step, i.maxStep, i.stack, i.atBranchPicker, i.choiceKeys, i.ttsSettled, i.playedAudio, i.comment]);
+  return JSON.stringify([
+    i.step,
+    i.maxStep,
+    i.stack,
+    i.atBranchPicker,
+    i.choiceKeys,
+    i.ttsSettled,
+    i.playedAudio,
+    i.comment,
+  ]);
 }
 
 export class BookAutoPlayMachine {

@@ -12,7 +12,10 @@ export const useBookmarkStore = persistedStore<State>(
   {
     name: 'bookmarks',
     partialize: (s) => ({ bookmarks: s.bookmarks }),
-    merge: (persisted, current) => ({ ...current, bookmarks: numberMap((persisted as Partial<State> | undefined)?.bookmarks) }),
+    merge: (persisted, current) => ({
+      ...current,
+      bookmarks: numberMap((persisted as Partial<State> | undefined)?.bookmarks),
+    }),
   },
   (set) => ({
     _hasHydrated: false,

@@ -1,7 +1,15 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import type { MoveRow } from '../xiangqi/cuc';
-import { clamp, dragPosition, formatCommentTtsRate, isDragging, overlayCardWidth, overlayNorm, overlayPixels } from './commentCard';
+import {
+  clamp,
+  dragPosition,
+  formatCommentTtsRate,
+  isDragging,
+  overlayCardWidth,
+  overlayNorm,
+  overlayPixels,
+} from './commentCard';
 import { annotationAtHalfStep, originalFloatingCommentForStack } from './moveComments';
 import type { ResolvedBranch } from '../xiangqi/lineTree';
 
@@ -61,7 +69,8 @@ test('which annotation follows each half-move', () => {
     [3, 'black', null],
     [4, 'black', 'B2'],
   ];
-  for (const [step, side, want] of cases) assert.equal(annotationAtHalfStep(rows, step, side), want, `step ${step} ${side ?? ''}`);
+  for (const [step, side, want] of cases)
+    assert.equal(annotationAtHalfStep(rows, step, side), want, `step ${step} ${side ?? ''}`);
 });
 
 test('the narrated text is the source text of the field the translation shows', () => {

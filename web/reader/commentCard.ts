@@ -24,7 +24,13 @@ export function overlayCardWidth(pw: number): number {
   return Math.max(0, Math.min(pw - 32, 380));
 }
 
-export function overlayPixels(pos: OverlayPosition, pw: number, ph: number, cw: number, ch: number): { x: number; y: number } {
+export function overlayPixels(
+  pos: OverlayPosition,
+  pw: number,
+  ph: number,
+  cw: number,
+  ch: number,
+): { x: number; y: number } {
   return {
     x: clamp(pos.nx * pw, 0, Math.max(0, pw - cw)),
     y: clamp(pos.ny * ph, 0, Math.max(0, ph - ch)),
@@ -57,7 +63,9 @@ export function isDragging(dx: number, dy: number): boolean {
 }
 
 export function parseCommentTtsRate(value: unknown): CommentTtsRate {
-  return (COMMENT_TTS_RATES as readonly unknown[]).includes(value) ? (value as CommentTtsRate) : DEFAULT_COMMENT_TTS_RATE;
+  return (COMMENT_TTS_RATES as readonly unknown[]).includes(value)
+    ? (value as CommentTtsRate)
+    : DEFAULT_COMMENT_TTS_RATE;
 }
 
 export function formatCommentTtsRate(rate: number): string {

@@ -44,7 +44,11 @@ export function annotationAtHalfStep(rows: readonly MoveRow[], step: number, sid
   return annotationForHalf(rows[half.index], half.side);
 }
 
-export function floatingCommentForStack(line: ResolvedBranch | null, step: number, sideFilter?: Side | null): string | null {
+export function floatingCommentForStack(
+  line: ResolvedBranch | null,
+  step: number,
+  sideFilter?: Side | null,
+): string | null {
   return line ? annotationAtHalfStep(line.moves, step, sideFilter) : null;
 }
 
@@ -66,4 +70,3 @@ export function originalFloatingCommentForStack(
   const row = original.moves[half.index];
   return field && row ? text(row[field]) : null;
 }
-

@@ -33,7 +33,12 @@ function scripted(statuses: (number | 'offline')[]) {
   return { transport, urls, waits };
 }
 
-const noAudio = { setAudioMode: async () => {}, createPlayer: () => { throw new Error('unused'); } };
+const noAudio = {
+  setAudioMode: async () => {},
+  createPlayer: () => {
+    throw new Error('unused');
+  },
+};
 
 test('clip fetches retry temporary failures with the stated waits', async () => {
   const cases: [string, (number | 'offline')[], string, number[], number][] = [

@@ -253,7 +253,10 @@ export class Narrator {
   }
 
   /** Fetches clips one by one ahead of need; stops when told. */
-  async prefetch(paths: readonly { path: string; version?: string | number | null }[], isCancelled: () => boolean): Promise<void> {
+  async prefetch(
+    paths: readonly { path: string; version?: string | number | null }[],
+    isCancelled: () => boolean,
+  ): Promise<void> {
     for (const { path, version } of paths) {
       if (isCancelled()) return;
       await this.ensureCached(path, version);

@@ -8,7 +8,14 @@ import { getBookIndex } from '../books/bookRegistry';
 import { supportsCommentTts } from '../books/libraryCatalog';
 import { bookDataClient } from '../books/dataClientPort';
 import { useCommentOverlayStore } from './commentOverlayStore';
-import { Narrator, UI_TTS_VERSION, commentTtsHash, type AudioPlayerStatus, type NarrationAudio, type NarrationPlayer } from './narration';
+import {
+  Narrator,
+  UI_TTS_VERSION,
+  commentTtsHash,
+  type AudioPlayerStatus,
+  type NarrationAudio,
+  type NarrationPlayer,
+} from './narration';
 
 export { AUTO_PLAY_RETURN_TTS_TEXT } from './narration';
 
@@ -31,12 +38,29 @@ async function fetchClipBytes(url: string): Promise<Uint8Array> {
 
 const expoAudio: NarrationAudio = {
   setAudioMode: () =>
-    setAudioModeAsync({ playsInSilentMode: true, shouldPlayInBackground: false, interruptionMode: 'mixWithOthers', allowsRecording: false } as never),
+    setAudioModeAsync({
+      playsInSilentMode: true,
+      shouldPlayInBackground: false,
+      interruptionMode: 'mixWithOthers',
+      allowsRecording: false,
+    } as never),
   createPlayer: (address, updateIntervalMs): NarrationPlayer => {
     const player = createAudioPlayer({ uri: address }, { updateInterval: updateIntervalMs } as never);
     const status = (): AudioPlayerStatus => {
-      const p = player as unknown as { playing: boolean; currentTime: number; duration: number; playbackRate?: number; currentStatus?: { didJustFinish?: boolean } };
-      return { playing: !!p.playing, didJustFinish: !!p.currentStatus?.didJustFinish, currentTime: p.currentTime ?? 0, duration: p.duration ?? 0, playbackRate: p.playbackRate };
+      const p = player as unknown as {
+        playing: boolean;
+        currentTime: number;
+        duration: number;
+        playbackRate?: number;
+        currentStatus?: { didJustFinish?: boolean };
+      };
+      return {
+        playing: !!p.playing,
+        didJustFinish: !!p.currentStatus?.didJustFinish,
+        currentTime: p.currentTime ?? 0,
+        duration: p.duration ?? 0,
+        playbackRate: p.playbackRate,
+      };
     };
     return {
       play: () => player.play(),
@@ -47,8 +71,22 @@ const expoAudio: NarrationAudio = {
         return status();
       },
       onStatus: (listener) => {
-        player.addListener('playbackStatusUpdate', (s: { playing?: boolean; didJustFinish?: boolean; currentTime?: number; duration?: number; playbackRate?: number }) =>
-          listener({ playing: !!s.playing, didJustFinish: !!s.didJustFinish, currentTime: s.currentTime ?? 0, duration: s.duration ?? 0, playbackRate: s.playbackRate }),
+        player.addListener(
+          'playbackStatusUpdate',
+          (s: {
+            playing?: boolean;
+            didJustFinish?: boolean;
+            currentTime?: number;
+            duration?: number;
+            playbackRate?: number;
+          }) =>
+            listener({
+              playing: !!s.playing,
+              didJustFinish: !!s.didJustFinish,
+              currentTime: s.currentTime ?? 0,
+              duration: s.duration ?? 0,
+              playbackRate: s.playbackRate,
+            }),
         );
       },
     };
@@ -84,7 +122,12 @@ export function narrationApplies(bookKey: string | undefined, locale: string): b
   return !!bookKey && locale === 'vi' && supportsCommentTts(bookKey);
 }
 
-export async function playCommentTts(o: { bookKey?: string; locale: string; itemId: number; originalText: string | null }): Promise<boolean> {
+export async function playCommentTts(o: {
+  bookKey?: string;
+  locale: string;
+  itemId: number;
+  originalText: string | null;
+}): Promise<boolean> {
   const text = o.originalText?.trim();
   if (!text || !o.bookKey || !narrationApplies(o.bookKey, o.locale)) return false;
   let path: string;

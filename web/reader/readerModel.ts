@@ -123,13 +123,21 @@ export function playStateFromView(view: ReaderView): GameState {
   return view.state;
 }
 
-export function buildPlayParamsFromState(state: GameState, { title }: { title?: string } = {}): { fen: string; title?: string } {
+export function buildPlayParamsFromState(
+  state: GameState,
+  { title }: { title?: string } = {},
+): { fen: string; title?: string } {
   const params: { fen: string; title?: string } = { fen: boardToFen(state.board, nextSideToMove(state)) };
   if (title) params.title = title;
   return params;
 }
 
 /** Marks and drawn arrows belong to one position; this names it. */
-export function positionKey(itemId: number | string, cuocIdx: number, stack: readonly StackFrame[], step: number): string {
+export function positionKey(
+  itemId: number | string,
+  cuocIdx: number,
+  stack: readonly StackFrame[],
+  step: number,
+): string {
   return [itemId, cuocIdx, step, JSON.stringify(stack)].join(':');
 }

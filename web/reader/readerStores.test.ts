@@ -33,7 +33,10 @@ test('studied branches: first time kept; clearing a branch removes what lies und
   const unsubscribe = useStudyProgressStore.subscribe(() => writes++);
   useStudyProgressStore.getState().clearStudied(main);
   assert.equal(writes, 1);
-  assert.deepEqual(Object.keys(useStudyProgressStore.getState().studied), ['b:1@0/{"type":"method","methodId":1}', 'b:12@0/{"type":"main"}']);
+  assert.deepEqual(Object.keys(useStudyProgressStore.getState().studied), [
+    'b:1@0/{"type":"method","methodId":1}',
+    'b:12@0/{"type":"main"}',
+  ]);
   useStudyProgressStore.getState().clearStudied('b:9@0/{"type":"main"}');
   assert.equal(writes, 1, 'nothing matched, nothing written');
   unsubscribe();
@@ -51,10 +54,16 @@ test('restoring keeps well-formed entries and drops the rest one by one', () => 
     { 'b:1@0/{"type":"main"}': 5 },
   );
   assert.deepEqual(restoredStudied(null), {});
-  assert.deepEqual(restoredVisits({ lastByCatalog: { a: { itemBookKey: 'a', itemId: 3 }, b: { itemId: 'x' } }, recentVisit: { catalogKey: 'a' } }), {
-    lastByCatalog: { a: { itemBookKey: 'a', itemId: 3 } },
-    recentVisit: null,
-  });
+  assert.deepEqual(
+    restoredVisits({
+      lastByCatalog: { a: { itemBookKey: 'a', itemId: 3 }, b: { itemId: 'x' } },
+      recentVisit: { catalogKey: 'a' },
+    }),
+    {
+      lastByCatalog: { a: { itemBookKey: 'a', itemId: 3 } },
+      recentVisit: null,
+    },
+  );
 });
 
 test('last visits per catalogue and the most recent one', () => {
@@ -77,7 +86,10 @@ test('comment preferences restore field by field', () => {
       { position: { nx: 'x', ny: 1 }, showComments: 'no', playCommentAudio: 0, commentAudioRate: 1.75 },
       { position: { nx: 0.04, ny: 0.08 }, showComments: true, playCommentAudio: true, commentAudioRate: 1 },
     ],
-    [{ position: { nx: Infinity, ny: 0 } }, { position: { nx: 0.04, ny: 0.08 }, showComments: true, playCommentAudio: true, commentAudioRate: 1 }],
+    [
+      { position: { nx: Infinity, ny: 0 } },
+      { position: { nx: 0.04, ny: 0.08 }, showComments: true, playCommentAudio: true, commentAudioRate: 1 },
+    ],
   ];
   for (const [stored, want] of cases) assert.deepEqual(restoredCommentPrefs(stored), want);
 });

@@ -26,7 +26,10 @@ test('frames keys are the stored JSON form, members in order, joined by "/"', ()
   ];
   for (const [frames, want] of cases) {
     assert.equal(framesKey(frames), want);
-    assert.deepEqual(parseFramesKey(want), frames.map((f) => JSON.parse(JSON.stringify(f))));
+    assert.deepEqual(
+      parseFramesKey(want),
+      frames.map((f) => JSON.parse(JSON.stringify(f))),
+    );
   }
   assert.equal(
     branchProgressKey('vkr:12', 0, [MAIN, fn('b')]),
@@ -36,7 +39,16 @@ test('frames keys are the stored JSON form, members in order, joined by "/"', ()
 });
 
 test('stored frames keys that cannot be read back are refused, not thrown', () => {
-  for (const bad of ['', 'main', '{"type":"main"', '{"type":"main"}/', '{"type":"branch"}', '{"type":"footnote"}', '{"type":"main", "x":1}', '{ "type":"main"}']) {
+  for (const bad of [
+    '',
+    'main',
+    '{"type":"main"',
+    '{"type":"main"}/',
+    '{"type":"branch"}',
+    '{"type":"footnote"}',
+    '{"type":"main", "x":1}',
+    '{ "type":"main"}',
+  ]) {
     assert.equal(parseFramesKey(bad), null, bad);
   }
 });
@@ -56,10 +68,25 @@ test('a key is under a branch when equal to it or continuing it after "/"', () =
 test('the frames a choice leads to', () => {
   const choice = (kind: ChoiceArrow['kind'], rest: Partial<ChoiceArrow>) => ({ kind, label: '', ...rest });
   const cases: [string, StackFrame[], ReturnType<typeof choice>, StackFrame[]][] = [
-    ['method replaces the stack', [MAIN, fn('a')], choice('method', { methodId: 3, label: 'Cách 3' }), [{ type: 'method', methodId: 3 }]],
+    [
+      'method replaces the stack',
+      [MAIN, fn('a')],
+      choice('method', { methodId: 3, label: 'Cách 3' }),
+      [{ type: 'method', methodId: 3 }],
+    ],
     ['footnote is pushed', [MAIN], choice('footnote', { footnoteId: 'b', label: 'b' }), [MAIN, fn('b')]],
-    ['variant after its footnote', [MAIN, fn('a')], choice('variant', { footnoteId: 'a', label: '2' }), [MAIN, fn('a'), v('2')]],
-    ['variant replaces a sibling', [MAIN, fn('a'), v('1')], choice('variant', { footnoteId: 'a', label: '2' }), [MAIN, fn('a'), v('2')]],
+    [
+      'variant after its footnote',
+      [MAIN, fn('a')],
+      choice('variant', { footnoteId: 'a', label: '2' }),
+      [MAIN, fn('a'), v('2')],
+    ],
+    [
+      'variant replaces a sibling',
+      [MAIN, fn('a'), v('1')],
+      choice('variant', { footnoteId: 'a', label: '2' }),
+      [MAIN, fn('a'), v('2')],
+    ],
     ['variant of a new footnote', [MAIN], choice('variant', { footnoteId: 'a', label: '1' }), [MAIN, fn('a'), v('1')]],
   ];
   for (const [name, stack, c, want] of cases) assert.deepEqual(choiceTargetFrames(stack, c), want, name);
@@ -69,9 +96,19 @@ test('bookmarks newest first; catalogue location of a visit', () => {
   assert.deepEqual(bookmarkedKeys({ 'a:1': 5, 'a:2': 9, 'user-book:x': 7 }), ['a:2', 'user-book:x', 'a:1']);
   const sections = [
     { key: 's1', items: [{ bookKey: 'a', itemId: 1 }] },
-    { key: 'qtb', items: [{ bookKey: 'qtb:1', itemId: 3 }, { bookKey: 'qtb:2', itemId: 3 }] },
+    {
+      key: 'qtb',
+      items: [
+        { bookKey: 'qtb:1', itemId: 3 },
+        { bookKey: 'qtb:2', itemId: 3 },
+      ],
+    },
   ];
-  assert.deepEqual(findCatalogItemLocation(sections, { itemBookKey: 'qtb:2', itemId: 3 }), { sectionIndex: 1, itemIndex: 1, sectionKey: 'qtb' });
+  assert.deepEqual(findCatalogItemLocation(sections, { itemBookKey: 'qtb:2', itemId: 3 }), {
+    sectionIndex: 1,
+    itemIndex: 1,
+    sectionKey: 'qtb',
+  });
   assert.equal(findCatalogItemLocation(sections, { itemBookKey: 'qtb:2', itemId: 4 }), null);
   assert.equal(findCatalogItemLocation(sections, null), null);
 });

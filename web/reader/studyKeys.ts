@@ -67,7 +67,10 @@ function frameFromJson(value: unknown): StackFrame | null {
 }
 
 /** The stack that picking a choice produces, so a branch has one key at its fork and on the stack. */
-export function choiceTargetFrames(stack: readonly StackFrame[], choice: Pick<ChoiceArrow, 'kind' | 'label' | 'footnoteId' | 'methodId'>): StackFrame[] {
+export function choiceTargetFrames(
+  stack: readonly StackFrame[],
+  choice: Pick<ChoiceArrow, 'kind' | 'label' | 'footnoteId' | 'methodId'>,
+): StackFrame[] {
   if (choice.kind === 'method' && choice.methodId !== undefined) return [{ type: 'method', methodId: choice.methodId }];
   if (choice.kind === 'footnote' && choice.footnoteId !== undefined) {
     return [...stack, { type: 'footnote', footnoteId: choice.footnoteId }];

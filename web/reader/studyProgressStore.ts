@@ -28,7 +28,10 @@ export const useStudyProgressStore = persistedStore<State>(
   {
     name: 'study-progress',
     partialize: (s) => ({ studied: s.studied }),
-    merge: (persisted, current) => ({ ...current, studied: restoredStudied((persisted as Partial<State> | undefined)?.studied) }),
+    merge: (persisted, current) => ({
+      ...current,
+      studied: restoredStudied((persisted as Partial<State> | undefined)?.studied),
+    }),
   },
   (set, get) => ({
     _hasHydrated: false,

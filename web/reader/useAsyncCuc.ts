@@ -33,7 +33,11 @@ export function useAsyncCuc(
   useEffect(() => {
     if (getCached()) return;
     let cancelled = false;
-    setState((s) => (s.kind === 'ready' || s.kind === 'revalidating' ? { kind: 'revalidating', item: s.item, itemId: s.itemId } : { kind: 'loading' }));
+    setState((s) =>
+      s.kind === 'ready' || s.kind === 'revalidating'
+        ? { kind: 'revalidating', item: s.item, itemId: s.itemId }
+        : { kind: 'loading' },
+    );
     load().then(
       (item) => {
         if (cancelled) return;
@@ -41,7 +45,9 @@ export function useAsyncCuc(
       },
       (e: unknown) => {
         if (cancelled) return;
-        setState(errors.notFound(e) ? { kind: 'missing', itemId } : { kind: 'error', itemId, offline: errors.offline(e) });
+        setState(
+          errors.notFound(e) ? { kind: 'missing', itemId } : { kind: 'error', itemId, offline: errors.offline(e) },
+        );
       },
     );
     return () => {

@@ -3,7 +3,10 @@ import { useEffect, useRef, useState } from 'react';
 import { BookAutoPlayMachine, type AutoPlayCallbacks, type AutoPlayInputs, type AutoPlayState } from './autoPlay';
 import { stopCommentTts } from './narrationService';
 
-export function useBookAutoPlay(inputs: AutoPlayInputs, callbacks: Omit<AutoPlayCallbacks, 'stopNarration' | 'onStateChange'>) {
+export function useBookAutoPlay(
+  inputs: AutoPlayInputs,
+  callbacks: Omit<AutoPlayCallbacks, 'stopNarration' | 'onStateChange'>,
+) {
   const [state, setState] = useState<AutoPlayState>('idle');
   const cbs = useRef(callbacks);
   cbs.current = callbacks;

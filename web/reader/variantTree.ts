@@ -59,7 +59,11 @@ export function itemKey(node: Pick<VariantTreeNode, 'frames'>): string {
   return node.frames.map((f) => JSON.stringify(f)).join('/');
 }
 
-function variantChildren(frames: StackFrame[], footnote: Footnote & { variants: FootnoteVariant[] }, label: (l: string) => string): VariantTreeNode[] {
+function variantChildren(
+  frames: StackFrame[],
+  footnote: Footnote & { variants: FootnoteVariant[] },
+  label: (l: string) => string,
+): VariantTreeNode[] {
   return footnote.variants.map((variant) => ({
     frames: [...frames, { type: 'footnote', footnoteId: footnote.id }, { type: 'variant', label: variant.label }],
     halfStep: 1,

@@ -29,7 +29,10 @@ function setup(opts: { desktop?: boolean; storageFails?: boolean } = {}) {
   return { fb, stored, models, seen };
 }
 
-const paths = { posePath: '/d/xiangqi-recognition/4_v6-0301.onnx', layoutPath: '/d/xiangqi-recognition/nano_v3-0319.onnx' };
+const paths = {
+  posePath: '/d/xiangqi-recognition/4_v6-0301.onnx',
+  layoutPath: '/d/xiangqi-recognition/nano_v3-0319.onnx',
+};
 
 test('progress fraction stays below 1 until ready', () => {
   const cases: [number, number, number | null][] = [
@@ -65,7 +68,10 @@ test('two callers share one host call; progress, ready and the stored flag', asy
       phase: 'downloading',
       progress: { file: 'layout', bytesWritten: 11004184, totalBytes: 41805540, fraction: 11004184 / 41805540 },
     },
-    { phase: 'downloading', progress: { file: 'layout', bytesWritten: 41805540, totalBytes: 41805540, fraction: 0.99 } },
+    {
+      phase: 'downloading',
+      progress: { file: 'layout', bytesWritten: 41805540, totalBytes: 41805540, fraction: 0.99 },
+    },
     { phase: 'ready', ...paths },
   ]);
   assert.equal(stored.get(RECOGNITION_MODELS_READY_KEY), '1');
@@ -114,9 +120,10 @@ test('probe: the flag answers at once, else the host is asked and a yes is remem
   const asked = setup();
   const answer = asked.models.probeCached();
   await tick();
-  assert.deepEqual(asked.fb.calls.map((c) => [c.cmd, c.args]), [
-    ['recognition_models_cached', { poseSize: RECOGNITION_POSE_SIZE, layoutSize: RECOGNITION_LAYOUT_SIZE }],
-  ]);
+  assert.deepEqual(
+    asked.fb.calls.map((c) => [c.cmd, c.args]),
+    [['recognition_models_cached', { poseSize: RECOGNITION_POSE_SIZE, layoutSize: RECOGNITION_LAYOUT_SIZE }]],
+  );
   asked.fb.answer('recognition_models_cached', true);
   assert.equal(await answer, true);
   assert.equal(asked.stored.get(RECOGNITION_MODELS_READY_KEY), '1');

@@ -5,14 +5,7 @@ import { Pressable, StyleSheet, View, type GestureResponderEvent, type LayoutCha
 import Svg, { Line, Path, Rect } from 'react-native-svg';
 import { useTranslation } from 'react-i18next';
 import { Spacing, ThemedText, useBoardPalette, useTheme } from '../platform/themeKit';
-import {
-  EVAL_CHART_HEIGHT,
-  evalAreaPaths,
-  evalChartPoints,
-  evalLinePath,
-  plyFromX,
-  plyToX,
-} from './evalChart';
+import { EVAL_CHART_HEIGHT, evalAreaPaths, evalChartPoints, evalLinePath, plyFromX, plyToX } from './evalChart';
 
 export function EvalChart(props: {
   evals: readonly (number | null)[];
@@ -68,7 +61,15 @@ export function EvalChart(props: {
               testID="eval-chart-line"
             />
             {points.length > 0 ? (
-              <Line x1={markerX} y1={4} x2={markerX} y2={60} stroke={theme.text} strokeWidth={1.5} strokeOpacity={0.55} />
+              <Line
+                x1={markerX}
+                y1={4}
+                x2={markerX}
+                y2={60}
+                stroke={theme.text}
+                strokeWidth={1.5}
+                strokeOpacity={0.55}
+              />
             ) : null}
           </Svg>
         ) : (

@@ -5,7 +5,16 @@ import { useEffect, useMemo, useState } from 'react';
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, View, useWindowDimensions } from 'react-native';
 import { Stack } from 'expo-router';
 import { useTranslation } from 'react-i18next';
-import { ASO, MaxContentWidth, Spacing, ThemedText, WoodScreen, ms, usePlayAccent, useTheme } from '../platform/themeKit';
+import {
+  ASO,
+  MaxContentWidth,
+  Spacing,
+  ThemedText,
+  WoodScreen,
+  ms,
+  usePlayAccent,
+  useTheme,
+} from '../platform/themeKit';
 import { trackGameReviewOpen } from '../platform/analytics';
 import { useLocalizedNotation } from '../platform/localeStore';
 import {
@@ -253,17 +262,24 @@ function ReviewBody(props: {
   let arrows: { move: { from: Move['from']; to: Move['to'] }; color: string; label: string }[] = [];
   if (showBetter && moveReview?.bestLine.length) {
     const line = moveReview.bestLine;
-    board = boardAfter(review.boards[ply - 1], line.slice(0, betterStep).map((s) => s.move));
+    board = boardAfter(
+      review.boards[ply - 1],
+      line.slice(0, betterStep).map((s) => s.move),
+    );
     lastMove = betterStep > 0 ? line[betterStep - 1].move : undefined;
     const next = line[betterStep];
-    if (next) arrows = [{ move: { from: next.move.from, to: next.move.to }, color: QUALITY_COLOR.best, label: format(next.notation) }];
+    if (next)
+      arrows = [
+        { move: { from: next.move.from, to: next.move.to }, color: QUALITY_COLOR.best, label: format(next.notation) },
+      ];
   }
 
   const tree = props.tree;
   const startSide: Side = sideFromFen(props.startFen) ?? 'red';
   const sideAtPly: Side = ply % 2 === 0 ? startSide : startSide === 'red' ? 'black' : 'red';
   const branchChoices = tree && !showBetter && board ? treeChoicesAt(tree, props.path.slice(0, ply)) : [];
-  const branchArrows: { move: { from: Move['from']; to: Move['to'] }; color: string; label: string; index: number }[] = [];
+  const branchArrows: { move: { from: Move['from']; to: Move['to'] }; color: string; label: string; index: number }[] =
+    [];
   if (branchChoices.length > 1 && board) {
     branchChoices.forEach((node, i) => {
       const parsed = parseUciMove(node.uci);
@@ -302,7 +318,9 @@ function ReviewBody(props: {
   return (
     <ScrollView contentContainerStyle={styles.scroll}>
       <Stack.Screen
-        options={{ headerRight: () => <ShareBoardButton onShare={shareBoard} busy={share.busy} testID="review.share" /> }}
+        options={{
+          headerRight: () => <ShareBoardButton onShare={shareBoard} busy={share.busy} testID="review.share" />,
+        }}
       />
       {share.card}
       <View style={[styles.inner, { width: boardSize }]}>
@@ -333,7 +351,8 @@ function ReviewBody(props: {
               branchArrows.length
                 ? (index) => {
                     const choice = branchArrows[index]?.index;
-                    if (choice !== undefined && tree) selectPath(extendPathMainline(tree, props.path.slice(0, ply), choice), ply + 1);
+                    if (choice !== undefined && tree)
+                      selectPath(extendPathMainline(tree, props.path.slice(0, ply), choice), ply + 1);
                   }
                 : undefined
             }
@@ -452,7 +471,11 @@ function NavButton(props: { label: string; a11y: string; disabled: boolean; onPr
       testID={`review.${props.a11y}`}
       style={[
         styles.navButton,
-        { backgroundColor: theme.backgroundElement, borderColor: theme.backgroundSelected, opacity: props.disabled ? 0.4 : 1 },
+        {
+          backgroundColor: theme.backgroundElement,
+          borderColor: theme.backgroundSelected,
+          opacity: props.disabled ? 0.4 : 1,
+        },
       ]}
     >
       <ThemedText style={{ fontSize: ms(22), lineHeight: ms(26) }}>{props.label}</ThemedText>
@@ -476,7 +499,14 @@ const styles = StyleSheet.create({
   statusLine: { flexDirection: 'row', alignItems: 'center', gap: Spacing.two, justifyContent: 'center' },
   chip: { borderRadius: 999, paddingVertical: Spacing.half, paddingHorizontal: Spacing.two },
   nav: { flexDirection: 'row', alignItems: 'center', justifyContent: 'center', gap: Spacing.three },
-  navButton: { width: ms(44), height: ms(36), borderRadius: Spacing.two, borderWidth: 1, alignItems: 'center', justifyContent: 'center' },
+  navButton: {
+    width: ms(44),
+    height: ms(36),
+    borderRadius: Spacing.two,
+    borderWidth: 1,
+    alignItems: 'center',
+    justifyContent: 'center',
+  },
   betterButton: { borderWidth: 1, borderRadius: Spacing.three, paddingVertical: Spacing.one, alignItems: 'center' },
   chips: { flexDirection: 'row', flexWrap: 'wrap', gap: Spacing.one },
   moveChip: {

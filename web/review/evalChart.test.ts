@@ -40,7 +40,8 @@ test('plies and x positions', () => {
     [100, 0, 3, 0],
     [100, 200, 1, 0],
   ];
-  for (const [x, width, count, ply] of cases) assert.equal(plyFromX(x, width, count), ply, `x ${x} w ${width} n ${count}`);
+  for (const [x, width, count, ply] of cases)
+    assert.equal(plyFromX(x, width, count), ply, `x ${x} w ${width} n ${count}`);
 });
 
 test('paths for [0, 300, -300] on 200 × 64', () => {
@@ -60,7 +61,13 @@ test('paths for [0, 300, -300] on 200 × 64', () => {
 
 test('unknown values leave gaps but keep the spacing; flat lines give no area', () => {
   const points = evalChartPoints([100, null, null, -100, null], 400, 64);
-  assert.deepEqual(points.map((p) => [p.x, p.ply]), [[0, 0], [300, 3]]);
+  assert.deepEqual(
+    points.map((p) => [p.x, p.ply]),
+    [
+      [0, 0],
+      [300, 3],
+    ],
+  );
   assert.deepEqual(evalChartPoints([], 100, 64), []);
   assert.deepEqual(evalChartPoints([1, 2], 0, 64), []);
   assert.equal(evalLinePath([]), '');

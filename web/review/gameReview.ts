@@ -2,7 +2,16 @@
 // order, and the values grade the moves. No React here; useGameReview
 // mirrors the snapshot.
 
-import { boardFromFen, isCheckmated, parseUciMove, sideFromFen, validateFenForEngine, type Board, type Move, type Side } from '../xiangqi';
+import {
+  boardFromFen,
+  isCheckmated,
+  parseUciMove,
+  sideFromFen,
+  validateFenForEngine,
+  type Board,
+  type Move,
+  type Side,
+} from '../xiangqi';
 import {
   MATE_CP,
   buildPvSteps,
@@ -58,7 +67,10 @@ function startBoardOf(fen: string): Board | null {
 }
 
 /** The played line as steps and the positions along it; stops at the first illegal move. */
-export function replayForReview(startFen: string, uciMoves: readonly string[]): { steps: PvStep[]; boards: Board[]; startSide: Side } {
+export function replayForReview(
+  startFen: string,
+  uciMoves: readonly string[],
+): { steps: PvStep[]; boards: Board[]; startSide: Side } {
   const startSide = sideFromFen(startFen) ?? 'red';
   const board = startFen.trim() ? startBoardOf(startFen) : null;
   if (!board) return { steps: [], boards: [], startSide };

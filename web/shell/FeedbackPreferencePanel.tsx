@@ -7,7 +7,17 @@ import { useTheme } from '../platform/useTheme';
 import { trackPreferenceChange } from '../platform/analytics';
 import { useFeedbackPreferenceStore } from '../platform/feedbackPreferenceStore';
 
-function SwitchRow({ title, hint, value, onChange }: { title: string; hint: string; value: boolean; onChange: (v: boolean) => void }) {
+function SwitchRow({
+  title,
+  hint,
+  value,
+  onChange,
+}: {
+  title: string;
+  hint: string;
+  value: boolean;
+  onChange: (v: boolean) => void;
+}) {
   const theme = useTheme();
   return (
     <Pressable

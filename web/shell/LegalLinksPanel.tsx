@@ -5,7 +5,13 @@ import { ThemedText } from '../platform/ThemedText';
 import { Spacing, woodPanelChrome } from '../platform/theme';
 import { ms } from '../platform/scale';
 import { useTheme } from '../platform/useTheme';
-import { legalLocaleFromLanguage, licensesUrl, openExternalUrl, privacyPolicyUrl, termsOfUseUrl } from '../platform/links';
+import {
+  legalLocaleFromLanguage,
+  licensesUrl,
+  openExternalUrl,
+  privacyPolicyUrl,
+  termsOfUseUrl,
+} from '../platform/links';
 
 const ROWS = [
   { key: 'legal.privacyPolicy', url: privacyPolicyUrl },
@@ -36,6 +42,12 @@ export function LegalLinksPanel() {
 
 const styles = StyleSheet.create({
   panel: { borderRadius: 14, borderWidth: StyleSheet.hairlineWidth, padding: Spacing.two, gap: Spacing.one },
-  row: { minHeight: 48, flexDirection: 'row', alignItems: 'center', justifyContent: 'space-between', paddingHorizontal: Spacing.two },
+  row: {
+    minHeight: 48,
+    flexDirection: 'row',
+    alignItems: 'center',
+    justifyContent: 'space-between',
+    paddingHorizontal: Spacing.two,
+  },
   label: { fontSize: ms(16) },
 });

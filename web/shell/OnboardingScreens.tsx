@@ -60,11 +60,13 @@ export function ForceUpdateScreen({ info }: { info: ForceUpdateInfo }) {
   );
 }
 
-export const LANGUAGE_OPTIONS: readonly { value: LocaleCode; label: string; hint: string }[] = LOCALE_CODES.map((value) => ({
-  value,
-  label: LANGUAGE_NAMES[value].native,
-  hint: LANGUAGE_NAMES[value].english,
-}));
+export const LANGUAGE_OPTIONS: readonly { value: LocaleCode; label: string; hint: string }[] = LOCALE_CODES.map(
+  (value) => ({
+    value,
+    label: LANGUAGE_NAMES[value].native,
+    hint: LANGUAGE_NAMES[value].english,
+  }),
+);
 
 export function LanguageOnboardingScreen() {
   const { t } = useTranslation();
@@ -104,7 +106,9 @@ export function LanguageOnboardingScreen() {
                   <ThemedText style={styles.optionLabel}>{o.label}</ThemedText>
                   {o.hint !== o.label ? <ThemedText themeColor="textSecondary">{o.hint}</ThemedText> : null}
                 </View>
-                <View style={[styles.radio, { borderColor: isSelected ? ONBOARDING_ACCENT : theme.backgroundSelected }]}>
+                <View
+                  style={[styles.radio, { borderColor: isSelected ? ONBOARDING_ACCENT : theme.backgroundSelected }]}
+                >
                   {isSelected ? <View style={styles.radioDot} /> : null}
                 </View>
               </Pressable>
@@ -235,11 +239,23 @@ export function AppIntroScreen({ onDone, source = 'onboarding' }: { onDone?: () 
 }
 
 const styles = StyleSheet.create({
-  forceRoot: { flex: 1, alignItems: 'center', justifyContent: 'center', paddingHorizontal: Spacing.four, gap: Spacing.three },
+  forceRoot: {
+    flex: 1,
+    alignItems: 'center',
+    justifyContent: 'center',
+    paddingHorizontal: Spacing.four,
+    gap: Spacing.three,
+  },
   forceTitle: { fontSize: ms(28), lineHeight: ms(36), textAlign: 'center' },
   forceMessage: { fontSize: ms(16), lineHeight: ms(24), maxWidth: 320, textAlign: 'center' },
   forceVersion: { fontSize: ms(14), lineHeight: ms(20), textAlign: 'center' },
-  forceButton: { minWidth: 220, borderRadius: 12, paddingVertical: Spacing.three, paddingHorizontal: Spacing.four, alignItems: 'center' },
+  forceButton: {
+    minWidth: 220,
+    borderRadius: 12,
+    paddingVertical: Spacing.three,
+    paddingHorizontal: Spacing.four,
+    alignItems: 'center',
+  },
   buttonLabel: { color: '#ffffff', fontSize: ms(16), fontWeight: 700, fontFamily: Fonts.rounded },
   centerScroll: { flexGrow: 1, alignItems: 'center', justifyContent: 'center', padding: Spacing.four },
   narrow: { width: '100%', maxWidth: 420, gap: Spacing.two },

@@ -7,7 +7,15 @@ import { WoodScreen } from '../platform/WoodSurfaces';
 import { Spacing } from '../platform/theme';
 import { stackOptions } from '../platform/navigation';
 
-export function PlaceholderScreen({ titleKey, testID, inStack = true }: { titleKey: string; testID?: string; inStack?: boolean }) {
+export function PlaceholderScreen({
+  titleKey,
+  testID,
+  inStack = true,
+}: {
+  titleKey: string;
+  testID?: string;
+  inStack?: boolean;
+}) {
   const { t } = useTranslation();
   const title = t(titleKey);
   const body = (

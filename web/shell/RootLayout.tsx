@@ -31,9 +31,7 @@ async function defaultFetchRemoteSettings(): Promise<StartupFetchResult> {
 
 function defaultPrefetchEngineNetwork(): void {
   if (!isDesktopRuntime()) return;
-  import('../engine/pikafishNnue')
-    .then((m) => m.prefetchPikafishNnue())
-    .catch(() => {});
+  import('../engine/pikafishNnue').then((m) => m.prefetchPikafishNnue()).catch(() => {});
 }
 
 export const DEFAULT_BOOT_DEPS: BootDeps = {
@@ -95,7 +93,10 @@ function MainStack({ deps }: { deps: BootDeps }) {
           screenOptions={screenOptions as never}
           screenLayout={({ children }: { children: React.ReactNode }) => <WoodScreen>{children}</WoodScreen>}
         >
-          <Stack.Screen name="(tabs)" options={{ headerShown: false, contentStyle: { backgroundColor: 'transparent' } }} />
+          <Stack.Screen
+            name="(tabs)"
+            options={{ headerShown: false, contentStyle: { backgroundColor: 'transparent' } }}
+          />
           {STACK_SCREENS.map((name) => (
             <Stack.Screen key={name} name={name} />
           ))}

@@ -11,7 +11,13 @@ import { useTheme } from '../platform/useTheme';
 
 type IconName = ComponentProps<typeof Ionicons>['name'];
 
-export const TABS: readonly { name: string; href: '/' | '/library' | '/xqipu' | '/history' | '/explore'; labelKey: string; icon: IconName; testID: string }[] = [
+export const TABS: readonly {
+  name: string;
+  href: '/' | '/library' | '/xqipu' | '/history' | '/explore';
+  labelKey: string;
+  icon: IconName;
+  testID: string;
+}[] = [
   { name: 'index', href: '/', labelKey: 'tabs.home', icon: 'book-outline', testID: 'aso.tab.home' },
   { name: 'library', href: '/library', labelKey: 'tabs.library', icon: 'list-outline', testID: 'aso.tab.library' },
   { name: 'xqipu', href: '/xqipu', labelKey: 'tabs.openings', icon: 'git-branch-outline', testID: 'aso.tab.xqipu' },

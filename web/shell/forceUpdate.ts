@@ -3,7 +3,10 @@ import { raceTimeout } from '../platform/storage/persistedStore';
 import type { ForceUpdateInfo, StartupFetchResult } from '../platform/remoteSettings';
 import { useAccessConfigStore } from '../platform/accessConfigStore';
 
-export type ForceUpdateStatus = { status: 'checking' } | { status: 'ok' } | { status: 'required'; info: ForceUpdateInfo };
+export type ForceUpdateStatus =
+  | { status: 'checking' }
+  | { status: 'ok' }
+  | { status: 'required'; info: ForceUpdateInfo };
 
 export const FORCE_UPDATE_TIMEOUT_MS = 8000;
 

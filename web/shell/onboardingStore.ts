@@ -43,8 +43,7 @@ export const useOnboardingStore = persistedStore<OnboardingState>(
   (set, get) => {
     const complete = (tour: TourName) => () =>
       set({ [`hasSeen${tour}Tour`]: true, [`pending${tour}Tour`]: false } as Partial<OnboardingState>);
-    const request = (tour: TourName) => () =>
-      set({ [`pending${tour}Tour`]: true } as Partial<OnboardingState>);
+    const request = (tour: TourName) => () => set({ [`pending${tour}Tour`]: true } as Partial<OnboardingState>);
     return {
       hasSeenCucControlsTour: false,
       hasSeenPlayControlsTour: false,

@@ -78,7 +78,11 @@ export function ReviewScreen() {
             onPress={() => router.push(item.href as never)}
             style={({ pressed }) => [
               styles.row,
-              { backgroundColor: theme.backgroundElement, borderColor: theme.backgroundSelected, opacity: pressed ? 0.7 : 1 },
+              {
+                backgroundColor: theme.backgroundElement,
+                borderColor: theme.backgroundSelected,
+                opacity: pressed ? 0.7 : 1,
+              },
             ]}
           >
             <ThemedText style={styles.rowTitle} numberOfLines={1}>
@@ -102,6 +106,14 @@ const styles = StyleSheet.create({
   check: { fontSize: 40, lineHeight: 48 },
   list: { padding: Spacing.three, gap: Spacing.one, width: '100%', maxWidth: 720, alignSelf: 'center' },
   sectionHeader: { letterSpacing: 1, marginTop: Spacing.three, marginBottom: Spacing.one },
-  row: { flexDirection: 'row', alignItems: 'center', paddingHorizontal: Spacing.three, paddingVertical: Spacing.two, borderRadius: 10, borderWidth: 1, marginBottom: Spacing.one },
+  row: {
+    flexDirection: 'row',
+    alignItems: 'center',
+    paddingHorizontal: Spacing.three,
+    paddingVertical: Spacing.two,
+    borderRadius: 10,
+    borderWidth: 1,
+    marginBottom: Spacing.one,
+  },
   rowTitle: { flex: 1 },
 });

@@ -42,7 +42,11 @@ export function SolveSideToggles({
                 styles.button,
                 on
                   ? { backgroundColor: palette.pieceFace, borderColor: colour, borderWidth: 2 }
-                  : { backgroundColor: palette.frame, borderColor: palette.frameDark, borderWidth: StyleSheet.hairlineWidth },
+                  : {
+                      backgroundColor: palette.frame,
+                      borderColor: palette.frameDark,
+                      borderWidth: StyleSheet.hairlineWidth,
+                    },
                 { opacity: pressed ? 0.7 : 1 },
               ]}
             >

@@ -21,7 +21,13 @@ import { ItemPagerBar, ItemSwitchBody, useItemPagerSwitch } from '../reader/Item
 import { isFormFieldTarget } from '../reader/readerKeys';
 import { branchProgressKey, choiceTargetFrames } from '../reader/studyKeys';
 import { useStudyProgressStore } from '../reader/studyProgressStore';
-import { buildSolutionLine, humanSidesForFirstMover, toggleSolveHumanSide, trainerBranchChoices, trainerForkReturn } from './solutionLine';
+import {
+  buildSolutionLine,
+  humanSidesForFirstMover,
+  toggleSolveHumanSide,
+  trainerBranchChoices,
+  trainerForkReturn,
+} from './solutionLine';
 import { useSolveTrainer } from './useSolveTrainer';
 import { useSolvePreferenceStore } from './solvePreferenceStore';
 import { useTrainingProgressStore } from './trainingProgressStore';
@@ -92,13 +98,10 @@ export function SolveTrainerScreen({ cuc, title, subtitle, recordKey, onPrev, on
     else if (red && !black) setFlipped(false);
   }, [sidesKey]);
 
-  const pick = useCallback(
-    (choice: ChoiceArrow | undefined) => {
-      if (!choice) return;
-      setPlace((p) => ({ ...p, stack: choiceTargetFrames(p.stack, choice), startAtEnd: false }));
-    },
-    [],
-  );
+  const pick = useCallback((choice: ChoiceArrow | undefined) => {
+    if (!choice) return;
+    setPlace((p) => ({ ...p, stack: choiceTargetFrames(p.stack, choice), startAtEnd: false }));
+  }, []);
   const latest = useRef({ atFork, choices });
   latest.current = { atFork, choices };
   useEffect(() => {
@@ -191,9 +194,28 @@ export function SolveTrainerScreen({ cuc, title, subtitle, recordKey, onPrev, on
     });
   }
   controls.push(
-    { key: 'reveal', icon: 'eye-outline', label: t('solve.reveal'), onPress: trainer.playSolutionStep, disabled: !trainer.isSolverTurn, testID: 'solve.reveal' },
-    { key: 'flip', icon: 'swap-vertical', label: t('solve.flipBoard'), onPress: () => setFlipped((f) => !f), testID: 'solve.flip' },
-    { key: 'mirror', icon: 'swap-horizontal', label: t('solve.mirrorBoard'), onPress: () => setMirrored((m) => !m), testID: 'solve.mirror' },
+    {
+      key: 'reveal',
+      icon: 'eye-outline',
+      label: t('solve.reveal'),
+      onPress: trainer.playSolutionStep,
+      disabled: !trainer.isSolverTurn,
+      testID: 'solve.reveal',
+    },
+    {
+      key: 'flip',
+      icon: 'swap-vertical',
+      label: t('solve.flipBoard'),
+      onPress: () => setFlipped((f) => !f),
+      testID: 'solve.flip',
+    },
+    {
+      key: 'mirror',
+      icon: 'swap-horizontal',
+      label: t('solve.mirrorBoard'),
+      onPress: () => setMirrored((m) => !m),
+      testID: 'solve.mirror',
+    },
   );
 
   return (
@@ -242,7 +264,12 @@ export function SolveTrainerScreen({ cuc, title, subtitle, recordKey, onPrev, on
           <CucControls controls={controls} choices={[]} onPick={() => {}} />
           <View style={styles.toggles}>
             {atFork ? <CucControls controls={[]} choices={choices} onPick={(i) => pick(choices[i])} /> : null}
-            <SolveSideToggles sides={humans} onToggle={toggleSide} redLabel={t('solve.sideRed')} blackLabel={t('solve.sideBlack')} />
+            <SolveSideToggles
+              sides={humans}
+              onToggle={toggleSide}
+              redLabel={t('solve.sideRed')}
+              blackLabel={t('solve.sideBlack')}
+            />
           </View>
         </View>
         <ItemPagerBar onPrev={pager.onPrev} onNext={pager.onNext} busy={pager.busy} />
@@ -255,9 +282,30 @@ const styles = StyleSheet.create({
   fill: { flex: 1 },
   center: { alignItems: 'center', justifyContent: 'center', padding: Spacing.four },
   headerRight: { flexDirection: 'row', alignItems: 'center', gap: Spacing.three, paddingRight: Spacing.two },
-  banner: { marginHorizontal: Spacing.two, marginTop: Spacing.two, paddingVertical: Spacing.two, paddingHorizontal: Spacing.three, borderRadius: 10, borderWidth: 1, alignItems: 'center', gap: 2 },
-  boardSlot: { flex: 1, alignItems: 'center', paddingHorizontal: NARROW_BOARD_INSET.horizontal, paddingTop: NARROW_BOARD_INSET.top },
+  banner: {
+    marginHorizontal: Spacing.two,
+    marginTop: Spacing.two,
+    paddingVertical: Spacing.two,
+    paddingHorizontal: Spacing.three,
+    borderRadius: 10,
+    borderWidth: 1,
+    alignItems: 'center',
+    gap: 2,
+  },
+  boardSlot: {
+    flex: 1,
+    alignItems: 'center',
+    paddingHorizontal: NARROW_BOARD_INSET.horizontal,
+    paddingTop: NARROW_BOARD_INSET.top,
+  },
   bottomBar: { borderTopWidth: 1, paddingTop: Spacing.one, gap: Spacing.one },
-  controlsRow: { flexDirection: 'row', alignItems: 'flex-end', justifyContent: 'center', gap: Spacing.three, flexWrap: 'wrap', paddingHorizontal: Spacing.two },
+  controlsRow: {
+    flexDirection: 'row',
+    alignItems: 'flex-end',
+    justifyContent: 'center',
+    gap: Spacing.three,
+    flexWrap: 'wrap',
+    paddingHorizontal: Spacing.two,
+  },
   toggles: { alignItems: 'center', gap: Spacing.one },
 });

@@ -15,7 +15,7 @@ test('due keys first, earliest first; saved keys newest first and never repeated
   assert.deepEqual(reviewKeys(records, bookmarks, NOW), { due: ['vkr:1', 'vkr:3'], saved: ['vkr:9', 'vkr:8'] });
 });
 
-test('sections by book in the order of each book\'s first row; keys that lead nowhere are left out', () => {
+test("sections by book in the order of each book's first row; keys that lead nowhere are left out", () => {
   const records = {
     'vkr:2': rec(NOW - 3),
     'qtb:1:5': rec(NOW - 2),

@@ -43,7 +43,14 @@ export function reviewRowResolver(ctx: ReviewRowContext): ReviewRowResolver {
     const item = bookItemOfKey(key);
     if (!item) return null;
     const href = itemHref(item.bookKey, item.itemId);
-    const location = localizeItemLocation(item.bookKey, item.itemId, ctx.catalogs.get(item.bookKey), ctx.library, ctx.locale, ctx.t);
+    const location = localizeItemLocation(
+      item.bookKey,
+      item.itemId,
+      ctx.catalogs.get(item.bookKey),
+      ctx.library,
+      ctx.locale,
+      ctx.t,
+    );
     if (location) return { href, title: location.itemTitle, bookTitle: location.bookTitle };
     const fallback = itemDisplayFallback(item.bookKey, item.itemId);
     return { href, title: formatItemTitle(itemUnit(item.bookKey), fallback.index, ctx.t), bookTitle: item.bookKey };

@@ -80,6 +80,9 @@ export function toggleSolveHumanSide(sides: HumanSides, side: Side): HumanSides 
 
 export function sameMove(halfMove: Pick<SolutionHalfMove, 'from' | 'to'>, from: Square, to: Square): boolean {
   return (
-    halfMove.from.col === from.col && halfMove.from.row === from.row && halfMove.to.col === to.col && halfMove.to.row === to.row
+    halfMove.from.col === from.col &&
+    halfMove.from.row === from.row &&
+    halfMove.to.col === to.col &&
+    halfMove.to.row === to.row
   );
 }

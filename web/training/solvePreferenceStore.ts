@@ -20,7 +20,10 @@ export const useSolvePreferenceStore = persistedStore<State>(
   {
     name: 'solve-preferences',
     partialize: (s) => ({ humanSides: s.humanSides }),
-    merge: (persisted, current) => ({ ...current, humanSides: restoredHumanSides((persisted as Partial<State> | undefined)?.humanSides) }),
+    merge: (persisted, current) => ({
+      ...current,
+      humanSides: restoredHumanSides((persisted as Partial<State> | undefined)?.humanSides),
+    }),
   },
   (set) => ({
     _hasHydrated: false,

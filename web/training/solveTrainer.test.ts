@@ -60,11 +60,14 @@ function drill(line: SolutionLine, humans: HumanSides, hasChoices = false, start
   };
 }
 
-test('a line whose first move is black\'s: the user plays black and the program answers for red', () => {
+test("a line whose first move is black's: the user plays black and the program answers for red", () => {
   const line = buildSolutionLine(blackFirstRoundsItem(), 0, MAIN)!;
   assert.equal(line.solverSide, 'black');
   assert.equal(line.startState.sideToMove, 'black');
-  assert.deepEqual(line.halfMoves.map((h) => h.side), ['black', 'red', 'black']);
+  assert.deepEqual(
+    line.halfMoves.map((h) => h.side),
+    ['black', 'red', 'black'],
+  );
   const humans = humanSidesForFirstMover(line.solverSide);
   assert.deepEqual(humans, { red: false, black: true });
 
@@ -95,7 +98,7 @@ test('a line whose first move is black\'s: the user plays black and the program 
   assert.deepEqual([d.state.status, d.state.mistakes, d.state.hintsUsed], ['solved', 1, 0]);
 });
 
-test('playing both sides: the program makes no move and every half-move is the user\'s', () => {
+test("playing both sides: the program makes no move and every half-move is the user's", () => {
   const line = buildSolutionLine(plainItem(), 0, MAIN)!;
   const humans = { red: true, black: true };
   const d = drill(line, humans);
@@ -108,7 +111,7 @@ test('playing both sides: the program makes no move and every half-move is the u
   assert.equal(d.state.status, 'solved');
 });
 
-test('reveal plays the book\'s move and counts a hint; only on the user\'s turn', () => {
+test("reveal plays the book's move and counts a hint; only on the user's turn", () => {
   const line = buildSolutionLine(plainItem(), 0, MAIN)!;
   const humans = { red: true, black: false };
   const d = drill(line, humans);
@@ -125,7 +128,10 @@ test('at the end of a main line with two footnotes: no completion, a branch pick
   const item = twoFootnotesItem();
   const line = buildSolutionLine(item, 0, MAIN)!;
   const choices = trainerBranchChoices(item, 0, MAIN);
-  assert.deepEqual(choices.map((c) => c.label), ['a', 'b']);
+  assert.deepEqual(
+    choices.map((c) => c.label),
+    ['a', 'b'],
+  );
   const humans = humanSidesForFirstMover(line.solverSide);
   const d = drill(line, humans, true);
   for (const uci of ['h2e2', 'h0g2']) d.move(uci);
@@ -154,7 +160,10 @@ test('at the end of a main line with two footnotes: no completion, a branch pick
 
 test('a line stops before a half-move that cannot be replayed, and can still be solved', () => {
   const line = buildSolutionLine(brokenItem(), 0, MAIN)!;
-  assert.deepEqual(line.halfMoves.map((h) => h.notation), ['P2.9', 'M8.7']);
+  assert.deepEqual(
+    line.halfMoves.map((h) => h.notation),
+    ['P2.9', 'M8.7'],
+  );
   const d = drill(line, { red: true, black: false });
   d.move('h2e2');
   assert.equal(d.state.status, 'solved');
@@ -174,7 +183,11 @@ test('side toggles refuse to turn off the only side played', () => {
 test('the king in check is marked while solving', () => {
   // Black's king stands in the chariot's file and steps aside.
   const fen = '3k5/9/9/9/3R5/9/9/9/9/5K3 b - - 0 1';
-  const item = { ...plainItem(), initialFen: fen, mainline: { label: 'm', endsAtFigure: 0, moves: rowsFromFen(fen, 1, ['d9e9']).rows } };
+  const item = {
+    ...plainItem(),
+    initialFen: fen,
+    mainline: { label: 'm', endsAtFigure: 0, moves: rowsFromFen(fen, 1, ['d9e9']).rows },
+  };
   const line = buildSolutionLine(item, 0, MAIN)!;
   const humans = humanSidesForFirstMover(line.solverSide);
   const d = drill(line, humans);

@@ -17,7 +17,13 @@ export type TrainerState = {
 
 /** A line at its end with choices waits at a fork; one without is solved. */
 export function initialTrainer(line: SolutionLine, startAtEnd: boolean, hasChoices: boolean): TrainerState {
-  const state: TrainerState = { ply: startAtEnd ? line.halfMoves.length : 0, selected: null, status: 'solving', mistakes: 0, hintsUsed: 0 };
+  const state: TrainerState = {
+    ply: startAtEnd ? line.halfMoves.length : 0,
+    selected: null,
+    status: 'solving',
+    mistakes: 0,
+    hintsUsed: 0,
+  };
   return settle(line, state, hasChoices);
 }
 
@@ -34,15 +40,28 @@ export function isAtFork(line: SolutionLine, s: TrainerState, hasChoices: boolea
 }
 
 function settle(line: SolutionLine, s: TrainerState, hasChoices: boolean): TrainerState {
-  return s.ply >= line.halfMoves.length && !hasChoices && s.status !== 'solved' ? { ...s, status: 'solved', selected: null } : s;
+  return s.ply >= line.halfMoves.length && !hasChoices && s.status !== 'solved'
+    ? { ...s, status: 'solved', selected: null }
+    : s;
 }
 
 /** One half-move of the book played, by the user, the program or a reveal. */
-function advance(line: SolutionLine, s: TrainerState, hasChoices: boolean, extra: Partial<TrainerState> = {}): TrainerState {
+function advance(
+  line: SolutionLine,
+  s: TrainerState,
+  hasChoices: boolean,
+  extra: Partial<TrainerState> = {},
+): TrainerState {
   return settle(line, { ...s, ...extra, ply: s.ply + 1, selected: null, status: 'solving' }, hasChoices);
 }
 
-export function pressSquare(line: SolutionLine, s: TrainerState, humans: HumanSides, square: Square, hasChoices: boolean): TrainerState {
+export function pressSquare(
+  line: SolutionLine,
+  s: TrainerState,
+  humans: HumanSides,
+  square: Square,
+  hasChoices: boolean,
+): TrainerState {
   if (!isUserTurn(line, s, humans)) return s;
   const side = sideToMove(line, s.ply);
   const board = line.states[s.ply].board;
@@ -58,7 +77,12 @@ export function pressSquare(line: SolutionLine, s: TrainerState, humans: HumanSi
 }
 
 /** The program's half-move, when the side at ply is not the user's. */
-export function programMove(line: SolutionLine, s: TrainerState, humans: HumanSides, hasChoices: boolean): TrainerState {
+export function programMove(
+  line: SolutionLine,
+  s: TrainerState,
+  humans: HumanSides,
+  hasChoices: boolean,
+): TrainerState {
   if (s.status === 'solved' || s.ply >= line.halfMoves.length || humans[sideToMove(line, s.ply)]) return s;
   return advance(line, s, hasChoices);
 }

@@ -29,7 +29,8 @@ test('grading by mistakes and hints', () => {
     [0, 1, 'again'],
     [1, 2, 'again'],
   ];
-  for (const [mistakes, hints, grade] of cases) assert.equal(gradeFromOutcome(mistakes, hints), grade, `${mistakes}/${hints}`);
+  for (const [mistakes, hints, grade] of cases)
+    assert.equal(gradeFromOutcome(mistakes, hints), grade, `${mistakes}/${hints}`);
 });
 
 test('the schedule over repeated grades, from a fresh item', () => {
@@ -89,7 +90,12 @@ test('recording solves: new records, mastery at the third good, and losing it ag
   );
   let r: TrainingRecord | undefined;
   const statuses: string[] = [];
-  for (const o of [{ mistakes: 0, hintsUsed: 0 }, { mistakes: 0, hintsUsed: 0 }, { mistakes: 0, hintsUsed: 0 }, { mistakes: 0, hintsUsed: 1 }]) {
+  for (const o of [
+    { mistakes: 0, hintsUsed: 0 },
+    { mistakes: 0, hintsUsed: 0 },
+    { mistakes: 0, hintsUsed: 0 },
+    { mistakes: 0, hintsUsed: 1 },
+  ]) {
     r = applySolve(r, o, T0);
     statuses.push(`${r.status}/${r.srs.reps}/${r.srs.intervalDays}`);
   }

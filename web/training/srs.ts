@@ -71,7 +71,11 @@ export function scheduleSrs(srs: SrsState, grade: Grade, now: number): SrsState 
   return { reps, intervalDays, ease, dueAt: now + intervalDays * DAY_MS };
 }
 
-export function applySolve(previous: TrainingRecord | undefined | null, outcome: SolveOutcome, now: number): TrainingRecord {
+export function applySolve(
+  previous: TrainingRecord | undefined | null,
+  outcome: SolveOutcome,
+  now: number,
+): TrainingRecord {
   const grade = gradeFromOutcome(outcome.mistakes, outcome.hintsUsed);
   const srs = scheduleSrs(previous?.srs ?? INITIAL_SRS, grade, now);
   return {

@@ -23,7 +23,10 @@ export const useTrainingProgressStore = persistedStore<State>(
   {
     name: 'training-progress',
     partialize: (s) => ({ records: s.records }),
-    merge: (persisted, current) => ({ ...current, records: restoredRecords((persisted as Partial<State> | undefined)?.records) }),
+    merge: (persisted, current) => ({
+      ...current,
+      records: restoredRecords((persisted as Partial<State> | undefined)?.records),
+    }),
   },
   (set) => ({
     _hasHydrated: false,

@@ -20,7 +20,14 @@ import {
 
 export const REPLY_DELAY_MS = 350;
 
-type Drill = { line: SolutionLine | null; red: boolean; black: boolean; startAtEnd: boolean; hold: boolean; gen: number };
+type Drill = {
+  line: SolutionLine | null;
+  red: boolean;
+  black: boolean;
+  startAtEnd: boolean;
+  hold: boolean;
+  gen: number;
+};
 
 export function useSolveTrainer(
   line: SolutionLine | null,
@@ -39,7 +46,13 @@ export function useSolveTrainer(
   // A new line, new sides or a new start-at-end start the line over in the same render.
   let current = run;
   const d = run.drill;
-  if (d.line !== line || d.red !== red || d.black !== black || d.startAtEnd !== startAtEnd || d.hold !== holdCompletion) {
+  if (
+    d.line !== line ||
+    d.red !== red ||
+    d.black !== black ||
+    d.startAtEnd !== startAtEnd ||
+    d.hold !== holdCompletion
+  ) {
     current = fresh(d.gen + 1);
     setRun(current);
   }
@@ -71,8 +84,14 @@ export function useSolveTrainer(
     latestComplete.current({ mistakes: state.mistakes, hintsUsed: state.hintsUsed });
   }, [state, gen]);
 
-  const onSquarePress = useCallback((square: Square) => update((l, s) => pressSquare(l, s, humans, square, holdCompletion)), [update, humans, holdCompletion]);
-  const playSolutionStep = useCallback(() => update((l, s) => revealMove(l, s, humans, holdCompletion)), [update, humans, holdCompletion]);
+  const onSquarePress = useCallback(
+    (square: Square) => update((l, s) => pressSquare(l, s, humans, square, holdCompletion)),
+    [update, humans, holdCompletion],
+  );
+  const playSolutionStep = useCallback(
+    () => update((l, s) => revealMove(l, s, humans, holdCompletion)),
+    [update, humans, holdCompletion],
+  );
   const reset = useCallback(() => setRun((r) => ({ ...r, drill: { ...r.drill, line: null } })), []);
 
   const available = !!line && !!state;

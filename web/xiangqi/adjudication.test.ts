@@ -50,7 +50,13 @@ const MUTUAL_MOVES = ['a9b9', 'i0h0', 'b9a9', 'h0i0'];
 test('repetition and perpetual check', () => {
   const cases: [string, string, Side, FromTo[], unknown][] = [
     ['a position seen twice: nothing yet', PERPETUAL, 'red', cycle(4, ...PERPETUAL_MOVES), null],
-    ['the third time with red checking every move', PERPETUAL, 'red', cycle(8, ...PERPETUAL_MOVES), { kind: 'perpetualLoss', loser: 'red' }],
+    [
+      'the third time with red checking every move',
+      PERPETUAL,
+      'red',
+      cycle(8, ...PERPETUAL_MOVES),
+      { kind: 'perpetualLoss', loser: 'red' },
+    ],
     ['both checking every move', MUTUAL, 'red', cycle(8, ...MUTUAL_MOVES), { kind: 'draw', reason: 'repetition' }],
     ['nobody checking', SHUFFLE, 'red', cycle(8, ...SHUFFLE_MOVES), { kind: 'draw', reason: 'repetition' }],
     ['no moves', SHUFFLE, 'red', [], null],
@@ -70,12 +76,19 @@ test('positionCounts, wouldRepeatThirdTime and nonRepeatingMoves', () => {
   assert.equal(wouldRepeatThirdTime(counts, board, { col: 0, row: 0 }, { col: 0, row: 1 }, 'red'), false);
   const twice = positionCounts(board, 'red', cycle(8, ...SHUFFLE_MOVES));
   assert.equal(wouldRepeatThirdTime(twice, board, { col: 0, row: 0 }, { col: 0, row: 1 }, 'red'), true);
-  assert.equal(wouldRepeatThirdTime(twice, board, { col: 4, row: 4 }, { col: 4, row: 5 }, 'red'), false, 'an empty from square');
+  assert.equal(
+    wouldRepeatThirdTime(twice, board, { col: 4, row: 4 }, { col: 4, row: 5 }, 'red'),
+    false,
+    'an empty from square',
+  );
 
   const legal = legalMovesFor(board, 'red');
   assert.equal(nonRepeatingMoves(new Map(), board, 'red'), null, 'nothing repeats');
   const filtered = nonRepeatingMoves(twice, board, 'red');
-  assert.deepEqual(filtered, legal.filter((m) => !(m.from.col === 0 && m.from.row === 0 && m.to.col === 0 && m.to.row === 1)));
+  assert.deepEqual(
+    filtered,
+    legal.filter((m) => !(m.from.col === 0 && m.from.row === 0 && m.to.col === 0 && m.to.row === 1)),
+  );
 
   const all = new Map<string, number>();
   for (const { from, to } of legal) {
@@ -94,11 +107,23 @@ test('a side whose every move loses by perpetual check loses', () => {
   // checks the black king on d8, and an advisor on b9 that cannot move.
   const position = 'NA7/3k5/9/9/4r4/9/9/9/8r/5K3';
   const board = boardFromFen(position);
-  assert.deepEqual(legalMovesFor(board, 'red').map(({ from, to }) => [from, to]), [[{ col: 0, row: 9 }, { col: 1, row: 7 }]]);
+  assert.deepEqual(
+    legalMovesFor(board, 'red').map(({ from, to }) => [from, to]),
+    [
+      [
+        { col: 0, row: 9 },
+        { col: 1, row: 7 },
+      ],
+    ],
+  );
   // The horse goes out with check and is put back, twice.
   const history = moves('a9b7', 'b7a9', 'a9b7', 'b7a9');
   assert.deepEqual(perpetualCheckForcedLoss(board, 'red', history), { kind: 'perpetualLoss', loser: 'red' });
   assert.equal(perpetualCheckForcedLoss(board, 'red', history.slice(0, 2)), null, 'one more check is still allowed');
   assert.equal(perpetualCheckForcedLoss(initialBoard(), 'red', []), null);
-  assert.equal(perpetualCheckForcedLoss(boardFromFen('3k5/R8/9/9/9/9/9/9/9/3RK4'), 'black', []), null, 'no legal move at all');
+  assert.equal(
+    perpetualCheckForcedLoss(boardFromFen('3k5/R8/9/9/9/9/9/9/9/3RK4'), 'black', []),
+    null,
+    'no legal move at all',
+  );
 });

@@ -1,6 +1,16 @@
 // Draws by the sixty-move rule and by repetition, loss by perpetual check, and
 // the filters play applies against repeating a position a third time.
-import { BOARD_COLS, BOARD_ROWS, FEN_LETTERS, cloneBoard, getSquare, otherSide, type Board, type Side, type Square } from './board';
+import {
+  BOARD_COLS,
+  BOARD_ROWS,
+  FEN_LETTERS,
+  cloneBoard,
+  getSquare,
+  otherSide,
+  type Board,
+  type Side,
+  type Square,
+} from './board';
 import { isCheckmated, isInCheck, legalMovesFor, type FromTo } from './moves';
 
 /** Plies without a capture that draw the game: sixty moves of each side. */
@@ -31,7 +41,8 @@ function makeMove(board: Board, from: Square, to: Square): boolean {
   const captured = getSquare(board, to.col, to.row) !== null;
   const piece = getSquare(board, from.col, from.row);
   if (to.row >= 0 && to.row < BOARD_ROWS && to.col >= 0 && to.col < BOARD_COLS) board[to.row][to.col] = piece;
-  if (from.row >= 0 && from.row < BOARD_ROWS && from.col >= 0 && from.col < BOARD_COLS) board[from.row][from.col] = null;
+  if (from.row >= 0 && from.row < BOARD_ROWS && from.col >= 0 && from.col < BOARD_COLS)
+    board[from.row][from.col] = null;
   return captured;
 }
 

@@ -33,27 +33,42 @@ test('boardFromFen reads placements and shares piece values', () => {
   const b = boardFromFen(START_FEN);
   assert.deepEqual(b, initialBoard());
   assert.equal(getSquare(b, 0, 0), PIECES.red.X);
-  for (let row = 0; row < 4; row++)
-    for (const p of b[row]) if (p) assert.equal(p.side, 'red');
+  for (let row = 0; row < 4; row++) for (const p of b[row]) if (p) assert.equal(p.side, 'red');
   assert.equal(boardToFen(b, 'black', 7), START_FEN.replace(' w ', ' b ').replace(/1$/, '7'));
 });
 
 test('boardFromFen rank walking', () => {
   const cases: [string, string, (b: Board) => void][] = [
-    ['ten letters keep the first nine', 'rnbakabnrr/9/9/9/9/9/9/9/9/9', (b) => {
-      assert.equal(b[9].filter(Boolean).length, 9);
-    }],
-    ['a 9 followed by letters ignores the letters', '9rr/9/9/9/9/9/9/9/9/9', (b) => {
-      assert.equal(b[9].filter(Boolean).length, 0);
-    }],
-    ['a short rank leaves the rest empty', '5/9/9/9/9/9/9/9/9/4K', (b) => {
-      assert.deepEqual(b[9], Array(9).fill(null));
-      assert.deepEqual(getSquare(b, 4, 0), { type: 'Tg', side: 'red' });
-      assert.equal(getSquare(b, 5, 0), null);
-    }],
-    ['surrounding whitespace and extra fields are ignored', `  ${EMPTY_FEN}\n`, (b) => {
-      assert.deepEqual(b, normalizeBoard(null));
-    }],
+    [
+      'ten letters keep the first nine',
+      'rnbakabnrr/9/9/9/9/9/9/9/9/9',
+      (b) => {
+        assert.equal(b[9].filter(Boolean).length, 9);
+      },
+    ],
+    [
+      'a 9 followed by letters ignores the letters',
+      '9rr/9/9/9/9/9/9/9/9/9',
+      (b) => {
+        assert.equal(b[9].filter(Boolean).length, 0);
+      },
+    ],
+    [
+      'a short rank leaves the rest empty',
+      '5/9/9/9/9/9/9/9/9/4K',
+      (b) => {
+        assert.deepEqual(b[9], Array(9).fill(null));
+        assert.deepEqual(getSquare(b, 4, 0), { type: 'Tg', side: 'red' });
+        assert.equal(getSquare(b, 5, 0), null);
+      },
+    ],
+    [
+      'surrounding whitespace and extra fields are ignored',
+      `  ${EMPTY_FEN}\n`,
+      (b) => {
+        assert.deepEqual(b, normalizeBoard(null));
+      },
+    ],
   ];
   for (const [name, fen, check] of cases) {
     try {
@@ -106,7 +121,13 @@ test('normalizeBoard, cloneBoard, getSquare and setSquare', () => {
   assert.equal(getSquare(b, 0, 0), PIECES.red.X, 'the clone owns its rows');
   assert.equal(c[9][0], b[9][0], 'pieces are shared');
 
-  for (const [col, row] of [[-1, 0], [9, 0], [0, -1], [0, 10], [0.5, 0]]) {
+  for (const [col, row] of [
+    [-1, 0],
+    [9, 0],
+    [0, -1],
+    [0, 10],
+    [0.5, 0],
+  ]) {
     assert.equal(getSquare(b, col, row), null);
     setSquare(c, col, row, PIECES.red.C); // ignored
   }
@@ -126,7 +147,10 @@ test('file numbers and findPiecesOnFile', () => {
     for (const side of ['red', 'black'] as const) assert.equal(fileToCol(colToFile(col, side), side), col);
 
   const b = boardFromFen('4k4/9/9/9/4p4/9/4P4/4P4/9/4K4 w');
-  assert.deepEqual(findPiecesOnFile(b, 'C', 'red', 5), [{ col: 4, row: 2 }, { col: 4, row: 3 }]);
+  assert.deepEqual(findPiecesOnFile(b, 'C', 'red', 5), [
+    { col: 4, row: 2 },
+    { col: 4, row: 3 },
+  ]);
   assert.deepEqual(findPiecesOnFile(b, 'C', 'black', 5), [{ col: 4, row: 5 }]);
   assert.deepEqual(findPiecesOnFile(b, 'C', 'red', 4), []);
   assert.deepEqual(findPiecesOnFile(b, 'C', 'red', 0), []);

@@ -90,7 +90,9 @@ export function initialBoard(): Board {
 
 /** Reads the placement field of a FEN; the other fields are not looked at here. */
 export function boardFromFen(fen: string): Board {
-  const placement = String(fen ?? '').trim().split(/\s+/)[0];
+  const placement = String(fen ?? '')
+    .trim()
+    .split(/\s+/)[0];
   const ranks = placement.split('/');
   if (ranks.length !== BOARD_ROWS) {
     throw new Error(`FEN không hợp lệ: cần 10 hàng, có ${ranks.length}`);
@@ -144,9 +146,7 @@ export function cloneBoard(board: Board): Board {
 }
 
 function onBoard(col: number, row: number): boolean {
-  return (
-    Number.isInteger(col) && Number.isInteger(row) && col >= 0 && col < BOARD_COLS && row >= 0 && row < BOARD_ROWS
-  );
+  return Number.isInteger(col) && Number.isInteger(row) && col >= 0 && col < BOARD_COLS && row >= 0 && row < BOARD_ROWS;
 }
 
 export function getSquare(board: Board, col: number, row: number): Piece | null {

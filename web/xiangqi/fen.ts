@@ -24,7 +24,9 @@ export function boardToFen(board: Board, side: Side, fullmove = 1): string {
 }
 
 export function sideFromFen(fen: string): Side | null {
-  const field = String(fen ?? '').trim().split(/\s+/)[1];
+  const field = String(fen ?? '')
+    .trim()
+    .split(/\s+/)[1];
   if (field === 'w') return 'red';
   if (field === 'b') return 'black';
   return null;

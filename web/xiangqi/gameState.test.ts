@@ -25,7 +25,13 @@ const pair = (uci: string): [[number, number], [number, number]] => [
 ];
 
 test('game states from FEN', () => {
-  assert.deepEqual(freshGameState(), { board: initialBoard(), capturedRed: [], capturedBlack: [], moves: [], sideToMove: 'red' });
+  assert.deepEqual(freshGameState(), {
+    board: initialBoard(),
+    capturedRed: [],
+    capturedBlack: [],
+    moves: [],
+    sideToMove: 'red',
+  });
   assert.deepEqual(gameStateFromFen(''), freshGameState());
   assert.deepEqual(gameStateFromFen(undefined), freshGameState());
   assert.equal(gameStateFromFen('3k5/9/9/9/9/9/9/9/9/4K4 b - - 0 1').sideToMove, 'black');
@@ -67,7 +73,12 @@ test('replay of recorded rows', () => {
     { step: 5, red: 'Q1.1', black: 'X1.1' },
   ];
   const entries = replay(freshGameState(), rows);
-  const brief = entries.map((e) => [e.step, e.side, e.notation, e.move ? `${e.move.from.col}${e.move.from.row}-${e.move.to.col}${e.move.to.row}` : e.error]);
+  const brief = entries.map((e) => [
+    e.step,
+    e.side,
+    e.notation,
+    e.move ? `${e.move.from.col}${e.move.from.row}-${e.move.to.col}${e.move.to.row}` : e.error,
+  ]);
   assert.deepEqual(brief, [
     [1, 'red', 'P2-5', '72-42'],
     [1, 'black', 'M8.7', '79-67'],
@@ -101,7 +112,8 @@ test('replay starts from a copy and keeps the side only before any move', () => 
 test('whose turn and study status', () => {
   const red = { side: 'red' } as Move;
   const black = { side: 'black' } as Move;
-  const state = (moves: Move[], sideToMove?: 'red' | 'black') => ({ ...freshGameState(), moves, sideToMove }) as GameState;
+  const state = (moves: Move[], sideToMove?: 'red' | 'black') =>
+    ({ ...freshGameState(), moves, sideToMove }) as GameState;
   assert.equal(nextSideToMove(state([], 'black')), 'black');
   assert.equal(nextSideToMove(state([])), 'red');
   assert.equal(nextSideToMove(state([red], 'red')), 'black');

@@ -63,7 +63,9 @@ export type ApplyFromToResult =
   | { ok: false; reason: string };
 
 function onBoard(sq: Square): boolean {
-  return Number.isInteger(sq?.col) && Number.isInteger(sq?.row) && sq.col >= 0 && sq.col <= 8 && sq.row >= 0 && sq.row <= 9;
+  return (
+    Number.isInteger(sq?.col) && Number.isInteger(sq?.row) && sq.col >= 0 && sq.col <= 8 && sq.row >= 0 && sq.row <= 9
+  );
 }
 
 /** Moves a piece between two squares on a copy, with no movement rule. */

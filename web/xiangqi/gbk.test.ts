@@ -25,7 +25,11 @@ const CASES: { name: string; bytes: number[]; text: string }[] = [
   { name: 'trailing zero bytes dropped', bytes: [0x41, 0x00, 0x00], text: 'A' },
   { name: 'nothing but zeros', bytes: [0, 0, 0], text: '' },
   { name: 'empty', bytes: [], text: '' },
-  { name: 'CRLF and lone CR become LF, then trimmed', bytes: [0x20, 0x61, 0x0d, 0x0a, 0x62, 0x0d, 0x63, 0x0d, 0x0a], text: 'a\nb\nc' },
+  {
+    name: 'CRLF and lone CR become LF, then trimmed',
+    bytes: [0x20, 0x61, 0x0d, 0x0a, 0x62, 0x0d, 0x63, 0x0d, 0x0a],
+    text: 'a\nb\nc',
+  },
   { name: 'Chinese notation', bytes: [0xc5, 0xda, 0xb6, 0xfe, 0xc6, 0xbd, 0xce, 0xe5], text: '炮二平五' },
   { name: 'full-width digits', bytes: [0xc2, 0xed, 0xa3, 0xb8, 0xbd, 0xf8, 0xa3, 0xb7], text: '马８进７' },
 ];
@@ -38,7 +42,12 @@ test('decodeGbk: the platform decoder and the table give the same text', async (
   ];
   for (const [label, decoder] of paths) {
     await t.test(label, () => {
-      for (const c of CASES) assert.equal(withDecoder(decoder, () => decodeGbk(new Uint8Array(c.bytes))), c.text, c.name);
+      for (const c of CASES)
+        assert.equal(
+          withDecoder(decoder, () => decodeGbk(new Uint8Array(c.bytes))),
+          c.text,
+          c.name,
+        );
     });
   }
 });
@@ -51,7 +60,8 @@ test('the generated table matches the platform decoder for every two-byte code',
     for (let trail = 0x40; trail <= 0xfe; trail++) {
       if (trail === 0x7f) continue;
       const pair = new Uint8Array([lead, trail]);
-      if (decodeGbkByTable(pair) !== platform.decode(pair)) mismatches.push(`${lead.toString(16)}${trail.toString(16)}`);
+      if (decodeGbkByTable(pair) !== platform.decode(pair))
+        mismatches.push(`${lead.toString(16)}${trail.toString(16)}`);
     }
   assert.deepEqual(mismatches.slice(0, 5), []);
 });
@@ -81,5 +91,8 @@ test('decodeTextFile: byte-order marks, UTF-8, else GBK', () => {
     ['ASCII', [0x68, 0x32, 0x65, 0x32], 'h2e2'],
   ];
   for (const [name, bytes, text] of cases) assert.equal(decodeTextFile(new Uint8Array(bytes)), text, name);
-  assert.equal(withDecoder(undefined, () => decodeTextFile(new Uint8Array([0xc5, 0xda]))), '炮');
+  assert.equal(
+    withDecoder(undefined, () => decodeTextFile(new Uint8Array([0xc5, 0xda]))),
+    '炮',
+  );
 });

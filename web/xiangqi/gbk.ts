@@ -79,7 +79,10 @@ export function decodeGbk(bytes: Uint8Array): string {
   while (end > 0 && bytes[end - 1] === 0) end--;
   if (end === 0) return '';
   const text = decodeRaw(end === bytes.length ? bytes : bytes.subarray(0, end));
-  return text.replace(/\u0000+$/, '').replace(/\r\n?/g, '\n').trim();
+  return text
+    .replace(/\u0000+$/, '')
+    .replace(/\r\n?/g, '\n')
+    .trim();
 }
 
 /**
@@ -88,7 +91,8 @@ export function decodeGbk(bytes: Uint8Array): string {
  * encoding of most Chinese PGN files).
  */
 export function decodeTextFile(bytes: Uint8Array): string {
-  if (bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) return new TextDecoder('utf-8').decode(bytes.subarray(3));
+  if (bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf)
+    return new TextDecoder('utf-8').decode(bytes.subarray(3));
   if (bytes[0] === 0xff && bytes[1] === 0xfe) return new TextDecoder('utf-16le').decode(bytes.subarray(2));
   try {
     return new TextDecoder('utf-8', { fatal: true }).decode(bytes);

@@ -7,7 +7,8 @@ import { MAX_FILE_MOVES, MAX_TREE_DEPTH, countTreeMoves } from './importTree';
 import { writeCbl, writeCbr, type WNode } from '../../tests/unit/importFileWriters';
 
 const START = 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR';
-const real = (path: string) => new Uint8Array(readFileSync(join(__dirname, '..', '..', 'tests', 'fixtures', 'real-files', path)));
+const real = (path: string) =>
+  new Uint8Array(readFileSync(join(__dirname, '..', '..', 'tests', 'fixtures', 'real-files', path)));
 
 const TREE: WNode[] = [
   { uci: 'h2e2', children: [{ uci: 'h7e7', comment: 'mirror', children: [{ uci: 'h0g2' }] }, { uci: 'h9g7' }] },
@@ -31,7 +32,13 @@ test('a built record: tree, comments, players and title', () => {
   const g = parseCbrPosition(writeCbr({ tree: TREE, rootComment: 'open', event: 'Cup', red: 'A', black: 'B' }));
   assert.equal(g.fen, `${START} w - - 0 1`);
   assert.deepEqual(g.moveTree, [
-    { uci: 'h2e2', children: [{ uci: 'h7e7', comment: 'mirror', children: [{ uci: 'h0g2', children: [] }] }, { uci: 'h9g7', children: [] }] },
+    {
+      uci: 'h2e2',
+      children: [
+        { uci: 'h7e7', comment: 'mirror', children: [{ uci: 'h0g2', children: [] }] },
+        { uci: 'h9g7', children: [] },
+      ],
+    },
     { uci: 'c3c4', children: [] },
   ]);
   assert.equal(g.title, 'Cup');
@@ -46,7 +53,8 @@ test('side to move', async (t) => {
     ['no moves, side word 2', { sideWord: 2 }, `${START} b - - 0 1`],
     ['no moves, side word 1', { sideWord: 1 }, `${START} w - - 0 1`],
   ];
-  for (const [name, spec, fen] of cases) await t.test(name, () => assert.equal(parseCbrPosition(writeCbr(spec)).fen, fen));
+  for (const [name, spec, fen] of cases)
+    await t.test(name, () => assert.equal(parseCbrPosition(writeCbr(spec)).fen, fen));
 });
 
 test('root records: comment, no moves, and moves that end with the tree', () => {
@@ -113,7 +121,9 @@ test('truncated at every length and bad comment lengths keep a prefix', () => {
     if (len >= 2222) assert.equal(g.truncated, true, `cut at ${len}`);
   }
   for (const len of [-1, 0x7fffffff]) {
-    const b = writeCbr({ tree: [{ uci: 'h2e2', children: [{ uci: 'h7e7', comment: 'x', children: [{ uci: 'h0g2' }] }] }] });
+    const b = writeCbr({
+      tree: [{ uci: 'h2e2', children: [{ uci: 'h7e7', comment: 'x', children: [{ uci: 'h0g2' }] }] }],
+    });
     new DataView(b.buffer).setInt32(2214 + 4 + 4 + 4, len, true);
     const g = parseCbrPosition(b);
     assert.deepEqual(g.uciMoves, ['h2e2'], `length ${len}`);
@@ -128,7 +138,8 @@ test('a million-node chain is read to the depth bound and kept truncated', () =>
   b.set(head.subarray(0, 2214));
   const idx = (uci: string) => (9 - Number(uci[1])) * 9 + uci.charCodeAt(0) - 97;
   const moves = ['h0g2', 'h9g7', 'g2h0', 'g7h9'];
-  for (let i = 0; i < count; i++) b.set([i + 1 < count ? 0 : 1, 0, idx(moves[i % 4]), idx(moves[i % 4].slice(2))], 2218 + i * 4);
+  for (let i = 0; i < count; i++)
+    b.set([i + 1 < count ? 0 : 1, 0, idx(moves[i % 4]), idx(moves[i % 4].slice(2))], 2218 + i * 4);
   const g = parseCbrPosition(b);
   assert.equal(g.uciMoves.length, MAX_TREE_DEPTH);
   assert.equal(g.truncated, true);
@@ -143,7 +154,10 @@ test('libraries: by index, by scanning, headings and damaged records', async (t)
     await t.test(index ? 'with its index' : 'without an index', () => {
       const lib = parseCblLibrary(writeCbl({ name: 'Lib', records: [heading, game, damaged, long, game], index }));
       assert.equal(lib.libName, 'Lib');
-      assert.deepEqual(lib.ok.map((g) => g.uciMoves.length), [3, 1, 3]);
+      assert.deepEqual(
+        lib.ok.map((g) => g.uciMoves.length),
+        [3, 1, 3],
+      );
       assert.equal(lib.invalidCount, 1);
       assert.equal(lib.ok[1].moveTree[0].comment, 'x'.repeat(3000));
     });
@@ -157,7 +171,11 @@ test('libraries: by index, by scanning, headings and damaged records', async (t)
   await t.test('errors and empty libraries', () => {
     assert.throws(() => parseCblLibrary(new Uint8Array(15)), { message: 'CBL: file quá ngắn' });
     assert.throws(() => parseCblLibrary(new Uint8Array(100)), { message: 'CBL: không phải file CBL' });
-    assert.deepEqual(parseCblLibrary(writeCbl({ name: 'Empty', records: [] })), { ok: [], invalidCount: 1, libName: 'Empty' });
+    assert.deepEqual(parseCblLibrary(writeCbl({ name: 'Empty', records: [] })), {
+      ok: [],
+      invalidCount: 1,
+      libName: 'Empty',
+    });
     const cut = writeCbl({ records: [game] }).subarray(0, 64);
     assert.deepEqual(parseCblLibrary(cut), { ok: [], invalidCount: 1 });
   });
@@ -165,8 +183,15 @@ test('libraries: by index, by scanning, headings and damaged records', async (t)
     const b = writeCbl({ name: 'Lib', records: [game, game, game] });
     const dataStart = 66_624 + 128 * 276;
     const cuts: [number, number][] = [
-      [16, 0], [60, 0], [64, 0], [66_624, 0], [dataStart, 0], [dataStart + 2214, 0],
-      [dataStart + game.length, 1], [dataStart + 4096 + 100, 1], [dataStart + 2 * 4096 + game.length, 3],
+      [16, 0],
+      [60, 0],
+      [64, 0],
+      [66_624, 0],
+      [dataStart, 0],
+      [dataStart + 2214, 0],
+      [dataStart + game.length, 1],
+      [dataStart + 4096 + 100, 1],
+      [dataStart + 2 * 4096 + game.length, 3],
     ];
     for (const [len, games] of cuts) {
       const lib = parseCblLibrary(b.subarray(0, len));
@@ -196,9 +221,18 @@ test('a library just over the file-wide move bound keeps the games read until th
   assert.equal(lib.truncated, true);
   assert.equal(lib.invalidCount, 0);
   assert.equal(lib.ok.length, whole + 1, 'the record that reached the bound is kept; the one after it is not read');
-  assert.equal(lib.ok.slice(0, whole).every((g) => g.truncated === undefined && g.uciMoves.length === plies), true);
+  assert.equal(
+    lib.ok.slice(0, whole).every((g) => g.truncated === undefined && g.uciMoves.length === plies),
+    true,
+  );
   const last = lib.ok[whole];
   assert.equal(last.truncated, true);
-  assert.deepEqual(last.uciMoves, Array.from({ length: MAX_FILE_MOVES - whole * plies }, (_, i) => dance[i % 4]));
-  assert.equal(lib.ok.reduce((n, g) => n + countTreeMoves(g.moveTree), 0), MAX_FILE_MOVES);
+  assert.deepEqual(
+    last.uciMoves,
+    Array.from({ length: MAX_FILE_MOVES - whole * plies }, (_, i) => dance[i % 4]),
+  );
+  assert.equal(
+    lib.ok.reduce((n, g) => n + countTreeMoves(g.moveTree), 0),
+    MAX_FILE_MOVES,
+  );
 });

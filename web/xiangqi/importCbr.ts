@@ -268,7 +268,8 @@ export function parseCblLibrary(bytes: Uint8Array): CblLibrary {
   if (bytes.length < 16) throw new Error('CBL: file quá ngắn');
   if (!hasMagic(bytes, 0, CBL_MAGIC)) throw new Error('CBL: không phải file CBL');
   if (bytes.length > MAX_LIBRARY_FILE_BYTES) throw new Error('CBL: file quá lớn');
-  const libName = bytes.length > CBL_NAME_OFFSET ? decodeUtf16Le(bytes, CBL_NAME_OFFSET, CBL_NAME_MAX) || undefined : undefined;
+  const libName =
+    bytes.length > CBL_NAME_OFFSET ? decodeUtf16Le(bytes, CBL_NAME_OFFSET, CBL_NAME_MAX) || undefined : undefined;
   const records = indexedRecords(bytes) ?? scannedRecords(bytes);
   const result: CblLibrary = { ok: [], invalidCount: 0 };
   if (libName) result.libName = libName;

@@ -28,20 +28,47 @@ export type MoveText = NotationMoveText | CoordinateMoveText;
 
 const CHINESE_POSITION: Record<string, PositionWord> = { 前: 'front', 中: 'middle', 后: 'rear', 後: 'rear' };
 const CHINESE_PIECE: Record<string, PieceType> = {
-  帅: 'Tg', 帥: 'Tg', 将: 'Tg', 將: 'Tg',
-  仕: 'S', 士: 'S',
-  相: 'T', 象: 'T',
-  马: 'M', 馬: 'M', 傌: 'M',
-  车: 'X', 車: 'X', 俥: 'X',
-  炮: 'P', 砲: 'P', 包: 'P',
-  兵: 'C', 卒: 'C',
+  帅: 'Tg',
+  帥: 'Tg',
+  将: 'Tg',
+  將: 'Tg',
+  仕: 'S',
+  士: 'S',
+  相: 'T',
+  象: 'T',
+  马: 'M',
+  馬: 'M',
+  傌: 'M',
+  车: 'X',
+  車: 'X',
+  俥: 'X',
+  炮: 'P',
+  砲: 'P',
+  包: 'P',
+  兵: 'C',
+  卒: 'C',
 };
 const CHINESE_ACTION: Record<string, MoveAction> = {
-  平: 'sideways', 进: 'advance', 進: 'advance', 上: 'advance', 退: 'retreat', 下: 'retreat',
+  平: 'sideways',
+  进: 'advance',
+  進: 'advance',
+  上: 'advance',
+  退: 'retreat',
+  下: 'retreat',
 };
 const CHINESE_NUMERAL = '一二三四五六七八九';
 
-const WXF_PIECE: Record<string, PieceType> = { K: 'Tg', A: 'S', E: 'T', B: 'T', H: 'M', N: 'M', R: 'X', C: 'P', P: 'C' };
+const WXF_PIECE: Record<string, PieceType> = {
+  K: 'Tg',
+  A: 'S',
+  E: 'T',
+  B: 'T',
+  H: 'M',
+  N: 'M',
+  R: 'X',
+  C: 'P',
+  P: 'C',
+};
 const WXF_ACTION: Record<string, MoveAction> = { '+': 'advance', '-': 'retreat', '.': 'sideways', '=': 'sideways' };
 
 function numeral(ch: string | undefined): number | null {

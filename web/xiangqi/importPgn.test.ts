@@ -3,7 +3,15 @@ import assert from 'node:assert/strict';
 import { boardFromFen } from './board';
 import { parseMoveText, resolveMoveText } from './importMoveText';
 import { cleanMoveToken, isPgnFileName, parsePgnGames, splitPgnGames, tokenizePgnMoves } from './importPgn';
-import { MAX_COMMENT_LENGTH, MAX_FILE_MOVES, MAX_PGN_VARIATION_DEPTH, MAX_TREE_DEPTH, countTreeMoves, fileMoveBudget, type MoveTreeNode } from './importTree';
+import {
+  MAX_COMMENT_LENGTH,
+  MAX_FILE_MOVES,
+  MAX_PGN_VARIATION_DEPTH,
+  MAX_TREE_DEPTH,
+  countTreeMoves,
+  fileMoveBudget,
+  type MoveTreeNode,
+} from './importTree';
 
 const START = 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1';
 
@@ -82,7 +90,11 @@ test('move texts in ICCS, Chinese and WXF notation', () => {
   for (const [text, side, uci] of cases) {
     const m = parseMoveText(text);
     const r = m && resolveMoveText(b, side as 'red' | 'black', m);
-    assert.equal(r ? `${String.fromCharCode(97 + r.from.col)}${r.from.row}${String.fromCharCode(97 + r.to.col)}${r.to.row}` : null, uci, text);
+    assert.equal(
+      r ? `${String.fromCharCode(97 + r.from.col)}${r.from.row}${String.fromCharCode(97 + r.to.col)}${r.to.row}` : null,
+      uci,
+      text,
+    );
   }
 });
 
@@ -104,7 +116,11 @@ test('position words and signs pick among pieces on one file', () => {
   for (const [text, uci] of cases) {
     const m = parseMoveText(text);
     const r = m && resolveMoveText(b, 'red', m);
-    assert.equal(r ? `${String.fromCharCode(97 + r.from.col)}${r.from.row}${String.fromCharCode(97 + r.to.col)}${r.to.row}` : null, uci, text);
+    assert.equal(
+      r ? `${String.fromCharCode(97 + r.from.col)}${r.from.row}${String.fromCharCode(97 + r.to.col)}${r.to.row}` : null,
+      uci,
+      text,
+    );
   }
 });
 
@@ -115,11 +131,20 @@ test('splitting text into games: BOM, CRLF, tags, blank lines', () => {
   assert.deepEqual(games[0].tags, { Event: 'A', Red: 'R' });
   assert.equal(games[1].tags.Event, 'B2');
   const batch = parsePgnGames(text);
-  assert.deepEqual(batch.ok.map((g) => g.uciMoves), [['h2e2', 'h9g7'], ['c3c4']]);
-  assert.deepEqual(batch.ok.map((g) => g.title), ['A', 'B2']);
+  assert.deepEqual(
+    batch.ok.map((g) => g.uciMoves),
+    [['h2e2', 'h9g7'], ['c3c4']],
+  );
+  assert.deepEqual(
+    batch.ok.map((g) => g.title),
+    ['A', 'B2'],
+  );
   assert.deepEqual(parsePgnGames(''), { ok: [], invalidCount: 1 });
   assert.deepEqual(parsePgnGames('\n\n  \n'), { ok: [], invalidCount: 1 });
-  assert.deepEqual(splitPgnGames('  [Event "x"]  \n[Site "a "quoted" b"]').map((g) => g.tags), [{ Event: 'x', Site: 'a "quoted" b' }]);
+  assert.deepEqual(
+    splitPgnGames('  [Event "x"]  \n[Site "a "quoted" b"]').map((g) => g.tags),
+    [{ Event: 'x', Site: 'a "quoted" b' }],
+  );
 });
 
 test('tokens: comments, variations and moves', () => {
@@ -191,18 +216,42 @@ test('building the tree', async (t) => {
 test('start positions, validity and titles', async (t) => {
   const cases: { name: string; text: string; fen?: string; invalid?: boolean; title?: string }[] = [
     { name: 'ICCS moves from the start', text: '1. h2e2 h9g7', fen: START },
-    { name: 'a FEN with black to move', text: '[FEN "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR b - - 0 1"]\n1... h7e7', fen: START.replace(' w ', ' b ') },
-    { name: 'a FEN with r for red', text: '[FEN "4k4/9/9/9/9/9/9/9/9/3K5 r"]', fen: '4k4/9/9/9/9/9/9/9/9/3K5 w - - 0 1' },
-    { name: 'a FEN without side: black in check moves', text: '[FEN "4k4/9/9/9/9/9/9/9/4R4/3K5"]', fen: '4k4/9/9/9/9/9/9/9/4R4/3K5 b - - 0 1' },
-    { name: 'a FEN tag and no moves is a position', text: '[FEN "4k4/9/9/9/9/9/9/9/9/3K5 w"]', fen: '4k4/9/9/9/9/9/9/9/9/3K5 w - - 0 1' },
+    {
+      name: 'a FEN with black to move',
+      text: '[FEN "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR b - - 0 1"]\n1... h7e7',
+      fen: START.replace(' w ', ' b '),
+    },
+    {
+      name: 'a FEN with r for red',
+      text: '[FEN "4k4/9/9/9/9/9/9/9/9/3K5 r"]',
+      fen: '4k4/9/9/9/9/9/9/9/9/3K5 w - - 0 1',
+    },
+    {
+      name: 'a FEN without side: black in check moves',
+      text: '[FEN "4k4/9/9/9/9/9/9/9/4R4/3K5"]',
+      fen: '4k4/9/9/9/9/9/9/9/4R4/3K5 b - - 0 1',
+    },
+    {
+      name: 'a FEN tag and no moves is a position',
+      text: '[FEN "4k4/9/9/9/9/9/9/9/9/3K5 w"]',
+      fen: '4k4/9/9/9/9/9/9/9/9/3K5 w - - 0 1',
+    },
     { name: 'tags but no FEN and no moves', text: '[Event "E"]\n', invalid: true },
     { name: 'a king missing', text: '[FEN "9/9/9/9/9/9/9/9/9/3K5 w"]', invalid: true },
     { name: 'two red kings', text: '[FEN "4k4/9/9/9/9/9/9/9/9/3KK4 w"]', invalid: true },
     { name: 'kings facing each other', text: '[FEN "4k4/9/9/9/9/9/9/9/9/4K4 w"]', invalid: true },
-    { name: 'the side not to move already in check', text: '[FEN "4k4/9/9/9/9/9/9/9/4R4/3K5 w"]\n1. e1e9', invalid: true },
+    {
+      name: 'the side not to move already in check',
+      text: '[FEN "4k4/9/9/9/9/9/9/9/4R4/3K5 w"]\n1. e1e9',
+      invalid: true,
+    },
     { name: 'a FEN that cannot be read', text: '[FEN "4k4/9/9"]', invalid: true },
     { name: 'question marks for players give no title', text: '[Red "?"]\n[Black "?"]\n1. h2e2', title: undefined },
-    { name: 'Red wins over White for the title', text: '[Red "A"]\n[White "B"]\n[Black "C"]\n1. h2e2', title: 'A \u2013 C' },
+    {
+      name: 'Red wins over White for the title',
+      text: '[Red "A"]\n[White "B"]\n[Black "C"]\n1. h2e2',
+      title: 'A \u2013 C',
+    },
     { name: 'White stands in for a missing Red', text: '[White "B"]\n[Black "C"]\n1. h2e2', title: 'B \u2013 C' },
   ];
   for (const c of cases) {
@@ -221,8 +270,18 @@ test('start positions, validity and titles', async (t) => {
 });
 
 test('game information from tags', () => {
-  const g = one('[Event " Cup "]\n[Site "-"]\n[Date "1999.12.09"]\n[Round "3"]\n[Red "A"]\n[Black "B"]\n[Result "1-0"]\n{start}\n1. h2e2');
-  assert.deepEqual(g.gameInfo, { event: 'Cup', date: '1999.12.09', round: '3', red: 'A', black: 'B', result: '1-0', openingComment: 'start' });
+  const g = one(
+    '[Event " Cup "]\n[Site "-"]\n[Date "1999.12.09"]\n[Round "3"]\n[Red "A"]\n[Black "B"]\n[Result "1-0"]\n{start}\n1. h2e2',
+  );
+  assert.deepEqual(g.gameInfo, {
+    event: 'Cup',
+    date: '1999.12.09',
+    round: '3',
+    red: 'A',
+    black: 'B',
+    result: '1-0',
+    openingComment: 'start',
+  });
   assert.equal(g.title, 'Cup');
   // Tag names are matched exactly.
   assert.equal(one('[event "x"]\n1. h2e2').title, undefined);
@@ -260,9 +319,18 @@ test('a file just over its move budget keeps the games read until the budget, th
   assert.equal(batch.truncated, true);
   assert.equal(batch.invalidCount, 0);
   assert.equal(batch.ok.length, whole + 1, 'the game that reached the bound is kept; the one after it is not read');
-  assert.equal(batch.ok.slice(0, whole).every((g) => g.truncated === undefined && g.uciMoves.length === plies), true);
+  assert.equal(
+    batch.ok.slice(0, whole).every((g) => g.truncated === undefined && g.uciMoves.length === plies),
+    true,
+  );
   const last = batch.ok[whole];
   assert.equal(last.truncated, true);
-  assert.deepEqual(last.uciMoves, Array.from({ length: budget - whole * plies }, (_, i) => dance[i % 4]));
-  assert.equal(batch.ok.reduce((n, g) => n + countTreeMoves(g.moveTree), 0), budget);
+  assert.deepEqual(
+    last.uciMoves,
+    Array.from({ length: budget - whole * plies }, (_, i) => dance[i % 4]),
+  );
+  assert.equal(
+    batch.ok.reduce((n, g) => n + countTreeMoves(g.moveTree), 0),
+    budget,
+  );
 });

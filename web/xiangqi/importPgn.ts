@@ -103,7 +103,9 @@ const RESULT_TOKENS = new Set(['1-0', '0-1', '1/2-1/2', '*']);
  */
 export function cleanMoveToken(raw: string): string | null {
   // Some programs write the whole move in full-width letters, signs and digits.
-  let t = (hasFullWidth(raw) ? raw.replace(FULL_WIDTH_ASCII, (c) => String.fromCharCode(c.charCodeAt(0) - 0xfee0)) : raw).trim();
+  let t = (
+    hasFullWidth(raw) ? raw.replace(FULL_WIDTH_ASCII, (c) => String.fromCharCode(c.charCodeAt(0) - 0xfee0)) : raw
+  ).trim();
   if (isDigit(t.charCodeAt(0))) {
     // A leading move number with its dots; digits alone are a move number too.
     let i = 1;
@@ -140,7 +142,15 @@ function isDigit(c: number): boolean {
 }
 
 function isSpace(c: number): boolean {
-  return c <= 0x20 || c === 0xa0 || c === 0x3000 || c === 0xfeff || (c >= 0x2000 && c <= 0x200a) || c === 0x2028 || c === 0x2029;
+  return (
+    c <= 0x20 ||
+    c === 0xa0 ||
+    c === 0x3000 ||
+    c === 0xfeff ||
+    (c >= 0x2000 && c <= 0x200a) ||
+    c === 0x2028 ||
+    c === 0x2029
+  );
 }
 
 export type PgnTokenKind = PgnToken['kind'];
@@ -160,7 +170,10 @@ export function forEachPgnToken(text: string, fn: (kind: PgnTokenKind, text: str
     if (c === 0x7b) {
       const close = text.indexOf('}', i + 1);
       const end = close < 0 ? text.length : close;
-      const body = text.slice(i + 1, end).replace(/\r\n?/g, '\n').trim();
+      const body = text
+        .slice(i + 1, end)
+        .replace(/\r\n?/g, '\n')
+        .trim();
       if (body !== '') fn('comment', body);
       i = end;
     } else if (c === 0x3b) {
@@ -210,10 +223,24 @@ export interface PgnTree {
  * Builds the move tree of one game's move text from its start position,
  * keeping at most what the file's budget has left.
  */
-export function buildPgnTree(moveText: string, board: Board, side: Side, budget: MoveBudget = fileMoveBudget()): PgnTree {
+export function buildPgnTree(
+  moveText: string,
+  board: Board,
+  side: Side,
+  budget: MoveBudget = fileMoveBudget(),
+): PgnTree {
   const root: MoveTreeNode[] = [];
   const boardAfter = lineMoveChecker();
-  let cursor: Cursor = { board, side, parent: null, ply: 0, beforeBoard: board, beforeParent: null, last: null, dead: false };
+  let cursor: Cursor = {
+    board,
+    side,
+    parent: null,
+    ply: 0,
+    beforeBoard: board,
+    beforeParent: null,
+    last: null,
+    dead: false,
+  };
   const saved: Cursor[] = [];
   // Variations opened past the depth bound are read as dead lines; only their count is kept.
   let ignoredDepth = 0;

@@ -46,24 +46,132 @@ interface Row {
 }
 
 const ROWS: Row[] = [
-  { file: 'xqf/walker-test1.v10.xqf', version: 10, fen: START, nodes: 110, main: 110, first: 'c3c4 h9g7 g3g4 b7c7', comment: '1997年11月16日上午' },
-  { file: 'xqf/walker-BadMoveTest1.v10.xqf', version: 10, fen: START, nodes: 43, main: 43, first: 'h2f2 b7e7 b0c2 b9c7', comment: '欢迎加入中国象棋网！' },
-  { file: 'xqf/walker-BadMoveTest2.v12.xqf', version: 12, fen: START, nodes: 39, main: 35, first: 'h2e2 b9c7 h0g2 h7f7', comment: '这局红用14分5秒' },
-  { file: 'xqf/vschess-0.v13.xqf', version: 13, fen: START, nodes: 106, main: 106, first: 'h2e2 h7e7 h0g2 h9g7', comment: '' },
-  { file: 'xqf/walker-ucci_test2.v16.xqf', version: 16, fen: '4ka3/4aR3/4N1C1b/c1p1p4/9/9/2N1P1R2/5C3/r1rp5/5K3 w - - 0 1', nodes: 33, main: 7, first: 'f2g2 e9d9 f8f9 d9d8', comment: '开炮背攻胜' },
-  { file: 'xqf/eleeye-XQFEXAMA.v18.xqf', version: 18, fen: START, nodes: 110, main: 110, first: 'c3c4 h9g7 g3g4 b7c7', comment: '1997年11月16日上午' },
-  { file: 'xqf/eleeye-XQFEXAMB.v18.xqf', version: 18, fen: '4rk3/3P5/4bP3/9/9/9/8P/1p2p2C1/3p1p3/4K1RR1 w - - 0 1', nodes: 435, main: 87, first: 'h2f2 e2f2 f7f8 f9f8', comment: '“七星”，可有三种解释' },
-  { file: 'xqf/eleeye-SAMPLE.v18.xqf', version: 18, fen: ODDS, nodes: 75, main: 75, first: 'b2e2 h7e7 e2e7 g9e7', comment: '象棋让九子原属茶余饭后的娱乐' },
-  { file: 'xqf/walker-test_5_variations.v18.xqf', version: 18, fen: START, nodes: 24, main: 6, first: 'h2e2 h7e7 h0g2 h9g7', comment: '' },
+  {
+    file: 'xqf/walker-test1.v10.xqf',
+    version: 10,
+    fen: START,
+    nodes: 110,
+    main: 110,
+    first: 'c3c4 h9g7 g3g4 b7c7',
+    comment: '1997年11月16日上午',
+  },
+  {
+    file: 'xqf/walker-BadMoveTest1.v10.xqf',
+    version: 10,
+    fen: START,
+    nodes: 43,
+    main: 43,
+    first: 'h2f2 b7e7 b0c2 b9c7',
+    comment: '欢迎加入中国象棋网！',
+  },
+  {
+    file: 'xqf/walker-BadMoveTest2.v12.xqf',
+    version: 12,
+    fen: START,
+    nodes: 39,
+    main: 35,
+    first: 'h2e2 b9c7 h0g2 h7f7',
+    comment: '这局红用14分5秒',
+  },
+  {
+    file: 'xqf/vschess-0.v13.xqf',
+    version: 13,
+    fen: START,
+    nodes: 106,
+    main: 106,
+    first: 'h2e2 h7e7 h0g2 h9g7',
+    comment: '',
+  },
+  {
+    file: 'xqf/walker-ucci_test2.v16.xqf',
+    version: 16,
+    fen: '4ka3/4aR3/4N1C1b/c1p1p4/9/9/2N1P1R2/5C3/r1rp5/5K3 w - - 0 1',
+    nodes: 33,
+    main: 7,
+    first: 'f2g2 e9d9 f8f9 d9d8',
+    comment: '开炮背攻胜',
+  },
+  {
+    file: 'xqf/eleeye-XQFEXAMA.v18.xqf',
+    version: 18,
+    fen: START,
+    nodes: 110,
+    main: 110,
+    first: 'c3c4 h9g7 g3g4 b7c7',
+    comment: '1997年11月16日上午',
+  },
+  {
+    file: 'xqf/eleeye-XQFEXAMB.v18.xqf',
+    version: 18,
+    fen: '4rk3/3P5/4bP3/9/9/9/8P/1p2p2C1/3p1p3/4K1RR1 w - - 0 1',
+    nodes: 435,
+    main: 87,
+    first: 'h2f2 e2f2 f7f8 f9f8',
+    comment: '“七星”，可有三种解释',
+  },
+  {
+    file: 'xqf/eleeye-SAMPLE.v18.xqf',
+    version: 18,
+    fen: ODDS,
+    nodes: 75,
+    main: 75,
+    first: 'b2e2 h7e7 e2e7 g9e7',
+    comment: '象棋让九子原属茶余饭后的娱乐',
+  },
+  {
+    file: 'xqf/walker-test_5_variations.v18.xqf',
+    version: 18,
+    fen: START,
+    nodes: 24,
+    main: 6,
+    first: 'h2e2 h7e7 h0g2 h9g7',
+    comment: '',
+  },
   { file: 'xqf/walker-EmptyTest.v18.xqf', version: 18, fen: START, nodes: 0, main: 0, first: '', comment: '' },
-  { file: 'xqf/walker-BadMoveTest3.v18.xqf', version: 18, fen: '2b6/3ka4/2Pab4/5Np2/9/6P2/9/3A5/4A4/4K4 w - - 0 1', nodes: 17, main: 9, first: 'c7c8 d8d9 c8c9 d9d8', comment: '' },
+  {
+    file: 'xqf/walker-BadMoveTest3.v18.xqf',
+    version: 18,
+    fen: '2b6/3ka4/2Pab4/5Np2/9/6P2/9/3A5/4A4/4K4 w - - 0 1',
+    nodes: 17,
+    main: 9,
+    first: 'c7c8 d8d9 c8c9 d9d8',
+    comment: '',
+  },
   { file: 'cbr/walker-test.cbr', fen: START, nodes: 102, main: 28, first: 'h2e2 h9g7 h0g2 i9h9', comment: '' },
   { file: 'cbr/walker-test2.cbr', fen: START, nodes: 2, main: 2, first: 'h2e2 h7e7', comment: '李1' },
   { file: 'cbr/cbl1989-rec14.cbr', fen: START, nodes: 121, main: 104, first: 'h2e2 h9g7 h0g2 i9h9', comment: '' },
-  { file: 'pgn/eleeye-SAMPLE.chinese-gbk.pgn', fen: ODDS, nodes: 75, main: 75, first: 'b2e2 h7e7 e2e7 g9e7', comment: '象棋让九子原属茶余饭后的娱乐' },
-  { file: 'pgn/walker-test2.chinese-gbk.pgn', fen: START, nodes: 102, main: 102, first: 'c0e2 b7e7 c3c4 b9c7', comment: '' },
-  { file: 'pgn/walker-endgame_test.chinese-gbk.pgn', fen: '3aka3/2c1n4/4bP3/9/4N4/9/9/9/9/4K4 w - - 0 1', nodes: 25, main: 25, first: 'e5d7 c8d8 f7f8 e7g5', comment: '' },
-  { file: 'pgn/wukong-single_game.wxf-fullwidth.pgn', fen: START, nodes: 95, main: 95, first: 'h2e2 h9g7 h0g2 b9c7', comment: '' },
+  {
+    file: 'pgn/eleeye-SAMPLE.chinese-gbk.pgn',
+    fen: ODDS,
+    nodes: 75,
+    main: 75,
+    first: 'b2e2 h7e7 e2e7 g9e7',
+    comment: '象棋让九子原属茶余饭后的娱乐',
+  },
+  {
+    file: 'pgn/walker-test2.chinese-gbk.pgn',
+    fen: START,
+    nodes: 102,
+    main: 102,
+    first: 'c0e2 b7e7 c3c4 b9c7',
+    comment: '',
+  },
+  {
+    file: 'pgn/walker-endgame_test.chinese-gbk.pgn',
+    fen: '3aka3/2c1n4/4bP3/9/4N4/9/9/9/9/4K4 w - - 0 1',
+    nodes: 25,
+    main: 25,
+    first: 'e5d7 c8d8 f7f8 e7g5',
+    comment: '',
+  },
+  {
+    file: 'pgn/wukong-single_game.wxf-fullwidth.pgn',
+    fen: START,
+    nodes: 95,
+    main: 95,
+    first: 'h2e2 h9g7 h0g2 b9c7',
+    comment: '',
+  },
   { file: 'pgn/wukong-game_uci.iccs.pgn', fen: START, nodes: 95, main: 95, first: 'h2e2 h9g7 h0g2 b9c7', comment: '' },
 ];
 
@@ -77,7 +185,8 @@ test('every real sample file reads as its row says', async (t) => {
       assert.equal(g.uciMoves.length, row.main, 'main-line length');
       assert.equal(g.uciMoves.slice(0, 4).join(' '), row.first);
       const opening = g.gameInfo?.openingComment ?? '';
-      if (row.comment) assert.ok(opening.startsWith(row.comment), `opening comment ${JSON.stringify(opening.slice(0, 30))}`);
+      if (row.comment)
+        assert.ok(opening.startsWith(row.comment), `opening comment ${JSON.stringify(opening.slice(0, 30))}`);
       else assert.equal(opening, '');
       assert.equal(g.truncated, undefined);
     });
@@ -100,7 +209,10 @@ test('twins give the same line: one game in XQF 10 and 18, the SAMPLE XQF and it
   assert.equal(xqf.gameInfo?.red, '许银川');
   assert.equal(pgn.gameInfo?.result, '1-0');
 
-  assert.deepEqual(readOne('pgn/wukong-single_game.wxf-fullwidth.pgn').moveTree, readOne('pgn/wukong-game_uci.iccs.pgn').moveTree);
+  assert.deepEqual(
+    readOne('pgn/wukong-single_game.wxf-fullwidth.pgn').moveTree,
+    readOne('pgn/wukong-game_uci.iccs.pgn').moveTree,
+  );
 });
 
 test('game information of real files', () => {

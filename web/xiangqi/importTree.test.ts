@@ -37,8 +37,14 @@ test('walking the move tree', () => {
   assert.deepEqual(mainlineFromTree(TREE), ['h2e2', 'h9g7', 'h0g2']);
   assert.deepEqual(mainlinePath(TREE), [0, 0, 0]);
   assert.deepEqual(mainlineFromTree([]), []);
-  assert.deepEqual(treeChoicesAt(TREE, []).map((x) => x.uci), ['h2e2', 'c3c4']);
-  assert.deepEqual(treeChoicesAt(TREE, [0]).map((x) => x.uci), ['h9g7', 'h7e7']);
+  assert.deepEqual(
+    treeChoicesAt(TREE, []).map((x) => x.uci),
+    ['h2e2', 'c3c4'],
+  );
+  assert.deepEqual(
+    treeChoicesAt(TREE, [0]).map((x) => x.uci),
+    ['h9g7', 'h7e7'],
+  );
   assert.deepEqual(treeChoicesAt(TREE, [0, 5]), []);
   assert.deepEqual(extendPathMainline(TREE, [0], 1), [0, 1, 0]);
   assert.deepEqual(extendPathMainline(TREE, [0], 7), [0]);
@@ -76,7 +82,11 @@ test('cleaning game information', () => {
 
   assert.deepEqual(compactGameInfo({ event: '?', red: ' A ', black: '' }), { red: 'A' });
   assert.equal(compactGameInfo({ event: '-', site: '*' }), undefined);
-  assert.deepEqual(Object.keys(compactGameInfo({ openingComment: 'c', result: '1-0', event: 'e' })!), ['event', 'result', 'openingComment']);
+  assert.deepEqual(Object.keys(compactGameInfo({ openingComment: 'c', result: '1-0', event: 'e' })!), [
+    'event',
+    'result',
+    'openingComment',
+  ]);
 
   assert.equal(formatPlayers({ red: 'A', black: 'B' }), 'A \u2013 B');
   assert.equal(formatPlayers({ black: 'B' }), 'B');
@@ -111,8 +121,5 @@ test('a raw tree is replayed from the root: a bad move goes with its subtree, it
     raw('e0e2'), // a king jumping two squares
     raw('b2b9'), // the cannon takes the horse over the cannon
   ]);
-  assert.deepEqual(tree, [
-    n('h2e2', [n('h9g7', [n('h0g2')]), n('h7e7', [n('b0c2', [], 'c')])]),
-    n('b2b9'),
-  ]);
+  assert.deepEqual(tree, [n('h2e2', [n('h9g7', [n('h0g2')]), n('h7e7', [n('b0c2', [], 'c')])]), n('b2b9')]);
 });

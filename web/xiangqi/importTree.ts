@@ -208,7 +208,10 @@ export function commentAtPly(
 
 export function cleanInfoText(text: string | null | undefined): string | undefined {
   if (typeof text !== 'string') return undefined;
-  const t = text.replace(/\u0000/g, '').replace(/\r\n?/g, '\n').trim();
+  const t = text
+    .replace(/\u0000/g, '')
+    .replace(/\r\n?/g, '\n')
+    .trim();
   if (t === '' || t === '-' || t === '?' || t === '*') return undefined;
   return detachedText(t);
 }
@@ -225,7 +228,9 @@ export function detachedText(text: string): string {
 
 const INFO_KEYS: (keyof GameInfo)[] = ['event', 'site', 'date', 'round', 'red', 'black', 'result', 'openingComment'];
 
-export function compactGameInfo(info: Partial<Record<keyof GameInfo, string | null | undefined>>): GameInfo | undefined {
+export function compactGameInfo(
+  info: Partial<Record<keyof GameInfo, string | null | undefined>>,
+): GameInfo | undefined {
   const out: GameInfo = {};
   let any = false;
   for (const k of INFO_KEYS) {
@@ -263,7 +268,11 @@ export function withNodeComment(node: MoveTreeNode, text: string | null | undefi
 }
 
 export function titleFromParts(title?: string, event?: string, red?: string, black?: string): string | undefined {
-  return cleanInfoText(title) ?? cleanInfoText(event) ?? (cleanInfoText(red) && cleanInfoText(black) ? formatPlayers({ red, black }) : undefined);
+  return (
+    cleanInfoText(title) ??
+    cleanInfoText(event) ??
+    (cleanInfoText(red) && cleanInfoText(black) ? formatPlayers({ red, black }) : undefined)
+  );
 }
 
 // ---- trees read from binary files ----

@@ -8,7 +8,8 @@ import { writeXqf, type WNode, type XqfSpec } from '../../tests/unit/importFileW
 
 const START = 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR';
 const KEYS = { h3: 0xa5, h8: 0x3c, h9: 0x91, h10: 0x0f, h11: 0xe2, h12: 0x57, h13: 0x6b, h14: 0xd4, h15: 0x19 };
-const real = (name: string) => new Uint8Array(readFileSync(join(__dirname, '..', '..', 'tests', 'fixtures', 'real-files', 'xqf', name)));
+const real = (name: string) =>
+  new Uint8Array(readFileSync(join(__dirname, '..', '..', 'tests', 'fixtures', 'real-files', 'xqf', name)));
 
 // 1. h2e2 (1. h0g2 h9g7) h7e7 {both central cannons} 2. h0g2
 const TREE: WNode[] = [
@@ -17,7 +18,12 @@ const TREE: WNode[] = [
 ];
 
 test('file names', () => {
-  for (const [name, ok] of [['a.xqf', true], [' B.XQF ', true], ['a.xqf.bak', false], ['xqf', false]] as const)
+  for (const [name, ok] of [
+    ['a.xqf', true],
+    [' B.XQF ', true],
+    ['a.xqf.bak', false],
+    ['xqf', false],
+  ] as const)
     assert.equal(isXqfFileName(name), ok, name);
 });
 
@@ -25,7 +31,16 @@ test('every version reads the same tree, comments included', async (t) => {
   for (const version of [10, 11, 12, 13, 16, 18]) {
     await t.test(`version ${version}`, () => {
       const g = parseXqfPosition(
-        writeXqf({ version, keyBytes: KEYS, tree: TREE, rootComment: 'opening words', title: 'T', red: 'R', black: 'B', result: 4 }),
+        writeXqf({
+          version,
+          keyBytes: KEYS,
+          tree: TREE,
+          rootComment: 'opening words',
+          title: 'T',
+          red: 'R',
+          black: 'B',
+          result: 4,
+        }),
       );
       assert.equal(g.version, version);
       assert.equal(g.fen, `${START} w - - 0 1`);
@@ -47,7 +62,12 @@ test('keys of encrypted files', () => {
   // g(1) = 54 + 221 = 275: slot = 275·1 mod 256 = 19, from = 275·19 mod 256 = 105, to = 275·105 mod 256 = 203.
   assert.deepEqual([k.slot, k.from, k.to, k.comment], [19, 105, 203, 1 + 767]);
   // Stream bytes: the copyright text masked by F = [h12&h3 | h8, …] = [1, 3, 3, 5].
-  assert.deepEqual(Array.from(k.stream.slice(0, 4)), ['['.charCodeAt(0) & 1, '('.charCodeAt(0) & 3, 'C'.charCodeAt(0) & 3, ')'.charCodeAt(0) & 5]);
+  assert.deepEqual(Array.from(k.stream.slice(0, 4)), [
+    '['.charCodeAt(0) & 1,
+    '('.charCodeAt(0) & 3,
+    'C'.charCodeAt(0) & 3,
+    ')'.charCodeAt(0) & 5,
+  ]);
 });
 
 test('positions and side to move', async (t) => {
@@ -73,12 +93,36 @@ test('positions and side to move', async (t) => {
     {
       name: 'decoded slot values of 90 and above are absent pieces',
       // Slot 11, a red pawn, stands between the kings.
-      spec: { version: 18, keyBytes: KEYS, slots: [...Array(4).fill(90), 40, ...Array(6).fill(200), 43, ...Array(4).fill(200), ...Array(4).fill(254), 49, ...Array(11).fill(91)] },
+      spec: {
+        version: 18,
+        keyBytes: KEYS,
+        slots: [
+          ...Array(4).fill(90),
+          40,
+          ...Array(6).fill(200),
+          43,
+          ...Array(4).fill(200),
+          ...Array(4).fill(254),
+          49,
+          ...Array(11).fill(91),
+        ],
+      },
       fen: '4k4/9/9/9/9/9/4P4/9/9/4K4 w - - 0 1',
     },
     {
       name: 'version 10 squares 40 and 49 in slots 4 and 20 are the two kings',
-      spec: { version: 10, slots: [...Array(4).fill(255), 40, ...Array(6).fill(255), 43, ...Array(8).fill(255), 49, ...Array(11).fill(255)] },
+      spec: {
+        version: 10,
+        slots: [
+          ...Array(4).fill(255),
+          40,
+          ...Array(6).fill(255),
+          43,
+          ...Array(8).fill(255),
+          49,
+          ...Array(11).fill(255),
+        ],
+      },
       fen: '4k4/9/9/9/9/9/4P4/9/9/4K4 w - - 0 1',
     },
   ];
@@ -95,10 +139,25 @@ test('errors of the position', () => {
   const cases: [string, Uint8Array, string][] = [
     ['47 bytes', new Uint8Array(47).fill(0x58), 'XQF: file quá ngắn'],
     ['no magic', new Uint8Array(2000), 'XQF: không phải file XQF'],
-    ['no red king', writeXqf({ version: 10, slots: [...Array(20).fill(255), 49, ...Array(11).fill(255)] }), 'XQF: thiếu Tướng'],
-    ['two pieces on a square', writeXqf({ version: 10, slots: [...Array(4).fill(255), 40, 40, ...Array(14).fill(255), 49, ...Array(11).fill(255)] }), 'XQF: hai quân cùng ô'],
+    [
+      'no red king',
+      writeXqf({ version: 10, slots: [...Array(20).fill(255), 49, ...Array(11).fill(255)] }),
+      'XQF: thiếu Tướng',
+    ],
+    [
+      'two pieces on a square',
+      writeXqf({
+        version: 10,
+        slots: [...Array(4).fill(255), 40, 40, ...Array(14).fill(255), 49, ...Array(11).fill(255)],
+      }),
+      'XQF: hai quân cùng ô',
+    ],
     // Starts the rules cannot play from, refused as every other reader refuses them, moves or not.
-    ['kings facing', writeXqf({ version: 10, fen: '4k4/9/9/9/9/9/9/9/9/4K4', tree: [{ uci: 'e0d0' }] }), 'XQF: hai Tướng đối mặt'],
+    [
+      'kings facing',
+      writeXqf({ version: 10, fen: '4k4/9/9/9/9/9/9/9/9/4K4', tree: [{ uci: 'e0d0' }] }),
+      'XQF: hai Tướng đối mặt',
+    ],
     [
       'red to move with black in check',
       writeXqf({ version: 10, sideField: 0, fen: '3k5/9/9/9/9/9/9/9/3R5/4K4', tree: [{ uci: 'd1d9' }] }),
@@ -133,7 +192,15 @@ test('a move that is not legal drops its subtree and keeps the siblings after it
       ],
     }),
   );
-  assert.deepEqual(g.moveTree, [{ uci: 'h2e2', children: [{ uci: 'a9a7', children: [] }, { uci: 'h9g7', children: [], comment: 'kept' }] }]);
+  assert.deepEqual(g.moveTree, [
+    {
+      uci: 'h2e2',
+      children: [
+        { uci: 'a9a7', children: [] },
+        { uci: 'h9g7', children: [], comment: 'kept' },
+      ],
+    },
+  ]);
 });
 
 test('truncated at every length: never a wrong tree, always a prefix of the whole line', async (t) => {
@@ -158,7 +225,10 @@ test('truncated at every length: never a wrong tree, always a prefix of the whol
 
 test('lengths pointing past the end keep what came before', () => {
   // Version 10: the second move's comment claims 4 GiB.
-  const v10 = writeXqf({ version: 10, tree: [{ uci: 'h2e2', children: [{ uci: 'h7e7', comment: 'x', children: [{ uci: 'h0g2' }] }] }] });
+  const v10 = writeXqf({
+    version: 10,
+    tree: [{ uci: 'h2e2', children: [{ uci: 'h7e7', comment: 'x', children: [{ uci: 'h0g2' }] }] }],
+  });
   const at = 1024 + 8 + 8 + 4; // root, first move, then the second move's length field
   v10.set([0xff, 0xff, 0xff, 0xff], at);
   const g10 = parseXqfPosition(v10);
@@ -167,7 +237,11 @@ test('lengths pointing past the end keep what came before', () => {
 
   // Version 18: a decrypted comment length below the comment key (negative) and one past the end.
   for (const delta of [-5000, 1_000_000]) {
-    const spec: XqfSpec = { version: 18, keyBytes: KEYS, tree: [{ uci: 'h2e2', comment: 'c', children: [{ uci: 'h7e7' }] }] };
+    const spec: XqfSpec = {
+      version: 18,
+      keyBytes: KEYS,
+      tree: [{ uci: 'h2e2', comment: 'c', children: [{ uci: 'h7e7' }] }],
+    };
     const b = writeXqf(spec);
     const k = xqfKeys(b);
     const lenAt = 1024 + 4 + 4; // root (4) + first record (4)

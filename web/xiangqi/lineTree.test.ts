@@ -44,8 +44,26 @@ import { rowsFrom } from './testkit/lines';
 
 const START = boardToFen(initialBoard(), 'red');
 const MAIN_UCI = [
-  'h2e2', 'h9g7', 'h0g2', 'i9h9', 'i0h0', 'b9c7', 'b0c2', 'a9b9', 'a0b0', 'c6c5',
-  'g3g4', 'h7h3', 'c3c4', 'b7b3', 'g2f4', 'g6g5', 'e3e4', 'i6i5', 'h0h1', 'a6a5',
+  'h2e2',
+  'h9g7',
+  'h0g2',
+  'i9h9',
+  'i0h0',
+  'b9c7',
+  'b0c2',
+  'a9b9',
+  'a0b0',
+  'c6c5',
+  'g3g4',
+  'h7h3',
+  'c3c4',
+  'b7b3',
+  'g2f4',
+  'g6g5',
+  'e3e4',
+  'i6i5',
+  'h0h1',
+  'a6a5',
 ];
 
 function buildCuc(): Cuc {
@@ -66,7 +84,13 @@ function buildCuc(): Cuc {
         { label: '2', moves: rowsFrom(at5.board, 'red', 6, ['c3c4', 'h7h4']).rows, altMove: 'P2.3' },
       ],
     },
-    { id: 'b', atStep: 4, side: 'black', altMove: 'P8.1', moves: rowsFrom(at4red.board, 'black', 4, ['h7h6', 'a0b0']).rows },
+    {
+      id: 'b',
+      atStep: 4,
+      side: 'black',
+      altMove: 'P8.1',
+      moves: rowsFrom(at4red.board, 'black', 4, ['h7h6', 'a0b0']).rows,
+    },
     { id: 'c', atStep: 8, description: 'a remark' },
   ];
   return {
@@ -75,8 +99,19 @@ function buildCuc(): Cuc {
     title: 't',
     mainline: { label: 'main', endsAtFigure: 10, moves: rows, footnotes },
     methods: [
-      { id: 1, label: 'Cách 1 hay nhất', firstMove: 'P5.4', moves: rowsFrom(main.board, 'red', 11, ['e2e6', 'g7e6']).rows },
-      { id: '1', label: 'Cách 2', firstMove: 'C7.1', introNote: 'intro', moves: rowsFrom(main.board, 'red', 11, ['c4c5', 'b9b8']).rows },
+      {
+        id: 1,
+        label: 'Cách 1 hay nhất',
+        firstMove: 'P5.4',
+        moves: rowsFrom(main.board, 'red', 11, ['e2e6', 'g7e6']).rows,
+      },
+      {
+        id: '1',
+        label: 'Cách 2',
+        firstMove: 'C7.1',
+        introNote: 'intro',
+        moves: rowsFrom(main.board, 'red', 11, ['c4c5', 'b9b8']).rows,
+      },
     ],
   };
 }
@@ -84,7 +119,8 @@ function buildCuc(): Cuc {
 const MAIN: StackFrame[] = [{ type: 'main' }];
 const fn = (footnoteId: string): StackFrame => ({ type: 'footnote', footnoteId });
 const v = (label: string): StackFrame => ({ type: 'variant', label });
-const uci = (m: { from: { col: number; row: number }; to: { col: number; row: number } } | null) => (m ? moveToUci(m.from, m.to) : null);
+const uci = (m: { from: { col: number; row: number }; to: { col: number; row: number } } | null) =>
+  m ? moveToUci(m.from, m.to) : null;
 
 test('resolving stacks: lines, starts, labels', () => {
   const cuc = buildCuc();
@@ -97,12 +133,24 @@ test('resolving stacks: lines, starts, labels', () => {
 
   const cases: [string, StackFrame[], { played: number; label: string; rows: number; description?: string }][] = [
     ['black footnote starts after red’s 4th move', [...MAIN, fn('b')], { played: 7, label: '2 · P8.1', rows: 2 }],
-    ['red footnote starts after black’s 5th move', [...MAIN, fn('a'), v('1')], { played: 10, label: '1 · Biến 1', rows: 1 }],
-    ['variant with its alternative move', [...MAIN, fn('a'), v('2')], { played: 10, label: '1 · Biến 2 (P2.3)', rows: 1 }],
+    [
+      'red footnote starts after black’s 5th move',
+      [...MAIN, fn('a'), v('1')],
+      { played: 10, label: '1 · Biến 1', rows: 1 },
+    ],
+    [
+      'variant with its alternative move',
+      [...MAIN, fn('a'), v('2')],
+      { played: 10, label: '1 · Biến 2 (P2.3)', rows: 1 },
+    ],
     ['footnote with variants and no variant frame', [...MAIN, fn('a')], { played: 10, label: '1', rows: 0 }],
     ['a plain remark', [...MAIN, fn('c')], { played: 14, label: '3', rows: 0, description: 'a remark' }],
     ['method by number', [{ type: 'method', methodId: 1 }], { played: 20, label: 'Cách 1 hay nhất · P5.4', rows: 1 }],
-    ['method by text', [{ type: 'method', methodId: '1' }], { played: 20, label: 'Cách 2 · C7.1', rows: 1, description: 'intro' }],
+    [
+      'method by text',
+      [{ type: 'method', methodId: '1' }],
+      { played: 20, label: 'Cách 2 · C7.1', rows: 1, description: 'intro' },
+    ],
   ];
   for (const [name, stack, want] of cases) {
     const r = resolveStack(cuc, 0, stack);
@@ -132,20 +180,26 @@ test('resolving stacks: failures', () => {
     [[...MAIN, fn('zz')], 'Không tìm thấy footnote zz'],
     [[...MAIN, fn('a'), v('9')], 'Không tìm thấy variant 9'],
   ];
-  for (const [stack, message] of cases) assert.throws(() => resolveStack(cuc, 0, stack), { message }, JSON.stringify(stack));
+  for (const [stack, message] of cases)
+    assert.throws(() => resolveStack(cuc, 0, stack), { message }, JSON.stringify(stack));
 
   // A main line that breaks before the branch point: the branch does not resolve.
   const broken = buildCuc();
   broken.mainline.moves = broken.mainline.moves.map((r) => ({ ...r, redFromTo: undefined, blackFromTo: undefined }));
   broken.mainline.moves[1] = { ...broken.mainline.moves[1], red: 'X5.9' };
-  assert.throws(() => resolveStack(broken, 0, [...MAIN, fn('a'), v('1')]), /^Error: Không dựng được thế cờ trước footnote a: /);
+  assert.throws(
+    () => resolveStack(broken, 0, [...MAIN, fn('a'), v('1')]),
+    /^Error: Không dựng được thế cờ trước footnote a: /,
+  );
   assert.equal(branchPointBoard(broken, 0, MAIN, 'a'), null);
   assert.equal(resolveStack(broken, 0, MAIN).moves.length, 6, 'the main line itself still resolves');
 });
 
 test('rounds: the index is clamped to the last one', () => {
   const cuc = buildCuc();
-  const second = { mainline: { label: 'x', endsAtFigure: 1, moves: rowsFrom(initialBoard(), 'red', 1, ['b2e2']).rows } };
+  const second = {
+    mainline: { label: 'x', endsAtFigure: 1, moves: rowsFrom(initialBoard(), 'red', 1, ['b2e2']).rows },
+  };
   cuc.cuoc = [{ mainline: cuc.mainline }, second];
   assert.equal(resolveStack(cuc, 5, MAIN).moves[0].red, 'P8-5');
   assert.equal(resolveStack(cuc, 0, MAIN).moves[0].red, 'P2-5');
@@ -158,10 +212,19 @@ test('the cut and the counts', () => {
   assert.equal(truncateMovesAtBranchFootnotes(rows, cuc.mainline.footnotes).length, 6);
   assert.equal(truncateMovesAtBranchFootnotes(rows, [{ id: 'c', atStep: 8 }]).length, 10, 'remarks do not cut');
   assert.equal(truncateMovesAtBranchFootnotes(rows, []).length, 10);
-  assert.equal(countHalfMoves([{ step: 1, red: null, black: 'X1.1' }, { step: 2, red: 'X1.1', black: '' }]), 2);
+  assert.equal(
+    countHalfMoves([
+      { step: 1, red: null, black: 'X1.1' },
+      { step: 2, red: 'X1.1', black: '' },
+    ]),
+    2,
+  );
   assert.equal(initialBranchStep([]), 0);
   assert.equal(initialBranchStep([{ step: 1, red: null, black: 'X1.1' }]), 1);
-  assert.deepEqual(footnotesAtBranchEnd(rows.slice(0, 6), cuc.mainline.footnotes).map((f) => f.id), ['a']);
+  assert.deepEqual(
+    footnotesAtBranchEnd(rows.slice(0, 6), cuc.mainline.footnotes).map((f) => f.id),
+    ['a'],
+  );
   assert.deepEqual(footnotesAtBranchEnd([], cuc.mainline.footnotes), []);
 });
 
@@ -190,8 +253,14 @@ test('choice arrows', () => {
   };
   cuc.mainline.footnotes = [...cuc.mainline.footnotes!, many];
   const seven = collectBranchChoiceArrows(cuc, 0, MAIN, [many]);
-  assert.deepEqual(seven.map((a) => a.color), [...ARROW_COLORS, ARROW_COLORS[0]]);
-  assert.deepEqual(seven.map((a) => uci(a.move)), firsts);
+  assert.deepEqual(
+    seven.map((a) => a.color),
+    [...ARROW_COLORS, ARROW_COLORS[0]],
+  );
+  assert.deepEqual(
+    seven.map((a) => uci(a.move)),
+    firsts,
+  );
 });
 
 test('which footnote’s variants are offered', () => {
@@ -204,7 +273,8 @@ test('which footnote’s variants are offered', () => {
     [MAIN, 0, null],
     [[...MAIN, fn('zz')], 0, null],
   ];
-  for (const [stack, step, id] of cases) assert.equal(variantPickFootnote(cuc, 0, stack, step)?.id ?? null, id, JSON.stringify(stack));
+  for (const [stack, step, id] of cases)
+    assert.equal(variantPickFootnote(cuc, 0, stack, step)?.id ?? null, id, JSON.stringify(stack));
 });
 
 test('boards and last moves at branch points', () => {
@@ -218,7 +288,11 @@ test('boards and last moves at branch points', () => {
   assert.equal(uci(branchPointLastMove(cuc, 0, MAIN, 'a')), MAIN_UCI[9]);
   assert.equal(uci(branchPointLastMove(cuc, 0, MAIN, 'b')), MAIN_UCI[6]);
   assert.equal(branchPointLastMove(cuc, 0, MAIN, 'zz'), null);
-  assert.equal(uci(stackEndLastMove(cuc, 0, MAIN)), MAIN_UCI[9], 'before the branch point of the first ending footnote');
+  assert.equal(
+    uci(stackEndLastMove(cuc, 0, MAIN)),
+    MAIN_UCI[9],
+    'before the branch point of the first ending footnote',
+  );
   assert.equal(uci(stackEndLastMove(cuc, 0, [...MAIN, fn('a'), v('2')])), 'h7h4');
   assert.equal(stackEndLastMove(cuc, 0, [...MAIN, fn('c')]), null);
 
@@ -230,7 +304,18 @@ test('boards and last moves at branch points', () => {
     mainline: {
       label: 'main',
       endsAtFigure: 1,
-      moves: [{ step: 1, red: 'Q9.9', black: 'M2.3', redFromTo: [[7, 9], [6, 7]], footnotes: ['x'] }],
+      moves: [
+        {
+          step: 1,
+          red: 'Q9.9',
+          black: 'M2.3',
+          redFromTo: [
+            [7, 9],
+            [6, 7],
+          ],
+          footnotes: ['x'],
+        },
+      ],
       footnotes: [{ id: 'x', atStep: 1, side: 'black', moves: [{ step: 1, red: null, black: 'M8.7' }] }],
     },
   };
@@ -260,9 +345,15 @@ test('navigation targets', () => {
   assert.equal(parentBranchEndTarget(cuc, 0, lone), null);
   assert.deepEqual(parentBranchEndTarget(cuc, 0, [...MAIN, fn('a')]), mainEnd);
   assert.deepEqual(currentBranchLastVariantTarget(cuc, 0, MAIN), { stack: [...MAIN, fn('a'), v('2')], step: 2 });
-  assert.deepEqual(currentBranchLastVariantTarget(cuc, 0, [...MAIN, fn('a')]), { stack: [...MAIN, fn('a'), v('2')], step: 2 });
+  assert.deepEqual(currentBranchLastVariantTarget(cuc, 0, [...MAIN, fn('a')]), {
+    stack: [...MAIN, fn('a'), v('2')],
+    step: 2,
+  });
   assert.deepEqual(currentBranchLastVariantTarget(cuc, 0, [...MAIN, fn('b')]), { stack: [...MAIN, fn('b')], step: 2 });
-  assert.deepEqual(currentBranchLastVariantTarget(cuc, 0, [...MAIN, fn('zz')]), { stack: [...MAIN, fn('zz')], step: 0 });
+  assert.deepEqual(currentBranchLastVariantTarget(cuc, 0, [...MAIN, fn('zz')]), {
+    stack: [...MAIN, fn('zz')],
+    step: 0,
+  });
 });
 
 test('stacks compared and cut', () => {
@@ -275,7 +366,8 @@ test('stacks compared and cut', () => {
 });
 
 test('labels', () => {
-  const t = (key: string, o?: Record<string, unknown>) => (key === 'cuc.methodLabel' ? `Var. ${o!.n}` : `Branch ${o!.label}`);
+  const t = (key: string, o?: Record<string, unknown>) =>
+    key === 'cuc.methodLabel' ? `Var. ${o!.n}` : `Branch ${o!.label}`;
   const cases: [string, string][] = [
     ['b', '2'],
     ['A', '1'],
@@ -304,14 +396,20 @@ test('the reader’s navigation steps', () => {
   assert.equal(navLine(cuc, at(MAIN, 0))!.maxStep, 12);
 
   const mainEnd = navChoices(cuc, at(MAIN, 12));
-  assert.deepEqual(mainEnd.arrows.map((a) => a.kind), ['variant', 'variant', 'method', 'method']);
+  assert.deepEqual(
+    mainEnd.arrows.map((a) => a.kind),
+    ['variant', 'variant', 'method', 'method'],
+  );
   assert.equal(mainEnd.choosing, true);
   assert.deepEqual(mainEnd.board, after(12));
   assert.equal(uci(mainEnd.lastMove), MAIN_UCI[9]);
 
   const picking = navChoices(cuc, at([...MAIN, fn('a')], 0));
   assert.equal(picking.footnote?.id, 'a');
-  assert.deepEqual(picking.arrows.map((a) => a.label), ['1', '2']);
+  assert.deepEqual(
+    picking.arrows.map((a) => a.label),
+    ['1', '2'],
+  );
   assert.equal(picking.choosing, true);
   assert.deepEqual(picking.board, after(10));
   assert.equal(uci(picking.lastMove), MAIN_UCI[9]);
@@ -327,7 +425,11 @@ test('the reader’s navigation steps', () => {
   assert.equal(pos.side, 'red');
   assert.equal(uci(pos.move), 'h0g2');
   assert.equal(navPosition(cuc, at(MAIN, 99))!.state.moves.length, 12);
-  assert.deepEqual(navPosition(cuc, at(MAIN, -3)), { state: resolveStack(cuc, 0, MAIN).startState, move: null, side: null });
+  assert.deepEqual(navPosition(cuc, at(MAIN, -3)), {
+    state: resolveStack(cuc, 0, MAIN).startState,
+    move: null,
+    side: null,
+  });
 
   assert.deepEqual(pushFrameTarget(cuc, 0, MAIN, fn('a')), { stack: [...MAIN, fn('a')], step: 0 });
   assert.deepEqual(pushFrameTarget(cuc, 0, MAIN, fn('b')), { stack: [...MAIN, fn('b')], step: 1 });

@@ -2,7 +2,15 @@
 // on show, where that line starts and which moves it has, the choices offered
 // where it ends, and where stepping back, rewinding and going forward lead.
 import type { Board, Side } from './board';
-import { cucRound, type Cuc, type CucMethod, type CucRound, type Footnote, type FootnoteVariant, type MoveRow } from './cuc';
+import {
+  cucRound,
+  type Cuc,
+  type CucMethod,
+  type CucRound,
+  type Footnote,
+  type FootnoteVariant,
+  type MoveRow,
+} from './cuc';
 import { gameStateFromFen, replay, type GameState, type ReplayEntry } from './gameState';
 import type { Move } from './moves';
 
@@ -182,7 +190,8 @@ export function resolveStack(cuc: Cuc, cuocIdx: number, stack: StackFrame[]): Re
         if (!variant) throw new Error(`Không tìm thấy variant ${next.label}`);
         rows = variant.moves ?? [];
         footnotes = variant.footnotes ?? [];
-        label = `${shownId} · Biến ${displayBranchLabel(variant.label)}` + (variant.altMove ? ` (${variant.altMove})` : '');
+        label =
+          `${shownId} · Biến ${displayBranchLabel(variant.label)}` + (variant.altMove ? ` (${variant.altMove})` : '');
         description = variant.description ?? footnote.description;
         i++;
         continue;
@@ -342,15 +351,24 @@ export function collectBranchChoiceArrows(
     const fnFrame: StackFrame = { type: 'footnote', footnoteId: footnote.id };
     if (hasVariants(footnote)) {
       for (const variant of footnote.variants) {
-        const found = firstDistinctMoveWithStep(cuc, cuocIdx, [...stack, fnFrame, { type: 'variant', label: variant.label }], used);
+        const found = firstDistinctMoveWithStep(
+          cuc,
+          cuocIdx,
+          [...stack, fnFrame, { type: 'variant', label: variant.label }],
+          used,
+        );
         if (found) {
-          arrows.push(arrow(found, variant.label, 'variant', nextColor(), { footnoteId: footnote.id, altMove: variant.altMove }));
+          arrows.push(
+            arrow(found, variant.label, 'variant', nextColor(), { footnoteId: footnote.id, altMove: variant.altMove }),
+          );
         }
       }
     } else if ((footnote.moves?.length ?? 0) > 0) {
       const found = firstDistinctMoveWithStep(cuc, cuocIdx, [...stack, fnFrame], used);
       if (found) {
-        arrows.push(arrow(found, footnote.id, 'footnote', nextColor(), { footnoteId: footnote.id, altMove: footnote.altMove }));
+        arrows.push(
+          arrow(found, footnote.id, 'footnote', nextColor(), { footnoteId: footnote.id, altMove: footnote.altMove }),
+        );
       }
     }
   }
@@ -555,7 +573,10 @@ export function initialNavState(): NavState {
 }
 
 /** The line on show: the state's stack, or the main line when that does not resolve. */
-export function navLine(cuc: Cuc, state: NavState): { stack: StackFrame[]; line: ResolvedBranch; maxStep: number } | null {
+export function navLine(
+  cuc: Cuc,
+  state: NavState,
+): { stack: StackFrame[]; line: ResolvedBranch; maxStep: number } | null {
   for (const stack of [state.stack, MAIN_STACK()]) {
     const line = tryResolveStack(cuc, state.cuocIdx, stack);
     if (line) return { stack, line, maxStep: countHalfMoves(line.moves) };
@@ -615,7 +636,10 @@ export function navChoices(cuc: Cuc, state: NavState): NavChoices {
 }
 
 /** The position after `step` half-moves of the line on show, stopping before the first that fails. */
-export function navPosition(cuc: Cuc, state: NavState): { state: GameState; move: Move | null; side: Side | null } | null {
+export function navPosition(
+  cuc: Cuc,
+  state: NavState,
+): { state: GameState; move: Move | null; side: Side | null } | null {
   const nav = navLine(cuc, state);
   if (!nav) return null;
   const entries = lineEntries(nav.line);
@@ -651,7 +675,8 @@ export function choiceArrowTarget(stack: StackFrame[], arrow: ChoiceArrow): NavT
   const variantFrame: StackFrame = { type: 'variant', label: arrow.label };
   const last = stack[stack.length - 1];
   const before = stack[stack.length - 2];
-  if (last?.type === 'footnote' && last.footnoteId === arrow.footnoteId) return { stack: [...stack, variantFrame], step };
+  if (last?.type === 'footnote' && last.footnoteId === arrow.footnoteId)
+    return { stack: [...stack, variantFrame], step };
   if (last?.type === 'variant' && before?.type === 'footnote' && before.footnoteId === arrow.footnoteId) {
     return { stack: [...stack.slice(0, -1), variantFrame], step };
   }

@@ -35,7 +35,8 @@ test('notationMatchesCoords', () => {
     ['M2.3', 'h0', 'g2', true],
     ['junk', 'h0', 'g2', false],
   ];
-  for (const [notation, from, to, want] of cases) assert.equal(notationMatchesCoords(b, notation, 'red', sq(from), sq(to)), want, notation);
+  for (const [notation, from, to, want] of cases)
+    assert.equal(notationMatchesCoords(b, notation, 'red', sq(from), sq(to)), want, notation);
   assert.equal(notationMatchesCoords(b, 'M2.3', 'black', sq('h0'), sq('g2')), false, 'the piece must be of the side');
 });
 
@@ -45,7 +46,13 @@ test('validateHalfMove', () => {
     ['a recorded pair', 'P2-5', pair('h2e2'), {}, null],
     ['a recorded pair the rules refuse', 'X1.5', pair('i0i5'), {}, 'Đường đi của Xe bị chặn'],
     ['the audit check lets it through', 'X1.5', pair('i0i5'), { auditReplay: true }, null],
-    ['notation and squares disagree', 'P2-4', pair('h2e2'), { checkNotation: true }, 'Ký pháp "P2-4" không khớp tọa độ (7,2)→(4,2)'],
+    [
+      'notation and squares disagree',
+      'P2-4',
+      pair('h2e2'),
+      { checkNotation: true },
+      'Ký pháp "P2-4" không khớp tọa độ (7,2)→(4,2)',
+    ],
     ['disagreement is not looked at unless asked', 'P2-4', pair('h2e2'), {}, null],
     ['neither notation nor squares', null, null, {}, 'Thiếu ký pháp và fromTo'],
     ['a notation that does not read', 'Z1.1', null, {}, 'Không parse được ký pháp "Z1.1"'],
@@ -108,8 +115,14 @@ test('replaying a main line to a split point', () => {
   assert.deepEqual(board, boardFromFen('rnbakab1r/9/1c4nc1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR'));
 
   assert.equal(forkBeforeStep(rows, 2, 'black', [{ step: 2, red: null, black: 'X1.1' }]), false);
-  assert.equal(forkBeforeStep([{ step: 2, red: 'X1.1', black: null }], 2, 'black', [{ step: 2, red: null, black: 'X1.1' }]), true);
-  assert.equal(forkBeforeStep([{ step: 2, red: 'X1.1', black: null }], 3, 'black', [{ step: 2, red: null, black: 'X1.1' }]), false);
+  assert.equal(
+    forkBeforeStep([{ step: 2, red: 'X1.1', black: null }], 2, 'black', [{ step: 2, red: null, black: 'X1.1' }]),
+    true,
+  );
+  assert.equal(
+    forkBeforeStep([{ step: 2, red: 'X1.1', black: null }], 3, 'black', [{ step: 2, red: null, black: 'X1.1' }]),
+    false,
+  );
   assert.equal(forkBeforeStep([], 2, 'black', [{ step: 2, red: null, black: 'X1.1' }]), false);
   assert.equal(forkBeforeStep(rows, 2, 'red', []), false);
 
@@ -119,7 +132,10 @@ test('replaying a main line to a split point', () => {
   // One enclosing level that leaves at step 2 (black) and a split inside it at step 3 (red).
   const level = rowsFrom(after(3), 'black', 2, ['b9c7', 'b0c2'], true).rows;
   const expected = rowsFrom(after(3), 'black', 2, ['b9c7', 'b0c2'], true).board;
-  assert.deepEqual(boardAtSplit(initialBoard(), movesToHalves(rows), [level], 3, 'black', { mainMoves: rows }), expected);
+  assert.deepEqual(
+    boardAtSplit(initialBoard(), movesToHalves(rows), [level], 3, 'black', { mainMoves: rows }),
+    expected,
+  );
 });
 
 test('validateCucTree', () => {
@@ -136,7 +152,11 @@ test('validateCucTree', () => {
       atStep: 2,
       side: 'black',
       variants: [
-        { label: '1', moves: blackBranch, footnotes: [{ id: 'c', atStep: 3, variants: [{ label: 'x', moves: [], sourceTag: 'tag' }] }] },
+        {
+          label: '1',
+          moves: blackBranch,
+          footnotes: [{ id: 'c', atStep: 3, variants: [{ label: 'x', moves: [], sourceTag: 'tag' }] }],
+        },
         { label: '2', moves: blackBranch },
       ],
     },
@@ -145,7 +165,14 @@ test('validateCucTree', () => {
 
   const broken: Footnote[] = [
     ...footnotes,
-    { id: 'd', atStep: 3, variants: [{ label: '1', moves: brokenBranch, sourceTag: 'book p. 3' }, { label: '2', moves: brokenBranch }] },
+    {
+      id: 'd',
+      atStep: 3,
+      variants: [
+        { label: '1', moves: brokenBranch, sourceTag: 'book p. 3' },
+        { label: '2', moves: brokenBranch },
+      ],
+    },
     { id: 'e', atStep: 3, moves: brokenBranch },
   ];
   const reason = 'Đường đi của Xe bị chặn';

@@ -107,7 +107,11 @@ function validateOnBoard(board: Board, rows: MoveRow[], options: LineValidationO
   return errors;
 }
 
-export function areMovesValid(stateOrBoard: GameState | Board, rows: MoveRow[], options: LineValidationOptions = {}): boolean {
+export function areMovesValid(
+  stateOrBoard: GameState | Board,
+  rows: MoveRow[],
+  options: LineValidationOptions = {},
+): boolean {
   return validateMoveSequence(stateOrBoard, rows, options).length === 0;
 }
 
@@ -126,7 +130,13 @@ export function movesToHalves(rows: MoveRow[]): RecordedFromTo[] {
  * side) — with beforeStep, up to any half of that step. Halves without a pair
  * or refused by the rules are skipped; an empty from square ends the walk.
  */
-export function replayMainlinePrefix(board: Board, rows: MoveRow[], step: number, side: Side, beforeStep = false): Board {
+export function replayMainlinePrefix(
+  board: Board,
+  rows: MoveRow[],
+  step: number,
+  side: Side,
+  beforeStep = false,
+): Board {
   for (const row of rows ?? []) {
     if (row.step > step) break;
     for (const half of ['red', 'black'] as const) {
@@ -141,7 +151,8 @@ export function replayMainlinePrefix(board: Board, rows: MoveRow[], step: number
 }
 
 const rowHasHalf = (row: MoveRow | undefined, side: Side) =>
-  !!row && (side === 'red' ? !!row.red || !!fromToSquares(row.redFromTo) : !!row.black || !!fromToSquares(row.blackFromTo));
+  !!row &&
+  (side === 'red' ? !!row.red || !!fromToSquares(row.redFromTo) : !!row.black || !!fromToSquares(row.blackFromTo));
 
 export function forkBeforeStep(mainRows: MoveRow[], step: number, side: Side, variantRows: MoveRow[]): boolean {
   const first = variantRows?.[0];
@@ -264,7 +275,8 @@ export function validateCucTree(
         for (const variant of footnote.variants!) {
           const vpath = `${path}/fn${footnote.id}/${variant.label}`;
           const rows = variant.moves ?? [];
-          if (validateBranch(footnote, rows, parentRows, levels, vpath, variant.sourceTag ?? variant.label)) return true;
+          if (validateBranch(footnote, rows, parentRows, levels, vpath, variant.sourceTag ?? variant.label))
+            return true;
           if (walk(variant.footnotes ?? [], rows, [...levels, rows], vpath)) return true;
         }
       } else if ((footnote.moves?.length ?? 0) > 0) {

@@ -186,7 +186,6 @@ function sortedList(list: number[]): Int8Array {
       PAWN_TO[b].push(sortedList(pawn));
       for (const to of pawn) pawnFrom[b][to].push(sq);
     }
-
   }
   for (let sq = 0; sq < 90; sq++) {
     HORSE_FROM.push(Int8Array.from(horseFrom[sq].flat()));
@@ -298,9 +297,7 @@ function attacked(cells: Int8Array, sq: number, enemy: number): boolean {
 }
 
 export function fastInCheck(pos: Position, side: Side): boolean {
-  return side === 'red'
-    ? attacked(pos.cells, pos.redKing, BLACK)
-    : attacked(pos.cells, pos.blackKing, 0);
+  return side === 'red' ? attacked(pos.cells, pos.redKing, BLACK) : attacked(pos.cells, pos.blackKing, 0);
 }
 
 const targets = new Int8Array(32);

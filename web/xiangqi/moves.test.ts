@@ -1,6 +1,15 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { PIECES, boardFromFen, initialBoard, otherSide, type Board, type PieceType, type Side, type Square } from './board';
+import {
+  PIECES,
+  boardFromFen,
+  initialBoard,
+  otherSide,
+  type Board,
+  type PieceType,
+  type Side,
+  type Square,
+} from './board';
 import {
   applyValidatedMove,
   findKing,
@@ -123,9 +132,9 @@ test('the generator gives the literal moves in the literal order', () => {
       .map((fen) => boardFromFen(fen))
       .concat(randomOddBoards(500, 11))
       .flatMap((board) => [
-      { board, side: 'red' as Side },
-      { board, side: 'black' as Side },
-    ]),
+        { board, side: 'red' as Side },
+        { board, side: 'black' as Side },
+      ]),
   ];
   let checks = 0;
   for (const { board, side } of cases) {
@@ -172,7 +181,12 @@ function singleMoveCases(board: Board, rand: () => number): [Square, Square][] {
       }
       cases.push([from, { col, row: Math.floor(rand() * 10) }], [from, { col: Math.floor(rand() * 9), row }]);
     }
-  cases.push([pick(), pick()], [{ col: -1, row: 3 }, pick()], [pick(), { col: 4, row: 10 }], [pick(), { col: 4.5, row: 1 }]);
+  cases.push(
+    [pick(), pick()],
+    [{ col: -1, row: 3 }, pick()],
+    [pick(), { col: 4, row: 10 }],
+    [pick(), { col: 4.5, row: 1 }],
+  );
   return cases;
 }
 
@@ -208,7 +222,13 @@ test('single-move checks give the literal verdicts and reasons', () => {
       }
     }
   }
-  for (const verdict of ['ok', 'Tướng vẫn bị chiếu sau nước đi', 'Tướng đối mặt (không hợp lệ)', 'Chân Mã bị cản', 'Mắt Tượng bị cản']) {
+  for (const verdict of [
+    'ok',
+    'Tướng vẫn bị chiếu sau nước đi',
+    'Tướng đối mặt (không hợp lệ)',
+    'Chân Mã bị cản',
+    'Mắt Tượng bị cản',
+  ]) {
     assert.ok((seen.get(verdict) ?? 0) > 30, `the sample holds moves with the verdict "${verdict}"`);
   }
 });
@@ -220,12 +240,13 @@ function nearbyTargets(from: Square): Square[] {
   for (let row = 0; row < 10; row++)
     for (let col = 0; col < 9; col++) {
       const near = Math.abs(col - from.col) <= 2 && Math.abs(row - from.row) <= 2;
-      if ((near || col === from.col || row === from.row) && !(col === from.col && row === from.row)) out.push({ col, row });
+      if ((near || col === from.col || row === from.row) && !(col === from.col && row === from.row))
+        out.push({ col, row });
     }
   return out;
 }
 
-test('a reader\'s line checker answers as legalBoardAfter down lines and across them', () => {
+test("a reader's line checker answers as legalBoardAfter down lines and across them", () => {
   const rand = seededRandom(41);
   // Boards that are not ten arrays of nine cells: an empty row left out, holes for empty cells.
   const missingRow = initialBoard() as (Board[number] | undefined)[];
@@ -334,14 +355,23 @@ test('movement rules and their reasons', () => {
     if (reason === null) {
       assert.ok(check.ok, `${label}: ${check.ok ? '' : check.reason}`);
       const captured = board[sq(to).row][sq(to).col];
-      assert.deepEqual(check, captured ? { ok: true, from: sq(from), to: sq(to), captured } : { ok: true, from: sq(from), to: sq(to) });
+      assert.deepEqual(
+        check,
+        captured ? { ok: true, from: sq(from), to: sq(to), captured } : { ok: true, from: sq(from), to: sq(to) },
+      );
     } else {
       assert.deepEqual(check, { ok: false, reason }, label);
     }
   }
   const board = initialBoard();
-  assert.deepEqual(isMoveLegal(board, { col: 9, row: 0 }, sq('a1'), 'red'), { ok: false, reason: 'Tọa độ xuất phát ngoài bàn' });
-  assert.deepEqual(isMoveLegal(board, sq('a0'), { col: 0, row: 10 }, 'red'), { ok: false, reason: 'Tọa độ đích ngoài bàn' });
+  assert.deepEqual(isMoveLegal(board, { col: 9, row: 0 }, sq('a1'), 'red'), {
+    ok: false,
+    reason: 'Tọa độ xuất phát ngoài bàn',
+  });
+  assert.deepEqual(isMoveLegal(board, sq('a0'), { col: 0, row: 10 }, 'red'), {
+    ok: false,
+    reason: 'Tọa độ đích ngoài bàn',
+  });
   board[4][4] = { type: 'Q', side: 'red' } as never;
   assert.deepEqual(isMoveLegal(board, sq('e4'), sq('e5'), 'red'), { ok: false, reason: 'Loại quân không hỗ trợ: Q' });
 });
@@ -349,9 +379,15 @@ test('movement rules and their reasons', () => {
 test('moves for play refuse leaving the own king attacked', () => {
   const board = boardFromFen('4k4/9/9/9/9/9/9/4r4/9/3K5 w');
   assert.ok(isMoveLegal(board, sq('d0'), sq('e0'), 'red').ok, 'the movement rules allow it');
-  assert.deepEqual(isMoveLegalForPlay(board, sq('d0'), sq('e0'), 'red'), { ok: false, reason: 'Tướng vẫn bị chiếu sau nước đi' });
+  assert.deepEqual(isMoveLegalForPlay(board, sq('d0'), sq('e0'), 'red'), {
+    ok: false,
+    reason: 'Tướng vẫn bị chiếu sau nước đi',
+  });
   assert.ok(isMoveLegalForPlay(board, sq('d0'), sq('d1'), 'red').ok);
-  assert.deepEqual(isMoveLegalForPlay(board, sq('d0'), sq('c0'), 'red'), { ok: false, reason: 'Tướng không ra khỏi cung' });
+  assert.deepEqual(isMoveLegalForPlay(board, sq('d0'), sq('c0'), 'red'), {
+    ok: false,
+    reason: 'Tướng không ra khỏi cung',
+  });
 });
 
 test('kings facing, palace, findKing and attacked squares', () => {
@@ -422,7 +458,18 @@ test('the audit check', () => {
     const check = isMoveLegalAuditReplay(b, sq(from), sq(to));
     assert.deepEqual(check.ok ? null : check.reason, reason, `${from}${to}`);
   }
-  assert.deepEqual(isMoveLegalAuditReplay(b, { col: -1, row: 0 }, sq('a1')), { ok: false, reason: 'Tọa độ xuất phát ngoài bàn' });
-  assert.deepEqual(isMoveLegalAuditReplay(b, sq('a0'), { col: 0, row: 12 }), { ok: false, reason: 'Tọa độ đích ngoài bàn' });
-  assert.deepEqual(isMoveLegalAuditReplay(b, sq('a0'), sq('a9')), { ok: true, from: sq('a0'), to: sq('a9'), captured: PIECES.black.X });
+  assert.deepEqual(isMoveLegalAuditReplay(b, { col: -1, row: 0 }, sq('a1')), {
+    ok: false,
+    reason: 'Tọa độ xuất phát ngoài bàn',
+  });
+  assert.deepEqual(isMoveLegalAuditReplay(b, sq('a0'), { col: 0, row: 12 }), {
+    ok: false,
+    reason: 'Tọa độ đích ngoài bàn',
+  });
+  assert.deepEqual(isMoveLegalAuditReplay(b, sq('a0'), sq('a9')), {
+    ok: true,
+    from: sq('a0'),
+    to: sq('a9'),
+    captured: PIECES.black.X,
+  });
 });

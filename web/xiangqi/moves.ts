@@ -5,7 +5,17 @@
 // the scans that ask "which moves are legal": it gives exactly the same moves in
 // the same order, and the rules stated here name the reason of a refusal and
 // cover the boards the generator does not model.
-import { BOARD_COLS, BOARD_ROWS, cloneBoard, getSquare, otherSide, type Board, type Piece, type Side, type Square } from './board';
+import {
+  BOARD_COLS,
+  BOARD_ROWS,
+  cloneBoard,
+  getSquare,
+  otherSide,
+  type Board,
+  type Piece,
+  type Side,
+  type Square,
+} from './board';
 import { fastHasLegalMove, fastInCheck, fastLegalMoves, fastMoveAllowed, loadPosition } from './moveGen';
 
 export type MoveFlag = 'check' | 'captureAdvisor';
@@ -21,9 +31,7 @@ export interface Move {
   flags?: MoveFlag[];
 }
 
-export type MoveCheck =
-  | { ok: true; from: Square; to: Square; captured?: Piece }
-  | { ok: false; reason: string };
+export type MoveCheck = { ok: true; from: Square; to: Square; captured?: Piece } | { ok: false; reason: string };
 
 export interface FromTo {
   from: Square;

@@ -10,11 +10,17 @@ const sq = (uci: string) => uciToCoord(uci)!;
 test('parseNotation', () => {
   const cases: [string | null | undefined, unknown][] = [
     ['X1.2(T)', { raw: 'X1.2(T)', type: 'X', fromFile: 1, action: 'advance', target: 2, flags: ['check'] }],
-    ['X1.2(S) (T)', { raw: 'X1.2(S) (T)', type: 'X', fromFile: 1, action: 'advance', target: 2, flags: ['check', 'captureAdvisor'] }],
+    [
+      'X1.2(S) (T)',
+      { raw: 'X1.2(S) (T)', type: 'X', fromFile: 1, action: 'advance', target: 2, flags: ['check', 'captureAdvisor'] },
+    ],
     ['Tg5.1', { raw: 'Tg5.1', type: 'Tg', fromFile: 5, action: 'advance', target: 1, flags: [] }],
     ['T3.5', { raw: 'T3.5', type: 'T', fromFile: 3, action: 'advance', target: 5, flags: [] }],
     [' P2-5 ', { raw: ' P2-5 ', type: 'P', fromFile: 2, action: 'sideways', target: 5, flags: [] }],
-    ['tX1/12abc', { raw: 'tX1/12abc', type: 'X', fromFile: 1, action: 'retreat', target: 12, flags: [], disambig: 'front' }],
+    [
+      'tX1/12abc',
+      { raw: 'tX1/12abc', type: 'X', fromFile: 1, action: 'retreat', target: 12, flags: [], disambig: 'front' },
+    ],
     ['hC5.1', { raw: 'hC5.1', type: 'C', fromFile: 5, action: 'advance', target: 1, flags: [], disambig: 'rear' }],
     ['C5.2', { raw: 'C5.2', type: 'C', fromFile: 5, action: 'advance', target: 2, flags: [] }],
     ['', null],
@@ -68,8 +74,20 @@ test('applyNotation: candidates and their order', () => {
     ['front marker', TWO_CHARIOTS, 'red', 'tX1.2', ['i5', 'i7']],
     ['rear marker', TWO_CHARIOTS, 'red', 'hX1.1', ['i0', 'i1']],
     ['a marker with a single piece', '3k5/9/9/9/9/9/9/9/9/4K3R w', 'red', 'tX1.1', ['i0', 'i1']],
-    ['the first legal candidate, not merely a free target', '3k5/9/9/8p/8R/9/9/9/9/4K3R w', 'red', 'X1.2', ['i0', 'i2']],
-    ['an illegal move is still found when no candidate is legal', '3k5/9/9/9/9/9/9/8P/9/4K3R w', 'red', 'X1.3', ['i0', 'i3']],
+    [
+      'the first legal candidate, not merely a free target',
+      '3k5/9/9/8p/8R/9/9/9/9/4K3R w',
+      'red',
+      'X1.2',
+      ['i0', 'i2'],
+    ],
+    [
+      'an illegal move is still found when no candidate is legal',
+      '3k5/9/9/9/9/9/9/8P/9/4K3R w',
+      'red',
+      'X1.3',
+      ['i0', 'i3'],
+    ],
     ['a horse', initialBoardFen(), 'red', 'M2.3', ['h0', 'g2']],
     ['a black horse', initialBoardFen(), 'black', 'M2.3', ['b9', 'c7']],
     ['a cannon sideways', initialBoardFen(), 'red', 'P2-5', ['h2', 'e2']],
@@ -88,7 +106,10 @@ test('applyNotation: candidates and their order', () => {
     assert.ok(result.ok, `${name}: ${result.ok ? '' : result.reason}`);
     assert.deepEqual([result.move.from, result.move.to], [sq(want[0]), sq(want[1])], name);
     assert.equal(result.move.notation, notation);
-    assert.equal(getSquare(result.newBoard, sq(want[1]).col, sq(want[1]).row), getSquare(board, sq(want[0]).col, sq(want[0]).row));
+    assert.equal(
+      getSquare(result.newBoard, sq(want[1]).col, sq(want[1]).row),
+      getSquare(board, sq(want[0]).col, sq(want[0]).row),
+    );
     assert.equal(getSquare(result.newBoard, sq(want[0]).col, sq(want[0]).row), null);
   }
 });

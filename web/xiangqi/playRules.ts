@@ -107,7 +107,10 @@ export function playRefusal(line: PlayedLine, board: Board, move: Move, after: B
   const side = move.side;
   if (isCheckmated(after, otherSide(side))) return null;
   const counts = positionCounts(line.startBoard, line.startSide, [...line.moves]);
-  if (wouldRepeatThirdTime(counts, board, move.from, move.to, side) && nonRepeatingMoves(counts, board, side) !== null) {
+  if (
+    wouldRepeatThirdTime(counts, board, move.from, move.to, side) &&
+    nonRepeatingMoves(counts, board, side) !== null
+  ) {
     return 'repetition';
   }
   const verdict = adjudicateRules(line.startBoard, line.startSide, [...line.moves, move]);
@@ -140,4 +143,3 @@ function everyMoveIsPerpetual(line: PlayedLine, board: Board, side: Side): boole
   const verdict = perpetualCheckForcedLoss(line.startBoard, line.startSide, [...line.moves]);
   return verdict?.kind === 'perpetualLoss' && verdict.loser === side;
 }
-

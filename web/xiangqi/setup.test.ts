@@ -121,7 +121,13 @@ test('validateCustomPosition: issues and their order', () => {
       'no kings, kings facing cannot apply',
       '9/9/9/9/9/9/9/9/9/9',
       'red',
-      { ok: false, errors: [{ code: 'missing_king', side: 'red' }, { code: 'missing_king', side: 'black' }] },
+      {
+        ok: false,
+        errors: [
+          { code: 'missing_king', side: 'red' },
+          { code: 'missing_king', side: 'black' },
+        ],
+      },
     ],
     ['kings facing', '4k4/9/9/9/9/9/9/9/9/4K4', undefined, { ok: false, errors: [{ code: 'kings_facing' }] }],
     [
@@ -132,7 +138,8 @@ test('validateCustomPosition: issues and their order', () => {
     ],
     ['the side to move in check is fine', '3k5/9/9/9/9/9/9/9/9/3RK4', 'black', { ok: true }],
   ];
-  for (const [name, fen, side, want] of cases) assert.deepEqual(validateCustomPosition(boardFromFen(fen), side), want, name);
+  for (const [name, fen, side, want] of cases)
+    assert.deepEqual(validateCustomPosition(boardFromFen(fen), side), want, name);
 });
 
 test('validateFenForEngine', () => {
@@ -155,7 +162,10 @@ test('side to move of a set-up position', () => {
   assert.deepEqual(resolveSetupSideToMove(initialBoard()), { ok: true, side: 'red' });
   assert.deepEqual(resolveSetupSideToMove(boardFromFen('3k5/9/9/9/9/9/9/9/9/3RK4')), { ok: true, side: 'black' });
   assert.deepEqual(resolveSetupSideToMove(boardFromFen('3k5/9/9/9/9/9/9/9/9/3K1r3')), { ok: true, side: 'red' });
-  assert.deepEqual(resolveSetupSideToMove(boardFromFen('3k1R3/9/9/9/9/9/9/9/9/3K1r3')), { ok: false, code: 'both_in_check' });
+  assert.deepEqual(resolveSetupSideToMove(boardFromFen('3k1R3/9/9/9/9/9/9/9/9/3K1r3')), {
+    ok: false,
+    code: 'both_in_check',
+  });
 });
 
 test('remaining piece slots', () => {

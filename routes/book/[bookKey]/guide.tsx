@@ -24,7 +24,11 @@ export default function Screen() {
   return (
     <>
       <Stack.Screen options={{ headerShown: false }} />
-      <BookGuideScreen bookKey={key} onMarkSeen={() => markSeen(key)} onDone={() => (router.canGoBack() ? router.back() : router.replace('/'))} />
+      <BookGuideScreen
+        bookKey={key}
+        onMarkSeen={() => markSeen(key)}
+        onDone={() => (router.canGoBack() ? router.back() : router.replace('/'))}
+      />
     </>
   );
 }

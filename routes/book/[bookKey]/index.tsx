@@ -16,7 +16,9 @@ export default function Screen() {
     return (
       <>
         <Stack.Screen options={stackOptions({ title: t('book.notFound') }) as never} />
-        <ThemedText style={{ padding: 24 }}>{t('book.notFoundBookSegment', { segment: String(segment ?? '') })}</ThemedText>
+        <ThemedText style={{ padding: 24 }}>
+          {t('book.notFoundBookSegment', { segment: String(segment ?? '') })}
+        </ThemedText>
       </>
     );
   }

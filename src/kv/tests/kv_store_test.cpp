@@ -96,8 +96,8 @@ TEST_F(KvCommands, FolderAndFilesArePrivate) {
 
 TEST_F(KvCommands, InvalidUtf8InAStoredFileIsAnError) {
   ASSERT_FALSE(set("k", "v").failed());
-  for (const std::string& bytes : {std::string("\xff\xfe"), std::string("ok\xc3"), std::string("\xed\xa0\x80"),
-                                  std::string("\xc0\xaf")}) {
+  for (const std::string& bytes :
+       {std::string("\xff\xfe"), std::string("ok\xc3"), std::string("\xed\xa0\x80"), std::string("\xc0\xaf")}) {
     writeFile(kvDir() / "k.json", bytes);
     EXPECT_EQ(get("k").error, "stream did not contain valid UTF-8");
   }

@@ -59,8 +59,7 @@ std::string invalidValue(const Json& v, std::string_view expected) {
 
 // Converts a JSON number to an unsigned integer no larger than `max`.
 // Returns the error detail on failure.
-std::optional<std::string> toUnsigned(const Json& v, std::uint64_t max, std::string_view name,
-                                      std::uint64_t& out) {
+std::optional<std::string> toUnsigned(const Json& v, std::uint64_t max, std::string_view name, std::uint64_t& out) {
   if (v.is_number_unsigned()) {
     out = v.get<std::uint64_t>();
     if (out > max) return invalidValue(v, name);

@@ -49,8 +49,7 @@ using Respond = std::function<void(Reply)>;
 
 class Dispatcher {
  public:
-  Dispatcher(const CommandTable& table, const Context& context)
-      : table_(table), context_(context) {}
+  Dispatcher(const CommandTable& table, const Context& context) : table_(table), context_(context) {}
 
   // Answers every call exactly once: unknown names and inline commands before
   // returning, tasks from their thread when they finish (or fail in any way).

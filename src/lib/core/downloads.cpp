@@ -15,10 +15,16 @@ constexpr std::size_t kMaxNameBytes = 180;
 bool refused(unsigned char c) {
   if (c < 0x20 || c == 0x7f) return true;
   switch (c) {
-    case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-      return true;
-    default:
-      return false;
+    case '/':
+    case '\\':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|': return true;
+    default: return false;
   }
 }
 

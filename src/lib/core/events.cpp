@@ -38,8 +38,8 @@ bool validEventName(std::string_view name) {
     if (cp < 0) return false;
     if (cp < 0x80) {
       char c = static_cast<char>(cp);
-      bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                c == '-' || c == '/' || c == ':' || c == '_';
+      bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
+                c == ':' || c == '_';
       if (!ok) return false;
     } else if (!unicodeAlnum(cp)) {
       return false;

@@ -22,8 +22,7 @@ class EventSink {
   Status emit(std::string_view name, const Json& payload);
   // The same for a record whose keys keep their order.
   template <class T>
-    requires std::same_as<T, nlohmann::ordered_json>
-  Status emit(std::string_view name, const T& payload) {
+  requires std::same_as<T, nlohmann::ordered_json> Status emit(std::string_view name, const T& payload) {
     return emitText(name, payload.dump(-1, ' ', false, Json::error_handler_t::replace));
   }
 

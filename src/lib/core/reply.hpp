@@ -17,12 +17,12 @@ struct Reply {
   enum class Kind { Value, Binary, Failure };
 
   Kind kind = Kind::Value;
-  Json value;        // Kind::Value (null for a unit result)
+  Json value;  // Kind::Value (null for a unit result)
   // Kind::Value whose record has a fixed key order: the text sent to the
   // page (`value` holds the same record, keys sorted).
   std::string valueText;
-  Bytes bytes;       // Kind::Binary
-  std::string error; // Kind::Failure
+  Bytes bytes;        // Kind::Binary
+  std::string error;  // Kind::Failure
 
   static Reply ok(Json v = nullptr) {
     Reply r;

@@ -61,7 +61,6 @@ std::size_t cores() { return std::max(2u, std::thread::hardware_concurrency()); 
 // the others on a machine with few cores.
 TaskRuntime::TaskRuntime() : TaskRuntime(std::max<std::size_t>(16, 2 * cores()), 64) {}
 
-TaskRuntime::TaskRuntime(std::size_t workers, std::size_t blocking)
-    : blocking_(blocking), workers_(workers) {}
+TaskRuntime::TaskRuntime(std::size_t workers, std::size_t blocking) : blocking_(blocking), workers_(workers) {}
 
 }  // namespace corvessa

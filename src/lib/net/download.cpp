@@ -172,7 +172,8 @@ std::variant<std::uint64_t, DownloadFailure> downloadToFile(const DownloadReques
       curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
       if (!location) {
         ::close(t.fd);
-        return DownloadFailure{Kind::Http, "redirect without a location (" + std::to_string(code) + ") for url (" + url + ")"};
+        return DownloadFailure{Kind::Http,
+                               "redirect without a location (" + std::to_string(code) + ") for url (" + url + ")"};
       }
       std::string next = location;
       if (hop + 1 > policy.maxRedirects) {

@@ -28,7 +28,7 @@ struct DownloadFailure {
     TempCreate,  // the temporary file could not be made
     TempWrite,
     TempFlush,
-    TooLarge,    // more bytes arrived than expected; `bytesWritten` says how many
+    TooLarge,  // more bytes arrived than expected; `bytesWritten` says how many
   };
   Kind kind;
   std::string text;
@@ -37,8 +37,8 @@ struct DownloadFailure {
 
 struct DownloadRequest {
   std::string url;
-  fs::path temporaryFile;      // created or truncated; left in place on failure
-  std::uint64_t maxBytes = 0;  // stop as soon as the body goes past this
+  fs::path temporaryFile;                                // created or truncated; left in place on failure
+  std::uint64_t maxBytes = 0;                            // stop as soon as the body goes past this
   std::function<void(const DownloadProgress&)> onChunk;  // after each chunk written
 };
 

@@ -30,9 +30,9 @@ bool isLoopbackHost(const std::string& host) {
 namespace {
 
 bool isRefusedIpv4(const unsigned char* a) {
-  if (a[0] == 127) return true;                           // loopback 127.0.0.0/8
-  if (a[0] == 0) return true;                             // "this network", 0.0.0.0 included
-  if (a[0] == 169 && a[1] == 254) return true;            // link-local
+  if (a[0] == 127) return true;                 // loopback 127.0.0.0/8
+  if (a[0] == 0) return true;                   // "this network", 0.0.0.0 included
+  if (a[0] == 169 && a[1] == 254) return true;  // link-local
   return false;
 }
 

@@ -25,7 +25,7 @@ struct AppContext {
   QString version;
   QString identifier;
   WindowConfig window;
-  QString origin;     // the page's fixed origin; its web storage belongs to it
+  QString origin;  // the page's fixed origin; its web storage belongs to it
   QString startUrl;
   AssetTable assets;
   QString contentSecurityPolicy;

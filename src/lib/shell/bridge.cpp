@@ -14,7 +14,8 @@ void BridgeGate::post(std::function<void(Bridge*)> f) {
   if (!bridge_) return;
   Bridge* bridge = bridge_;
   // Queued to the bridge's thread; Qt drops it if the bridge is gone by then.
-  QMetaObject::invokeMethod(bridge, [bridge, f = std::move(f)] { f(bridge); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      bridge, [bridge, f = std::move(f)] { f(bridge); }, Qt::QueuedConnection);
 }
 
 void BridgeGate::close() {
@@ -23,7 +24,10 @@ void BridgeGate::close() {
 }
 
 Bridge::Bridge(QWebEnginePage* page, const Dispatcher& dispatcher, Plugins& plugins, QObject* parent)
-    : QObject(parent), page_(page), dispatcher_(dispatcher), plugins_(plugins),
+    : QObject(parent),
+      page_(page),
+      dispatcher_(dispatcher),
+      plugins_(plugins),
       gate_(std::make_shared<BridgeGate>(this)) {}
 
 void Bridge::setRequest(const QString& request) {
@@ -66,18 +70,16 @@ void Bridge::answer(int id, const Reply& reply) {
   switch (reply.kind) {
     case Reply::Kind::Value:
       Q_EMIT answered(id, int(AnswerKind::Json),
-                    QString::fromStdString(!reply.valueText.empty()
-                                               ? reply.valueText
-                                               : reply.value.dump(-1, ' ', false, Json::error_handler_t::replace)));
+                      QString::fromStdString(!reply.valueText.empty()
+                                                 ? reply.valueText
+                                                 : reply.value.dump(-1, ' ', false, Json::error_handler_t::replace)));
       break;
     case Reply::Kind::Binary: {
       QByteArray bytes(reinterpret_cast<const char*>(reply.bytes.data()), qsizetype(reply.bytes.size()));
       Q_EMIT answered(id, int(AnswerKind::Binary), QString::fromLatin1(bytes.toBase64()));
       break;
     }
-    case Reply::Kind::Failure:
-      Q_EMIT answered(id, int(AnswerKind::Error), QString::fromStdString(reply.error));
-      break;
+    case Reply::Kind::Failure: Q_EMIT answered(id, int(AnswerKind::Error), QString::fromStdString(reply.error)); break;
   }
 }
 

@@ -11,4 +11,4 @@ void releasePageResources(EngineState& state);
 
 // On the way out: files the program keeps only while it runs (staged images).
 void removeRunFiles();
-}
+}  // namespace corvessa

@@ -55,8 +55,9 @@ void Plugins::openFileDialog(const Json& options, Respond respond) {
   }
   auto* dialog = new QFileDialog(window_, text("title"), text("defaultPath"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setFileMode(directory ? QFileDialog::Directory
-                                : multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  dialog->setFileMode(directory  ? QFileDialog::Directory
+                      : multiple ? QFileDialog::ExistingFiles
+                                 : QFileDialog::ExistingFile);
   if (!filters.isEmpty()) dialog->setNameFilters(filters);
   QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, multiple, respond](int result) {
     if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return respond(Reply::ok(nullptr));

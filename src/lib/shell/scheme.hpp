@@ -17,7 +17,8 @@ bool isAppOrigin(const QUrl& url);
 class AppSchemeHandler : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
  public:
-  AppSchemeHandler(const AppContext& context, QObject* parent) : QWebEngineUrlSchemeHandler(parent), context_(context) {}
+  AppSchemeHandler(const AppContext& context, QObject* parent)
+      : QWebEngineUrlSchemeHandler(parent), context_(context) {}
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 
  private:

@@ -37,7 +37,8 @@ AppPage::AppPage(QWebEngineProfile* profile, const QUrl& home, QObject* parent) 
   connect(this, &QWebEnginePage::urlChanged, this, [this, home](const QUrl& url) {
     if (url.isEmpty() || isAppOrigin(url)) return;
     // Queued: the engine is still inside the navigation that got here.
-    QMetaObject::invokeMethod(this, [this, home] { load(home); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, home] { load(home); }, Qt::QueuedConnection);
   });
 }
 
@@ -103,7 +104,7 @@ void useEditingContextMenu(QWebEngineView* view) {
     if (!request) return;
     QList<QWebEnginePage::WebAction> actions;
     if (request->isContentEditable()) {
-      actions = {QWebEnginePage::Undo, QWebEnginePage::Redo, QWebEnginePage::Cut,
+      actions = {QWebEnginePage::Undo, QWebEnginePage::Redo,  QWebEnginePage::Cut,
                  QWebEnginePage::Copy, QWebEnginePage::Paste, QWebEnginePage::SelectAll};
     } else if (!request->selectedText().isEmpty()) {
       actions = {QWebEnginePage::Copy};

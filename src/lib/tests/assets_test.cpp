@@ -129,8 +129,9 @@ TEST(MimeTypes, WebTypesByExtensionOthersBySignature) {
 }
 
 TEST(ContentSecurityPolicy, GoesFirstIntoTheHead) {
-  EXPECT_EQ(withContentSecurityPolicy("<!DOCTYPE html><html><HEAD lang=x><title>t</title>", "p"),
-            "<!DOCTYPE html><html><HEAD lang=x><meta http-equiv=\"Content-Security-Policy\" content=\"p\"><title>t</title>");
+  EXPECT_EQ(
+      withContentSecurityPolicy("<!DOCTYPE html><html><HEAD lang=x><title>t</title>", "p"),
+      "<!DOCTYPE html><html><HEAD lang=x><meta http-equiv=\"Content-Security-Policy\" content=\"p\"><title>t</title>");
   EXPECT_EQ(withContentSecurityPolicy("<p>no head</p>", "p"),
             "<meta http-equiv=\"Content-Security-Policy\" content=\"p\"><p>no head</p>");
 }

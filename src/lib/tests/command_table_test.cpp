@@ -25,12 +25,10 @@ void registerSamples(CommandTable& t) {
   t.add("throws_task", Runs::Task, [](Args&, const Context&) -> Reply { throw std::runtime_error("boom"); });
   t.add("throws_anything", Runs::Blocking, [](Args&, const Context&) -> Reply { throw 42; });
   t.add("fails_task", Runs::Task, [](Args&, const Context&) { return Reply::failure("no_board"); });
-  t.add("blocking_inside", Runs::Task, [](Args&, const Context& ctx) {
-    return ctx.blocking([] { return Reply::ok("from the blocking pool"); });
-  });
-  t.add("blocking_throws", Runs::Task, [](Args&, const Context& ctx) {
-    return ctx.blocking([]() -> Reply { throw std::runtime_error("disk"); });
-  });
+  t.add("blocking_inside", Runs::Task,
+        [](Args&, const Context& ctx) { return ctx.blocking([] { return Reply::ok("from the blocking pool"); }); });
+  t.add("blocking_throws", Runs::Task,
+        [](Args&, const Context& ctx) { return ctx.blocking([]() -> Reply { throw std::runtime_error("disk"); }); });
   t.add("emits", Runs::Task, [](Args&, const Context& ctx) {
     for (int i = 0; i < 50; ++i) ctx.app.emit("area:tick", i);
     return Reply::ok();
@@ -49,7 +47,9 @@ TEST(CommandTable, DispatchesByExactName) {
       {"echo_task", {{"line", "b"}, {"extra", 1}}, "b", nullptr},
       {"echo_task", Json::object(), nullptr,
        "invalid args `line` for command `echo_task`: command echo_task missing required key line"},
-      {"echo_inline", {{"line", 5}}, nullptr,
+      {"echo_inline",
+       {{"line", 5}},
+       nullptr,
        "invalid args `line` for command `echo_inline`: invalid type: integer `5`, expected a string"},
       {"Echo_task", {{"line", "b"}}, nullptr, "Command Echo_task not found"},
       {"echo_task ", {{"line", "b"}}, nullptr, "Command echo_task  not found"},
@@ -101,14 +101,13 @@ TEST(CommandTable, EveryParallelCallIsAnsweredOnce) {
   const int n = 500;
   Dispatcher d(h.table, h.context);
   for (int i = 0; i < n; ++i) {
-    d.dispatch(Call{i % 2 ? "echo_task" : "throws_task", Json{{"line", std::to_string(i)}}},
-               [&, i](Reply r) {
-                 bool ok = i % 2 ? r.value == std::to_string(i) : r.error == "boom";
-                 if (!ok) ++wrong;
-                 std::lock_guard lock(m);
-                 ++answers;
-                 done.notify_all();
-               });
+    d.dispatch(Call{i % 2 ? "echo_task" : "throws_task", Json{{"line", std::to_string(i)}}}, [&, i](Reply r) {
+      bool ok = i % 2 ? r.value == std::to_string(i) : r.error == "boom";
+      if (!ok) ++wrong;
+      std::lock_guard lock(m);
+      ++answers;
+      done.notify_all();
+    });
   }
   std::unique_lock lock(m);
   done.wait(lock, [&] { return answers == n; });

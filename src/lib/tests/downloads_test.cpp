@@ -22,7 +22,9 @@ TEST(SafeDownloadName, KeepsTheNameInsideTheFolder) {
       {"a:b*c?d\"e<f>g|h.png", "a b c d e f g h.png"},
       {std::string("x\0y\n\x7f", 5) + "z.png", "x y z.png"},
       {"c1\xc2\x85here.png", "c1 here.png"},
-      {"bad\xff" "byte.png", "bad byte.png"},
+      {"bad\xff"
+       "byte.png",
+       "bad byte.png"},
       {"  ..hidden.png. . ", "hidden.png"},
       {"....", "download"},
       {"", "download"},

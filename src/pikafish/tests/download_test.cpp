@@ -119,7 +119,8 @@ TEST_F(DownloadTest, FailuresNameTheirStep) {
        "NNUE download HTTP error: HTTP status client error (404 Not Found) for url (" +
            origin->url("/__fault/404" + kPath) + ")",
        true},
-      {"500", origin->url("/__fault/500" + kPath), kSize, "NNUE download HTTP error: HTTP status server error (500", true},
+      {"500", origin->url("/__fault/500" + kPath), kSize, "NNUE download HTTP error: HTTP status server error (500",
+       true},
       {"cut body", origin->url("/__fault/cut" + kPath), kSize, "NNUE download stream error: ", true},
       {"declared too long", origin->url("/__fault/long-length" + kPath), kSize, "NNUE download stream error: ", true},
       {"declared too short", origin->url("/__fault/short-length" + kPath), kSize,
@@ -130,7 +131,8 @@ TEST_F(DownloadTest, FailuresNameTheirStep) {
        "NNUE download request failed: redirect to a host that is not allowed: content.invalid", true},
       {"redirect to http", origin->url("/__fault/redirect-http" + kPath), kSize,
        "NNUE download request failed: only https URLs are allowed: http://", true},
-      {"plain http", "http://localhost:1" + kPath, kSize, "NNUE download request failed: only https URLs are allowed", false},
+      {"plain http", "http://localhost:1" + kPath, kSize, "NNUE download request failed: only https URLs are allowed",
+       false},
       {"not a URL", "::nope::", kSize, "NNUE download request failed: invalid URL", false},
   };
   for (auto& c : cases) {

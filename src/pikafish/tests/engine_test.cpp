@@ -189,7 +189,8 @@ TEST_F(EngineFixture, StopEndsAndReapsEvenAnEngineThatIgnoresQuit) {
     ASSERT_TRUE(eventually([&] { return engine.received().size() >= 2; }));
     EXPECT_EQ(engine.received()[1], "quit");
     // A stopped engine's end is no error for the page.
-    for (auto& [name, payload] : events.sent()) EXPECT_EQ(Json::parse(payload).get<std::string>().rfind("Pikafish ", 0), std::string::npos);
+    for (auto& [name, payload] : events.sent())
+      EXPECT_EQ(Json::parse(payload).get<std::string>().rfind("Pikafish ", 0), std::string::npos);
   }
 }
 
@@ -228,13 +229,14 @@ TEST_F(EngineFixture, AnEngineThatDiesFreesTheSlotAndSaysWhy) {
 }
 
 TEST_F(EngineFixture, OutputBecomesEventsAsText) {
-  FakeEngineFolder engine(Json{
-      {"startErr", Json::array({"warning on stderr"})},
-      {"rules", Json::array({
-                    // "bad \xff\xfe line\n", then a line far over the cap
-                    {{"match", "bytes"}, {"outHex", "62616420fffe206c696e650a"}},
-                    {{"match", "long"}, {"out", Json::array({std::string(pikafish::kMaxLineBytes + 500, 'a'), "after"})}},
-                })}});
+  FakeEngineFolder engine(
+      Json{{"startErr", Json::array({"warning on stderr"})},
+           {"rules",
+            Json::array({
+                // "bad \xff\xfe line\n", then a line far over the cap
+                {{"match", "bytes"}, {"outHex", "62616420fffe206c696e650a"}},
+                {{"match", "long"}, {"out", Json::array({std::string(pikafish::kMaxLineBytes + 500, 'a'), "after"})}},
+            })}});
   ASSERT_TRUE(pikafish::start(state, env(engine)).ok());
   ASSERT_TRUE(pikafish::send(state, "bytes").ok());
   ASSERT_TRUE(pikafish::send(state, "long").ok());
@@ -276,9 +278,11 @@ TEST(EngineCommands, TableAnswersWithTheBridgeTexts) {
       {"pikafish_stop", Json::object(), std::nullopt},
       {"pikafish_send", Json::object(),
        "invalid args `line` for command `pikafish_send`: command pikafish_send missing required key line"},
-      {"pikafish_send", {{"line", 5}},
+      {"pikafish_send",
+       {{"line", 5}},
        "invalid args `line` for command `pikafish_send`: invalid type: integer `5`, expected a string"},
-      {"pikafish_ensure_nnue", {{"url", "https://x"}, {"expectedSize", -1}},
+      {"pikafish_ensure_nnue",
+       {{"url", "https://x"}, {"expectedSize", -1}},
        "invalid args `expectedSize` for command `pikafish_ensure_nnue`: invalid value: integer `-1`, expected u64"},
   };
   for (auto& c : cases) {
@@ -300,9 +304,9 @@ TEST(Utf8, InvalidSequencesBecomeReplacementCharacters) {
       {"plain", "plain"},
       {"caf\xC3\xA9", "caf\xC3\xA9"},
       {"\xFF", "\xEF\xBF\xBD"},
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},          // overlong
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-      {"a\xE2\x82", "a\xEF\xBF\xBD\xEF\xBF\xBD"},        // cut short
+      {"a\xE2\x82", "a\xEF\xBF\xBD\xEF\xBF\xBD"},                // cut short
   };
   for (auto& c : cases) EXPECT_EQ(pikafish::toValidUtf8(c.in), c.out);
 }

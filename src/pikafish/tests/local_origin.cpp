@@ -50,8 +50,8 @@ LocalOrigin::LocalOrigin(const fs::path& tree) {
   // Test processes run side by side; one of them makes the authority.
   int lock = ::open((state.string() + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
   if (lock >= 0) ::flock(lock, LOCK_EX);
-  pid_t prep = spawnNode({"node", (source / "tools/content-origin/origin.mjs").string(), "prepare", "--dir",
-                          state.string()});
+  pid_t prep =
+      spawnNode({"node", (source / "tools/content-origin/origin.mjs").string(), "prepare", "--dir", state.string()});
   int status = 0;
   waitpid(prep, &status, 0);
   if (lock >= 0) ::close(lock);
@@ -61,10 +61,10 @@ LocalOrigin::LocalOrigin(const fs::path& tree) {
   fs::path ready = tree.parent_path() / ("origin-ready-" + std::to_string(getpid()) + ".json");
   logFile_ = tree.parent_path() / ("origin-log-" + std::to_string(getpid()) + ".jsonl");
   fs::remove(ready);
-  pid_ = spawnNode({"node", (source / "tools/content-origin/server.mjs").string(), "--cert",
-                    (state / "server" / "server.pem").string(), "--key", (state / "server" / "server.key").string(),
-                    "--root", tree.string(), "--port", "0", "--ready-file", ready.string(), "--log",
-                    logFile_.string()});
+  pid_ =
+      spawnNode({"node", (source / "tools/content-origin/server.mjs").string(), "--cert",
+                 (state / "server" / "server.pem").string(), "--key", (state / "server" / "server.key").string(),
+                 "--root", tree.string(), "--port", "0", "--ready-file", ready.string(), "--log", logFile_.string()});
   for (int i = 0; i < 600 && !fs::exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
   if (!fs::exists(ready)) throw std::runtime_error("the origin did not start");
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the ready file is written in one go

@@ -129,9 +129,7 @@ TEST_F(RecognitionCommands, SavingTheCroppedImage) {
 }
 
 TEST_F(RecognitionCommands, ModelsCountAsCachedOnlyAtTheirExactSizes) {
-  auto cached = [&] {
-    return harness.call("recognition_models_cached", {{"poseSize", 5}, {"layoutSize", 7}});
-  };
+  auto cached = [&] { return harness.call("recognition_models_cached", {{"poseSize", 5}, {"layoutSize", 7}}); };
   EXPECT_EQ(cached().value, false);
   fs::path folder = harness.dataDir() / "xiangqi-recognition";
   writeText(folder / recognition::kPoseFileName, "12345");
@@ -140,8 +138,9 @@ TEST_F(RecognitionCommands, ModelsCountAsCachedOnlyAtTheirExactSizes) {
   EXPECT_EQ(cached().value, false);
   writeText(folder / recognition::kLayoutFileName, "1234567");
   EXPECT_EQ(cached().value, true);
-  EXPECT_EQ(errorOf(harness.call("recognition_models_cached", {{"poseSize", -1}, {"layoutSize", 7}})),
-            "invalid args `poseSize` for command `recognition_models_cached`: invalid value: integer `-1`, expected u64");
+  EXPECT_EQ(
+      errorOf(harness.call("recognition_models_cached", {{"poseSize", -1}, {"layoutSize", 7}})),
+      "invalid args `poseSize` for command `recognition_models_cached`: invalid value: integer `-1`, expected u64");
 }
 
 class RecognizeCommand : public RecognitionCommands {

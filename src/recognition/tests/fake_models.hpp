@@ -13,7 +13,7 @@ namespace corvessa::recognition::testing {
 
 class FakeRunner : public ModelRunner {
  public:
-  std::map<std::string, Result<std::vector<ModelOutput>>> answers;  // by slot
+  std::map<std::string, Result<std::vector<ModelOutput>>> answers;       // by slot
   std::vector<std::pair<std::string, std::vector<std::int64_t>>> calls;  // slot, input shape
 
   Result<std::vector<ModelOutput>> run(const std::string&, std::string_view slot, const Tensor& input) override {

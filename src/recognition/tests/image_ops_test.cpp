@@ -23,11 +23,9 @@ TEST(WorkingSize, ScalesOnlyPast1600OnTheLongerSide) {
   struct Case {
     int w, h, ew, eh;
   } cases[] = {
-      {1600, 1200, 1600, 1200},  // used unchanged
-      {1601, 1200, 1600, 1199},  // 1200·1600/1601 = 1199.25
-      {4000, 3000, 1600, 1200},
-      {1200, 1601, 1199, 1600},
-      {3201, 1, 1600, 1},        // never below one pixel
+      {1600, 1200, 1600, 1200},                                                // used unchanged
+      {1601, 1200, 1600, 1199},                                                // 1200·1600/1601 = 1199.25
+      {4000, 3000, 1600, 1200}, {1200, 1601, 1199, 1600}, {3201, 1, 1600, 1},  // never below one pixel
       {640, 480, 640, 480},
   };
   for (const auto& c : cases) {
@@ -55,9 +53,9 @@ TEST(SampleBilinear, LastRowAndColumnAndOutsideAreBlack) {
     double x, y;
     bool black;
   } cases[] = {
-      {0, 0, false}, {2.99, 1.99, false}, {-0.001, 1, true}, {1, -0.001, true},
-      {3, 1, true},  // x = w − 1: the last column counts as outside
-      {1, 2, true},  // y = h − 1
+      {0, 0, false},     {2.99, 1.99, false}, {-0.001, 1, true},
+      {1, -0.001, true}, {3, 1, true},  // x = w − 1: the last column counts as outside
+      {1, 2, true},                     // y = h − 1
       {NAN, 1, true},
   };
   for (const auto& c : cases) {
@@ -74,13 +72,12 @@ TEST(SampleBilinear, InterpolatesAndRoundsHalvesAwayFromZero) {
     double x, y;
     int red;
   } cases[] = {
-      {0, 0, 2},
-      {0.5, 0, 3},     // 2.5 rounds up
-      {0, 0.5, 3},     // 3
-      {0.5, 0.5, 4},   // top 2.5, bottom 5.5: 4
-      {0.25, 0, 2},    // 2.25
-      {0.75, 1, 6},    // top 6.25, the row below is black but fy = 0
-      {0.5, 2, 0},     // y = h − 1, the last row: black
+      {0, 0, 2},     {0.5, 0, 3},  // 2.5 rounds up
+      {0, 0.5, 3},                 // 3
+      {0.5, 0.5, 4},               // top 2.5, bottom 5.5: 4
+      {0.25, 0, 2},                // 2.25
+      {0.75, 1, 6},                // top 6.25, the row below is black but fy = 0
+      {0.5, 2, 0},                 // y = h − 1, the last row: black
   };
   for (const auto& c : cases) EXPECT_EQ(sampleBilinear(img, c.x, c.y)[0], c.red) << c.x << "," << c.y;
 }
@@ -153,9 +150,7 @@ TEST(SolveLinearSystem, PivotsAndReportsSingular) {
   struct Case {
     std::vector<std::vector<double>> m;
   } singular[] = {
-      {{{1, 2, 3}, {2, 4, 6}}},
-      {{{0, 0, 1}, {0, 0, 1}}},
-      {{{1e-13, 0, 1}, {0, 1, 1}}},  // a pivot below 1e-12 is none
+      {{{1, 2, 3}, {2, 4, 6}}}, {{{0, 0, 1}, {0, 0, 1}}}, {{{1e-13, 0, 1}, {0, 1, 1}}},  // a pivot below 1e-12 is none
   };
   for (const auto& c : singular) {
     auto r = solveLinearSystem(c.m);

@@ -58,9 +58,9 @@ class ModelDownload : public ::testing::Test {
   DownloadPolicy policy() const { return origin->policy(); }
   ModelSources sources(const std::string& posePrefix = "", const std::string& layoutPrefix = "",
                        const std::string& poseFallback = "", const std::string& layoutFallback = "") const {
-    return ModelSources{origin->url(posePrefix + kPosePath), origin->url(poseFallback + kPosePath), kPoseSize,
-                        origin->url(layoutPrefix + kLayoutPath), origin->url(layoutFallback + kLayoutPath),
-                        kLayoutSize};
+    return ModelSources{
+        origin->url(posePrefix + kPosePath),     origin->url(poseFallback + kPosePath),     kPoseSize,
+        origin->url(layoutPrefix + kLayoutPath), origin->url(layoutFallback + kLayoutPath), kLayoutSize};
   }
   Result<EnsuredModelPaths> ensure(const ModelSources& s) { return ensureModels(data.path(), s, &events, policy()); }
   fs::path model(const char* name) const { return data.path() / "xiangqi-recognition" / name; }
@@ -147,8 +147,9 @@ TEST_F(ModelDownload, FallbackFailuresAreReported) {
        false},
       {"foreign redirect", sources(f404, "", "/__fault/redirect-foreign", ""),
        "model download failed: redirect to a host that is not allowed: content.invalid", false},
-      {"one byte short", ModelSources{origin->url(kPosePath), origin->url(kPosePath), kPoseSize,
-                                      origin->url(kShortLayoutPath), origin->url(kShortLayoutPath), kLayoutSize},
+      {"one byte short",
+       ModelSources{origin->url(kPosePath), origin->url(kPosePath), kPoseSize, origin->url(kShortLayoutPath),
+                    origin->url(kShortLayoutPath), kLayoutSize},
        "Downloaded layout size 31101355 \xE2\x89\xA0 31101356", false},
       {"stall", sources("", "/__fault/stall", "", "/__fault/stall"), "", true},
       {"too large", ModelSources{origin->url(kLayoutPath), origin->url(kLayoutPath), kPoseSize, "", "", kLayoutSize},

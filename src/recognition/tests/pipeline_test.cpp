@@ -40,8 +40,8 @@ TEST(ReadCorners, BinsArePoseImageHalfPixels) {
 
 TEST(ReadCorners, TiesGoToTheLowerIndex) {
   auto outputs = poseOutputs({10, 10, 10, 10}, {7, 7, 7, 7});
-  outputs[0].values[20] = 1.0f;          // equal, later: does not win
-  outputs[1].values[512 + 3] = 1.0f;     // equal, earlier in keypoint 1's run: wins
+  outputs[0].values[20] = 1.0f;       // equal, later: does not win
+  outputs[1].values[512 + 3] = 1.0f;  // equal, earlier in keypoint 1's run: wins
   auto c = readCorners(outputs);
   ASSERT_TRUE(c.ok());
   EXPECT_DOUBLE_EQ(c->points[0].x, 5);
@@ -105,7 +105,8 @@ TEST(ReadCells, LabelsScoresTiesAndLength) {
   struct Case {
     std::size_t length;
     std::string error;
-  } cases[] = {{1439, "layout logits length 1439 < 1440"}, {1440, ""}, {2000, ""}, {0, "layout logits length 0 < 1440"}};
+  } cases[] = {
+      {1439, "layout logits length 1439 < 1440"}, {1440, ""}, {2000, ""}, {0, "layout logits length 0 < 1440"}};
   for (const auto& c : cases) {
     auto r = readCells(layoutOutputs([](int, int) { return 1; }, 1.0f, c.length));
     EXPECT_EQ(r.ok() ? "" : r.error(), c.error) << c.length;
@@ -206,8 +207,8 @@ TEST(BoardRecognitionJson, KeysInOrderAndNonFiniteAsNull) {
   r.cellRedness[9][8] = 1;
   r.corners[0] = {1.5, -2};
   std::string text = boardRecognitionJson(r).dump();
-  const char* keys[] = {"\"layout\"", "\"scores\"", "\"corners\"", "\"processingTimeMs\"", "\"cellLuma\"",
-                        "\"cellRedness\""};
+  const char* keys[] = {"\"layout\"",           "\"scores\"",   "\"corners\"",
+                        "\"processingTimeMs\"", "\"cellLuma\"", "\"cellRedness\""};
   std::size_t last = 0;
   for (const char* k : keys) {
     auto at = text.find(k);

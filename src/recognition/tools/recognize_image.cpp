@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     else paths.emplace_back(argv[i]);
   }
   if (paths.size() != 3) {
-    std::fprintf(stderr, "usage: recognize-image [--threads N] [--times] [--repeat N] <pose.onnx> <layout.onnx> <image>\n");
+    std::fprintf(stderr,
+                 "usage: recognize-image [--threads N] [--times] [--repeat N] <pose.onnx> <layout.onnx> <image>\n");
     return 2;
   }
   std::ifstream in(paths[2], std::ios::binary);
@@ -49,8 +50,7 @@ int main(int argc, char** argv) {
     if (run == 0) std::printf("%s\n", boardRecognitionJson(*result).dump().c_str());
     if (times) {
       std::printf("{\"decode\":%.3f,\"pose\":%.3f,\"straighten\":%.3f,\"layout\":%.3f,\"stats\":%.3f,\"total\":%.3f}\n",
-                  stages.decode, stages.pose, stages.straighten, stages.layout, stages.stats,
-                  result->processingTimeMs);
+                  stages.decode, stages.pose, stages.straighten, stages.layout, stages.stats, result->processingTimeMs);
     }
   }
   return 0;

@@ -17,12 +17,14 @@ for (const [i, input] of spec.inputs.entries()) {
   const t0 = performance.now();
   const result = await session.run({ [session.inputNames[0]]: new ort.Tensor('float32', data, input.shape) });
   times.push(performance.now() - t0);
-  answers.push(session.outputNames.map((name, k) => {
-    const file = path.join(spec.out, `out${i}-${k}.bin`);
-    const t = result[name];
-    fs.writeFileSync(file, Buffer.from(t.data.buffer, t.data.byteOffset, t.data.byteLength));
-    return { name, file, shape: t.dims };
-  }));
+  answers.push(
+    session.outputNames.map((name, k) => {
+      const file = path.join(spec.out, `out${i}-${k}.bin`);
+      const t = result[name];
+      fs.writeFileSync(file, Buffer.from(t.data.buffer, t.data.byteOffset, t.data.byteLength));
+      return { name, file, shape: t.dims };
+    }),
+  );
 }
 fs.writeFileSync(path.join(spec.out, 'out.json'), JSON.stringify(answers));
 fs.writeFileSync(path.join(spec.out, 'times.json'), JSON.stringify(times));

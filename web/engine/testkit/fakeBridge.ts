@@ -8,7 +8,12 @@ export const tick = () => new Promise((r) => setTimeout(r, 0));
 
 /** A bridge whose answers the test gives by hand. */
 export function fakeBridge() {
-  const calls: { cmd: string; args?: Record<string, unknown>; resolve: (v: unknown) => void; reject: (e: unknown) => void }[] = [];
+  const calls: {
+    cmd: string;
+    args?: Record<string, unknown>;
+    resolve: (v: unknown) => void;
+    reject: (e: unknown) => void;
+  }[] = [];
   const listeners = new Map<string, Set<(e: { payload: unknown }) => void>>();
   let listenDelay: Promise<void> = Promise.resolve();
   const bridge: EngineBridge = {

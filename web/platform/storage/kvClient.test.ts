@@ -20,15 +20,18 @@ function installSlowHost(delayFor: (op: Op, n: number) => number, failFor: (op: 
       started.push(`${cmd}:${op.args.value ?? ''}`);
       if (cmd !== 'kv_get' && ++running > 1) overlapped = true;
       return new Promise((resolve, reject) => {
-        setTimeout(() => {
-          if (cmd !== 'kv_get') running--;
-          const failure = failFor(op, index);
-          if (failure) return reject(failure);
-          if (cmd === 'kv_get') return resolve(store.has(op.args.key) ? store.get(op.args.key) : null);
-          if (cmd === 'kv_set') store.set(op.args.key, op.args.value!);
-          if (cmd === 'kv_remove') store.delete(op.args.key);
-          resolve(null);
-        }, delayFor(op, index));
+        setTimeout(
+          () => {
+            if (cmd !== 'kv_get') running--;
+            const failure = failFor(op, index);
+            if (failure) return reject(failure);
+            if (cmd === 'kv_get') return resolve(store.has(op.args.key) ? store.get(op.args.key) : null);
+            if (cmd === 'kv_set') store.set(op.args.key, op.args.value!);
+            if (cmd === 'kv_remove') store.delete(op.args.key);
+            resolve(null);
+          },
+          delayFor(op, index),
+        );
       });
     },
     listen: () => 0,
@@ -59,7 +62,10 @@ test('a failed write does not stop the ones queued after it', async () => {
 });
 
 test('different keys do not wait for each other', async () => {
-  const host = installSlowHost((op) => (op.args.key === 'slow' ? 40 : 1), () => null);
+  const host = installSlowHost(
+    (op) => (op.args.key === 'slow' ? 40 : 1),
+    () => null,
+  );
   const slow = desktopKvSet('slow', 'a');
   await desktopKvSet('fast', 'b');
   assert.equal(host.store.get('fast'), 'b');
@@ -69,7 +75,10 @@ test('different keys do not wait for each other', async () => {
 });
 
 test('get answers the stored text, the empty text, or null', async () => {
-  const host = installSlowHost(() => 1, () => null);
+  const host = installSlowHost(
+    () => 1,
+    () => null,
+  );
   host.store.set('empty', '');
   host.store.set('text', '{"state":{},"version":1}');
   assert.equal(await desktopKvGet('empty'), '');
@@ -78,7 +87,10 @@ test('get answers the stored text, the empty text, or null', async () => {
 });
 
 test('errors reach the caller as the host text', async () => {
-  installSlowHost(() => 1, () => 'invalid kv key');
+  installSlowHost(
+    () => 1,
+    () => 'invalid kv key',
+  );
   await assert.rejects(desktopKvGet('a..b'), (e) => e === 'invalid kv key');
   await assert.rejects(desktopKvSet('a..b', 'x'), (e) => e === 'invalid kv key');
 });

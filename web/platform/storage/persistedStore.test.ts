@@ -223,7 +223,10 @@ test('restoring a store', async (t) => {
     await store.restore();
     assert.equal(store.getState()._hasHydrated, true);
     assert.equal(store.getState().mode, 'system');
-    assert.deepEqual(host.calls.filter((c) => c.startsWith('set')), []);
+    assert.deepEqual(
+      host.calls.filter((c) => c.startsWith('set')),
+      [],
+    );
   });
   await t.test('a stored record is merged shallowly and not written back', async () => {
     const { host, storage } = setup();
@@ -232,7 +235,10 @@ test('restoring a store', async (t) => {
     await store.restore();
     assert.equal(store.getState().mode, 'dark');
     assert.equal(store.getState().count, 0);
-    assert.deepEqual(host.calls.filter((c) => c.startsWith('set')), []);
+    assert.deepEqual(
+      host.calls.filter((c) => c.startsWith('set')),
+      [],
+    );
   });
   await t.test('changes after the restore write the whole record', async () => {
     const { host, storage } = setup();

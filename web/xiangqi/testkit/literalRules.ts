@@ -4,7 +4,17 @@
 // could move onto it. The
 // generator must give exactly these moves in exactly this order, and the
 // one-move checks exactly these verdicts and reasons.
-import { BOARD_COLS, BOARD_ROWS, cloneBoard, getSquare, otherSide, type Board, type Piece, type Side, type Square } from '../board';
+import {
+  BOARD_COLS,
+  BOARD_ROWS,
+  cloneBoard,
+  getSquare,
+  otherSide,
+  type Board,
+  type Piece,
+  type Side,
+  type Square,
+} from '../board';
 import { isInPalace, type MoveCheck } from '../moves';
 
 export function literalFindKing(board: Board, side: Side): Square | null {

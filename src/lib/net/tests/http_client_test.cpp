@@ -35,12 +35,24 @@ TEST(AddressGuard, RefusesLoopbackUnspecifiedAndLinkLocalInEveryForm) {
     const char* address;
     bool refused;
   } cases[] = {
-      {"127.0.0.1", true},       {"127.200.3.4", true},   {"0.0.0.0", true},
-      {"0.1.2.3", true},         {"169.254.1.1", true},   {"::1", true},
-      {"::", true},              {"fe80::1", true},       {"::ffff:127.0.0.1", true},
-      {"::ffff:7f00:1", true},   {"::ffff:0.0.0.0", true}, {"::ffff:169.254.9.9", true},
-      {"::127.0.0.1", true},     {"93.184.216.34", false}, {"128.0.0.1", false},
-      {"169.253.1.1", false},    {"2001:db8::1", false},  {"::ffff:93.184.216.34", false},
+      {"127.0.0.1", true},
+      {"127.200.3.4", true},
+      {"0.0.0.0", true},
+      {"0.1.2.3", true},
+      {"169.254.1.1", true},
+      {"::1", true},
+      {"::", true},
+      {"fe80::1", true},
+      {"::ffff:127.0.0.1", true},
+      {"::ffff:7f00:1", true},
+      {"::ffff:0.0.0.0", true},
+      {"::ffff:169.254.9.9", true},
+      {"::127.0.0.1", true},
+      {"93.184.216.34", false},
+      {"128.0.0.1", false},
+      {"169.253.1.1", false},
+      {"2001:db8::1", false},
+      {"::ffff:93.184.216.34", false},
       {"fec0::1", false},
   };
   for (const auto& c : cases) {

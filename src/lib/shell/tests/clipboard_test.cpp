@@ -109,8 +109,7 @@ TEST_F(Clipboard, AnRgbaPngRoundTripsIntoTheStagingFolder) {
   ASSERT_TRUE(original.save(QString::fromStdString(file), "PNG"));
   put("image/png", file);
   QtClipboardImages source;
-  auto saved = fromWorker<Result<std::string>>(
-      [&] { return recognition::pasteClipboardImage(dir.path(), &source); });
+  auto saved = fromWorker<Result<std::string>>([&] { return recognition::pasteClipboardImage(dir.path(), &source); });
   ASSERT_TRUE(saved.ok()) << saved.error();
   EXPECT_EQ(fs::path(*saved).filename(), "clipboard.png");
   QImage back(QString::fromStdString(*saved));

@@ -121,19 +121,27 @@ for (let run = 0; run < RUNS; run++) {
     results.catalogOpen.push(Date.now() - t0);
     // Every chapter opened, one after the other.
     t0 = Date.now();
-    const groups = await page.$$eval('[data-testid^="catalog.group."]', (els) =>
-      els.map((e) => e.getAttribute('data-testid')),
-    );
-    for (const id of groups) {
-      await page.evaluate((id) => document.querySelector(`[data-testid="${id}"]`)?.click(), id);
-    }
-    await waitUntil(
-      page,
-      () => document.querySelectorAll('[aria-expanded="true"]').length >= 28,
-      null,
-      'chapters open',
-      60000,
-    );
+    // Rows far from view are not drawn, so walk down the list opening every closed chapter met.
+    const opened = await page.evaluate(async () => {
+      const list = document.querySelector('[data-testid="catalog.list"]');
+      const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+      let count = 0;
+      for (let guard = 0; guard < 2000; guard++) {
+        const closed = document.querySelector('[data-testid^="catalog.group."][aria-expanded="false"]');
+        if (closed) {
+          closed.click();
+          count++;
+          await frame();
+          await frame();
+          continue;
+        }
+        if (list.scrollTop + list.clientHeight >= list.scrollHeight - 2) break;
+        list.scrollTop += list.clientHeight;
+        await frame();
+      }
+      return count;
+    });
+    if (opened !== 28) throw new Error(`opened ${opened} chapters`);
     results.expandAll.push(Date.now() - t0);
     await page.evaluate(() => (document.querySelector('[data-testid="catalog.list"]').scrollTop = 0));
     const probe = await frameProbe(page);

@@ -1,5 +1,5 @@
-import { PlaceholderScreen } from '../../web/shell/PlaceholderScreen';
+import { XqipuOpeningsScreen } from '../../web/books/OpeningScreens';
 
 export default function Screen() {
-  return <PlaceholderScreen titleKey="xqipu.title" testID="aso.screen.xqipu" inStack={false} />;
+  return <XqipuOpeningsScreen />;
 }

@@ -16,6 +16,7 @@ import { bookTitlePath } from './catalogOverlays';
 import { hasBookGuide } from './bookGuides';
 import { useCatalogOverlayBooks } from './useOverlays';
 import { libraryAccent } from './libraryAccent';
+import { scrollWithRetry } from './scrollRetry';
 import { bookAccentKey } from './bookAccent';
 import {
   PROGRESS_MARKS,
@@ -196,20 +197,7 @@ function CatalogList({
     if (i < 0) return;
     setScrollTarget(null);
     const go = () => list.current?.scrollToIndex({ index: i, viewOffset: 8, animated: false });
-    const timer = setTimeout(() => {
-      try {
-        go();
-      } catch {
-        setTimeout(() => {
-          try {
-            go();
-          } catch {
-            // the row is not laid out yet; the user can scroll there
-          }
-        }, 150);
-      }
-    }, 0);
-    return () => clearTimeout(timer);
+    return scrollWithRetry(go);
   }, [rows, scrollTarget]);
 
   const toggle = (section: CatalogSection) =>

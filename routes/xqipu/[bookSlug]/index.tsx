@@ -1,5 +1,7 @@
-import { PlaceholderScreen } from '../../../web/shell/PlaceholderScreen';
+import { useLocalSearchParams } from 'expo-router';
+import { XqipuSessionsScreen } from '../../../web/books/OpeningScreens';
 
 export default function Screen() {
-  return <PlaceholderScreen titleKey="xqipu.title" />;
+  const { bookSlug } = useLocalSearchParams<{ bookSlug?: string }>();
+  return <XqipuSessionsScreen slug={String(bookSlug ?? '')} />;
 }

@@ -1,5 +1,9 @@
-import { PlaceholderScreen } from '../../../../web/shell/PlaceholderScreen';
+import { useLocalSearchParams } from 'expo-router';
+import { XqipuSessionScreen } from '../../../../web/books/OpeningScreens';
 
 export default function Screen() {
-  return <PlaceholderScreen titleKey="xqipu.title" />;
+  const { bookSlug, session } = useLocalSearchParams<{ bookSlug?: string; session?: string }>();
+  return (
+    <XqipuSessionScreen slug={String(bookSlug ?? '')} session={/^\d+$/.test(String(session)) ? Number(session) : NaN} />
+  );
 }

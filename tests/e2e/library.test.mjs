@@ -1,6 +1,7 @@
 // The library on the real program: the catalogue tab's sections, a book's
 // catalogue opening its guide by itself the first time (and not again once
-// finished), progress marks from stored solve records, and the last visit.
+// finished), progress marks from stored solve records, the last visit, and an
+// opening's line paged by chapter.
 // Screenshots land in build/screenshots/library.
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -94,6 +95,16 @@ test('library tab, a catalogue with its guide, marks and last visit', async (t) 
     assert.match(await byId(page, 'catalog.progress').textContent(), /Solved 3\/300.*1 due for review/);
     await page.evaluate(() => document.querySelector('[data-testid="catalog.list"]')?.scrollTo(0, 0));
     await shot(page, 'catalog-marks');
+
+    // The opening collection: an opening, its lines, a line's chapter of games.
+    await page.goto('corvessa://app/xqipu');
+    await byId(page, 'xqipu.opening.trung-phao-ju').click({ timeout: 20000 });
+    await byId(page, 'xqipu.session.1').click({ timeout: 20000 });
+    await byId(page, 'xqipu.game.1').waitFor({ timeout: 20000 });
+    await page.click('[data-testid="xqipu.nextChapter"]');
+    await byId(page, 'xqipu.game.13').waitFor({ timeout: 10000 });
+    assert.match(await byId(page, 'xqipu.pageOf').textContent(), /^Chapter 2 \/ \d+$/);
+    await shot(page, 'opening-session');
 
     // Coming back again does not open the guide: it was finished.
     await page.goto(`corvessa://app/book/${BOOK}`);

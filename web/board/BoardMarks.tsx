@@ -72,7 +72,7 @@ export const Arrow = memo(function Arrow({
   if (!shape) return null;
   const { sx, sy, ex, ey, length, angle, thickness, headLength } = shape;
   return (
-    <View pointerEvents="none" style={[StyleSheet.absoluteFill, { opacity: 0.92 }]}>
+    <View testID="board-arrow" pointerEvents="none" style={[StyleSheet.absoluteFill, { opacity: 0.92 }]}>
       <Bar x={sx} y={sy} length={length} thickness={thickness} angle={angle} color={color} />
       <Bar x={ex} y={ey} length={headLength} thickness={thickness} angle={angle + 150} color={color} />
       <Bar x={ex} y={ey} length={headLength} thickness={thickness} angle={angle - 150} color={color} />

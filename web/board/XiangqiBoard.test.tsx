@@ -204,6 +204,38 @@ test('choice arrows: badges in the reader language, presses by place, with sketc
   }
 });
 
+test('one-point moves show their arrows: last move, hint and better move', () => {
+  const step = (from: { col: number; row: number }, to: { col: number; row: number }) => ({ from, to });
+  const cases: [string, Partial<XiangqiBoardProps>][] = [
+    [
+      'last move: king one point up',
+      {
+        lastMove: {
+          side: 'red',
+          notation: 'Tg4.1',
+          piece: { side: 'red', type: 'Tg' },
+          ...step({ col: 3, row: 0 }, { col: 3, row: 1 }),
+        },
+      },
+    ],
+    ['hint: chariot one point sideways', { choiceArrows: [{ move: step({ col: 4, row: 0 }, { col: 5, row: 0 }) }] }],
+    [
+      'better move: king one point back, flipped',
+      { flipped: true, choiceArrows: [{ move: step({ col: 4, row: 9 }, { col: 4, row: 8 }), color: '#2563eb' }] },
+    ],
+  ];
+  for (const [name, props] of cases) {
+    show(props);
+    const arrows = document.querySelectorAll('[data-testid="board-arrow"]');
+    expect([name, arrows.length]).toEqual([name, 1]);
+    // A shaft and both bars of the head, each with a length.
+    const bars = Array.from(arrows[0].children) as HTMLElement[];
+    expect([name, bars.length]).toEqual([name, 3]);
+    for (const bar of bars) expect([name, parseFloat(bar.style.width) > 0]).toEqual([name, true]);
+    cleanupWeb();
+  }
+});
+
 test('sketches and marks belong to the position shown', () => {
   let api: { sk: ReturnType<typeof useBoardSketches>; mk: ReturnType<typeof useBoardMarks> } | null = null;
   let setKey: (k: string) => void = () => {};

@@ -30,8 +30,9 @@ export function arrowHeadLength(pieceSize: number, kind: ArrowKind): number {
 
 /**
  * The drawn part of an arrow between two points: the shaft stops short of
- * the pieces at both ends (or only at the end without trimStart). Null when
- * nothing is left to draw.
+ * the pieces at both ends (or only at the end without trimStart), less so on
+ * short arrows, which keep a visible shaft and their whole head. Null only
+ * when the points are less than a unit apart.
  */
 export function arrowShape(
   x1: number,
@@ -45,10 +46,25 @@ export function arrowShape(
   const dy = y2 - y1;
   const d = Math.hypot(dx, dy);
   if (d < 1) return null;
+  const trimStart = kind.trimStart !== false;
+  const headLength = arrowHeadLength(pieceSize, kind);
+  // The ends stop short of the pieces so the arrow reads between them. On a
+  // one-point move the pieces touch and that trim would leave nothing (a hint
+  // shown as given with nothing on the board), so a short arrow keeps a shaft
+  // of one and a half head lengths and the trim shrinks to what is left.
   const k = (pieceSize / 2) * 0.95;
-  const start = kind.trimStart === false ? 0 : k;
-  const end = d - k;
-  if (end <= start) return null;
+  const trimmed = d - (trimStart ? 2 * k : k);
+  const minLength = Math.min(d, 1.5 * headLength);
+  let start: number;
+  let end: number;
+  if (trimmed >= minLength) {
+    start = trimStart ? k : 0;
+    end = d - k;
+  } else {
+    const trim = d - minLength;
+    start = trimStart ? trim / 2 : 0;
+    end = trimStart ? d - trim / 2 : d - trim;
+  }
   const ux = dx / d;
   const uy = dy / d;
   return {
@@ -59,7 +75,7 @@ export function arrowShape(
     length: end - start,
     angle: (Math.atan2(dy, dx) * 180) / Math.PI,
     thickness: arrowThickness(kind),
-    headLength: arrowHeadLength(pieceSize, kind),
+    headLength,
   };
 }
 

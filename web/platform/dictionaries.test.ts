@@ -480,6 +480,127 @@ test('every key the code uses exists in the dictionaries', () => {
   assert.deepEqual(missing, []);
 });
 
+// --- what screen readers announce ----------------------------------------
+
+const A11Y_PROP = /(?<![\w$-])(accessibilityLabel|accessibilityHint|aria-label|a11y\w*|\w+A11y)\s*([=:])\s*/g;
+
+/**
+ * The fixed text pieces of one expression: whole string literals and the
+ * parts of template literals outside their ${...} holes, holes searched too.
+ * Returns the pieces and where the expression ends: at the first top-level
+ * ",", ";", ")", "]" or "}" (the closing brace itself when `braced`).
+ */
+function textPieces(source: string, from: number, braced: boolean): { pieces: string[]; end: number } {
+  const pieces: string[] = [];
+  let i = from;
+  const template = () => {
+    let text = '';
+    while (i < source.length && source[i] !== '`') {
+      if (source[i] === '\\') {
+        text += source[i + 1] ?? '';
+        i += 2;
+      } else if (source[i] === '$' && source[i + 1] === '{') {
+        pieces.push(text);
+        text = '';
+        i += 2;
+        code(true);
+      } else text += source[i++];
+    }
+    i++;
+    pieces.push(text);
+  };
+  const code = (untilBrace: boolean) => {
+    let depth = 0;
+    while (i < source.length) {
+      const c = source[i];
+      if (c === "'" || c === '"') {
+        let j = i + 1;
+        while (j < source.length && source[j] !== c) j += source[j] === '\\' ? 2 : 1;
+        // A value compared with (side === 'red') is data, not wording.
+        const compared =
+          /[!=]==?\s*$/.test(source.slice(Math.max(0, i - 6), i)) || /^\s*[!=]==?/.test(source.slice(j + 1, j + 7));
+        if (!compared) pieces.push(source.slice(i + 1, j));
+        i = j + 1;
+        continue;
+      }
+      if (c === '`') {
+        i++;
+        template();
+        continue;
+      }
+      if (c === '(' || c === '[' || c === '{') depth++;
+      else if (c === ')' || c === ']' || c === '}') {
+        if (depth === 0) {
+          if (untilBrace && c === '}') i++;
+          return;
+        }
+        depth--;
+      } else if ((c === ',' || c === ';') && depth === 0 && !untilBrace) return;
+      i++;
+    }
+  };
+  code(braced);
+  return { pieces: pieces.filter((p) => p.length > 0), end: i };
+}
+
+/**
+ * Wording written straight into what a screen reader announces: literal text
+ * given to an accessibility label or hint (or to a prop that carries one, such
+ * as a11y or stepA11y), outside any dictionary key. Punctuation between
+ * translated parts ("${title}. ${hint}") is fine; a letter is not.
+ */
+/** A dictionary key, or the fixed start of one put together at run time (t(`board.pieceName.${type}`)). */
+function isKeyOrKeyStart(text: string): boolean {
+  if (keyExists(text)) return true;
+  return /^[A-Za-z]+(?:\.[\w-]+)*\.$/.test(text) && [...uiTexts.vi.keys()].some((key) => key.startsWith(text));
+}
+
+function literalLabelsIn(source: string): string[] {
+  const found: string[] = [];
+  for (const m of source.matchAll(A11Y_PROP)) {
+    const at = m.index! + m[0].length;
+    let pieces: string[];
+    if (m[2] === '=' && (source[at] === '"' || source[at] === "'")) {
+      pieces = [source.slice(at + 1, source.indexOf(source[at], at + 1))];
+    } else if (m[2] === '=' && source[at] === '{') {
+      pieces = textPieces(source, at + 1, true).pieces;
+    } else if (m[2] === ':') {
+      pieces = textPieces(source, at, false).pieces;
+    } else continue;
+    for (const piece of pieces) if (/\p{L}/u.test(piece) && !isKeyOrKeyStart(piece)) found.push(piece);
+  }
+  return found;
+}
+
+test('the label scanner finds wording outside the dictionaries', () => {
+  const cases: [string, string[]][] = [
+    [`<Pressable accessibilityLabel="Back" />`, ['Back']],
+    [`<NavButton label="‹" a11y="back" /><NavButton a11y='forward' />`, ['back', 'forward']],
+    [`<View accessibilityLabel={open ? 'Close' : t('board.closeComment')} />`, ['Close']],
+    [`<View accessibilityLabel={\`Move \${n}\`} aria-label="Menu" />`, ['Move ', 'Menu']],
+    [`const props = { accessibilityHint: 'Opens the book', testID: 'x.y' };`, ['Opens the book']],
+    [`<View accessibilityLabel={\`\${title}. \${hint}\`} accessibilityHint={t('board.squareHint')} />`, []],
+    [`<Text accessibilityLabel={\`\${a}\${n > 0 ? \` · \${t('solve.mistakes', { count: n })}\` : ''}\`} />`, []],
+    [`<B a11y={t('cuc.controls.prevMove')} label="‹" testID="review.back" />`, []],
+    [`function NavButton(props: { label: string; a11y: string }) {}`, []],
+    [`<P accessibilityLabel={t(\`board.pieceName.\${type}\`)} /><Q accessibilityLabel={side === 'red' ? r : b} />`, []],
+    [
+      `<P accessibilityLabel={t(\`board.nothing.\${type}\`)} /><Q accessibilityLabel={side === 'red' ? 'Red' : b} />`,
+      ['board.nothing.', 'Red'],
+    ],
+  ];
+  for (const [source, texts] of cases) assert.deepEqual(literalLabelsIn(source), texts, source);
+});
+
+test('every text a screen reader announces comes from the dictionaries', () => {
+  const literal: string[] = [];
+  for (const file of [...sourceFiles(join(ROOT, 'web')), ...sourceFiles(join(ROOT, 'routes'))]) {
+    for (const text of literalLabelsIn(readFileSync(file, 'utf8')))
+      literal.push(`${file.slice(ROOT.length + 1)}: "${text}"`);
+  }
+  assert.deepEqual(literal, []);
+});
+
 // --- how the texts read ----------------------------------------------------
 
 /**

@@ -2,6 +2,7 @@
 import { Pressable, StyleSheet, View } from 'react-native';
 import { DarkTheme, DefaultTheme, useRouter, useNavigation } from 'expo-router';
 import Ionicons from '@expo/vector-icons/Ionicons';
+import { useTranslation } from 'react-i18next';
 
 import { ThemedText } from './ThemedText';
 import { WoodHeaderFill } from './WoodSurfaces';
@@ -28,10 +29,11 @@ export function WebStackBackButton() {
   const router = useRouter();
   const navigation = useNavigation();
   const palette = useBoardPalette();
+  const { t } = useTranslation();
   return (
     <Pressable
       accessibilityRole="button"
-      accessibilityLabel="Back"
+      accessibilityLabel={t('tour.previous')}
       hitSlop={8}
       onPress={() => (navigation.canGoBack() ? router.back() : router.replace('/'))}
       style={({ pressed }) => [styles.back, { opacity: pressed ? 0.55 : 1 }]}

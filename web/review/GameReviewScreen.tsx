@@ -373,9 +373,21 @@ function ReviewBody(props: {
           ) : null}
         </View>
         <View style={styles.nav}>
-          <NavButton label="‹" a11y="back" disabled={ply === 0} onPress={() => setPly(ply - 1)} />
+          <NavButton
+            label="‹"
+            a11y={t('cuc.controls.prevMove')}
+            testID="review.back"
+            disabled={ply === 0}
+            onPress={() => setPly(ply - 1)}
+          />
           <ThemedText type="smallBold" testID="review.ply">{`${ply}/${stepsCount}`}</ThemedText>
-          <NavButton label="›" a11y="forward" disabled={ply >= stepsCount && !canExtend} onPress={forward} />
+          <NavButton
+            label="›"
+            a11y={t('cuc.controls.nextMove')}
+            testID="review.forward"
+            disabled={ply >= stepsCount && !canExtend}
+            onPress={forward}
+          />
         </View>
         {moveReview?.bestMove ? (
           <View style={{ gap: Spacing.two }}>
@@ -460,7 +472,7 @@ function ReviewBody(props: {
   );
 }
 
-function NavButton(props: { label: string; a11y: string; disabled: boolean; onPress: () => void }) {
+function NavButton(props: { label: string; a11y: string; testID: string; disabled: boolean; onPress: () => void }) {
   const theme = useTheme();
   return (
     <Pressable
@@ -468,7 +480,7 @@ function NavButton(props: { label: string; a11y: string; disabled: boolean; onPr
       accessibilityLabel={props.a11y}
       disabled={props.disabled}
       onPress={props.onPress}
-      testID={`review.${props.a11y}`}
+      testID={props.testID}
       style={[
         styles.navButton,
         {

@@ -4,10 +4,20 @@
 #   CORVESSA_CONTENT_ORIGIN  content origin the page and host talk to (default: the real one)
 #   CORVESSA_TEST_HOOKS      1: compile in the page's test hooks (the movable training clock);
 #                            default 1 for a loopback content origin (a test build), else 0
+#   CORVESSA_DATA_KEY        key of the content envelopes, 64 hexadecimal digits
+#                            (default: the development key of tools/content-tool)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 mkdir -p build
+
+# One key for the page's configuration, its default key and the content tool.
+DATA_KEY=${CORVESSA_DATA_KEY:-$(tr -d '[:space:]' <tools/content-tool/development-data-key.hex)}
+if ! [[ $DATA_KEY =~ ^[0-9a-fA-F]{64}$ ]]; then
+  echo "CORVESSA_DATA_KEY must be 64 hexadecimal digits" >&2
+  exit 1
+fi
+DATA_KEY=${DATA_KEY,,}
 
 # Artwork (boards, pieces, textures, sounds) is drawn by our own generator.
 if [ -x scripts/generate-artwork.sh ]; then
@@ -28,10 +38,11 @@ esac
 # at the same time against another origin must never share it.
 mkdir -p build/tmp
 TMPDIR="$ROOT/build/tmp" EXPO_PUBLIC_TEST_HOOKS="${CORVESSA_TEST_HOOKS:-$default_hooks}" \
-EXPO_PUBLIC_CONTENT_ORIGIN="${CORVESSA_CONTENT_ORIGIN:-}" \
+EXPO_PUBLIC_CONTENT_ORIGIN="${CORVESSA_CONTENT_ORIGIN:-}" EXPO_PUBLIC_DATA_KEY="$DATA_KEY" \
   npx expo export --platform web --output-dir dist --clear >build/expo-export.log 2>&1 || {
   cat build/expo-export.log; exit 1; }
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVESSA_WEB_DIST="$ROOT/dist" >build/cmake-configure.log 2>&1 || {
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVESSA_WEB_DIST="$ROOT/dist" \
+  -DCORVESSA_CONTENT_ORIGIN="${CORVESSA_CONTENT_ORIGIN:-}" >build/cmake-configure.log 2>&1 || {
   cat build/cmake-configure.log; exit 1; }
-cmake --build build -j"$(nproc)"
+cmake --build build -j"${CORVESSA_BUILD_JOBS:-$(nproc)}"

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 APT_PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-image-formats-plugins
-  nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libgtest-dev libgmock-dev libbrotli-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libidn2-dev libssl-dev libgtest-dev libgmock-dev libbrotli-dev
   xvfb xclip openssl clang-format clang-tidy
   fairy-stockfish
   fonts-noto-cjk imagemagick sox python3-pil python3-fonttools

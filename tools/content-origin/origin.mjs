@@ -10,6 +10,7 @@
 //   node tools/content-origin/origin.mjs serve [--dir D] [--port N] [--log FILE]
 //   node tools/content-origin/origin.mjs env [--dir D] [--port N]   (prints the settings to export)
 import { execFileSync, spawn } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -22,6 +23,13 @@ export const DEFAULT_DIR = path.join(REPO, 'build', 'content-origin');
 export const DEFAULT_PORT = 47443;
 /** Trees committed with the project (small files); generated ones come first. */
 export const STATIC_TREE = path.join(HERE, 'tree');
+
+/**
+ * Plaintext content published into the tree by the content tool at set-up:
+ * the project's content, then the origin's own test fixtures.
+ */
+export const CONTENT_SOURCES = [path.join(REPO, 'content'), path.join(HERE, 'fixtures')];
+const CONTENT_TOOL = path.join(REPO, 'tools', 'content-tool', 'content-tool');
 
 /** Files too large to commit, made at set-up: path under the origin -> size. */
 export const GENERATED_FILES = {
@@ -117,6 +125,7 @@ export function prepareContentOrigin(dir = DEFAULT_DIR) {
     ]);
     fs.rmSync(csr, { force: true });
   }
+  prepareContent(p.tree);
   for (const [urlPath, size] of Object.entries(GENERATED_FILES)) {
     const file = path.join(p.tree, urlPath);
     let have = -1;
@@ -134,6 +143,40 @@ export function prepareContentOrigin(dir = DEFAULT_DIR) {
   }
   layOutRecognitionModels(p.tree);
   return p;
+}
+
+function listFiles(dir) {
+  if (!fs.existsSync(dir)) return [];
+  return fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) => {
+    const p = path.join(dir, e.name);
+    return e.isDirectory() ? listFiles(p) : e.isFile() ? [p] : [];
+  });
+}
+
+/**
+ * Enciphers the committed plaintext content into the tree's "data" and "tts"
+ * folders with the content tool, unless the sources and the key are those of
+ * the last run (a stamp in the tree says so).
+ */
+export function prepareContent(tree) {
+  const sources = CONTENT_SOURCES.filter((s) => fs.existsSync(s));
+  const hash = crypto.createHash('sha256');
+  hash.update(`key:${process.env.CORVESSA_DATA_KEY ?? ''}\n`);
+  hash.update(fs.readFileSync(path.join(REPO, 'tools', 'content-tool', 'development-data-key.hex')));
+  for (const file of sources.flatMap(listFiles).sort()) {
+    hash.update(`${path.relative(REPO, file)}\n`);
+    hash.update(fs.readFileSync(file));
+  }
+  const stamp = hash.digest('hex');
+  const stampFile = path.join(tree, '.content-stamp');
+  if (fs.existsSync(stampFile) && fs.readFileSync(stampFile, 'utf8') === stamp && fs.existsSync(path.join(tree, 'data'))) {
+    return;
+  }
+  fs.mkdirSync(tree, { recursive: true });
+  execFileSync(CONTENT_TOOL, ['build', ...sources.flatMap((s) => ['--src', s]), '--out', tree], {
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  fs.writeFileSync(stampFile, stamp);
 }
 
 /**

@@ -17,26 +17,41 @@
 //   /__fault/redirect-http/<path>     302 to http://localhost:<port>/<path>
 //   /__fault/redirect/<path>          302 to /<path> on this origin
 //   /__fault/slow/<path>           sends in 64 KiB pieces, 20 ms apart
-// GET /__log answers the request log as JSON lines; DELETE /__log clears it.
+//   /__fault/<NNN>/<path>          answers that status (429, 503, 599, ...)
+//   /__fault/<NNN>x<K>/<path>      answers that status K times for <path>, then the file
+//   /__fault/short-body/<path>     the first 31 bytes of the file (shorter than any envelope)
+//   /__fault/bad-magic/<path>      the file with its first byte changed
+//   /__fault/other-key/<path>      the whole file sealed again, as an envelope, under a
+//                                  random key: well formed, but no key of ours opens it
+//   /__fault/tampered/<path>       the file with its last byte changed (the tag fails)
+// Every fault may also be asked for below /data or /tts: /data/__fault/404/<path>
+// is /__fault/404/data/<path>.
+// Echoes and texts for the host's HTTPS commands (any method):
+//   /__echo/headers                the request headers as a JSON object
+//   /__echo/request                {method, headers, body} as JSON
+//   /__text/utf16le-bom            "héllo" in UTF-16LE with its mark, labelled iso-8859-1
+//   /__text/latin1                 "café €" in windows-1252, labelled "latin1"
+// GET /__log answers the request log as JSON lines ({time, method, path, query,
+// headers}); DELETE /__log clears it.
+//
+// CORS: a request from an allowed page origin (the application's own,
+// corvessa://app, and any --allow-origin) is answered with that origin;
+// requests without an Origin header get "*"; other origins get nothing.
 //
 // Usage: node server.mjs --cert C --key K --root DIR [--root DIR]... [--port N]
 //                        [--host 127.0.0.1] [--log FILE] [--ready-file FILE] [--slow]
+//                        [--allow-origin ORIGIN]...
 // --slow serves every file as /__fault/slow/ does (to watch progress by eye).
 // Prints "content origin listening on https://localhost:<port>" when ready.
+import crypto from 'node:crypto';
 import https from 'node:https';
 import fs from 'node:fs';
 import path from 'node:path';
 
 function parseArgs(argv) {
   const opts = {
-    roots: [],
-    port: 0,
-    host: '127.0.0.1',
-    cert: null,
-    key: null,
-    log: null,
-    readyFile: null,
-    slow: false,
+    roots: [], port: 0, host: '127.0.0.1', cert: null, key: null, log: null, readyFile: null, slow: false,
+    allowOrigins: ['corvessa://app'],
   };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
@@ -49,6 +64,7 @@ function parseArgs(argv) {
     else if (a === '--log') opts.log = next();
     else if (a === '--ready-file') opts.readyFile = next();
     else if (a === '--slow') opts.slow = true;
+    else if (a === '--allow-origin') opts.allowOrigins.push(next());
     else throw new Error(`unknown argument ${a}`);
   }
   if (!opts.cert || !opts.key || opts.roots.length === 0) {
@@ -88,60 +104,116 @@ function resolveFile(urlPath) {
 }
 
 const FAULTS = new Set([
-  '404',
-  '500',
-  'cut',
-  'short-length',
-  'long-length',
-  'no-length',
-  'stall',
-  'redirect-foreign',
-  'redirect-http',
-  'redirect',
-  'slow',
+  'cut', 'short-length', 'long-length', 'no-length', 'stall',
+  'redirect-foreign', 'redirect-http', 'redirect', 'slow',
+  'short-body', 'bad-magic', 'other-key', 'tampered',
 ]);
+const STATUS_TEXT = { 404: 'not found', 500: 'server error' };
+// How often each "<NNN>x<K>" fault has answered its status, by fault and path.
+const statusCounts = new Map();
 
+let corsOrigin = '*';
 function baseHeaders() {
-  return { 'Access-Control-Allow-Origin': '*', 'Cache-Control': 'no-store' };
+  const h = { 'Cache-Control': 'no-store' };
+  if (corsOrigin) h['Access-Control-Allow-Origin'] = corsOrigin;
+  if (corsOrigin && corsOrigin !== '*') h.Vary = 'Origin';
+  return h;
 }
 
-function sendPlain(res, status, text) {
-  res.writeHead(status, { ...baseHeaders(), 'Content-Type': 'text/plain', 'Content-Length': Buffer.byteLength(text) });
-  res.end(text);
+function sendPlain(res, status, text, type = 'text/plain') {
+  const body = Buffer.isBuffer(text) ? text : Buffer.from(text);
+  res.writeHead(status, { ...baseHeaders(), 'Content-Type': type, 'Content-Length': body.length });
+  res.end(body);
 }
 
-const server = https.createServer({ cert: fs.readFileSync(opts.cert), key: fs.readFileSync(opts.key) }, (req, res) => {
+/** The envelope of the content tool's format around `plain`, under a key nobody has. */
+function sealUnderRandomKey(plain) {
+  const key = crypto.randomBytes(32);
+  const nonce = crypto.randomBytes(12);
+  const c = crypto.createCipheriv('aes-256-gcm', key, nonce);
+  const body = Buffer.concat([c.update(plain), c.final()]);
+  return Buffer.concat([Buffer.from('VKR1'), nonce, body, c.getAuthTag()]);
+}
+
+function readBody(req) {
+  return new Promise((resolve) => {
+    const chunks = [];
+    req.on('data', (c) => chunks.push(c));
+    req.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
+    req.on('error', () => resolve(''));
+  });
+}
+
+const TEXTS = {
+  '/__text/utf16le-bom': () => [Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('héllo', 'utf16le')]), 'text/plain; charset=iso-8859-1'],
+  '/__text/latin1': () => [Buffer.from([0x63, 0x61, 0x66, 0xe9, 0x20, 0x80]), 'text/plain; charset=latin1'],
+};
+
+const server = https.createServer({ cert: fs.readFileSync(opts.cert), key: fs.readFileSync(opts.key) }, async (req, res) => {
   const url = new URL(req.url, 'https://localhost');
+  const origin = req.headers.origin;
+  corsOrigin = origin === undefined ? '*' : opts.allowOrigins.includes(origin) ? origin : null;
   if (url.pathname === '/__log') {
     if (req.method === 'DELETE') {
       log.length = 0;
+      statusCounts.clear();
       return sendPlain(res, 200, '');
     }
     return sendPlain(res, 200, log.map((e) => JSON.stringify(e)).join('\n'));
   }
-  record({ time: new Date().toISOString(), method: req.method, path: req.url });
+  record({
+    time: new Date().toISOString(), method: req.method, path: url.pathname,
+    query: url.search, url: req.url, headers: req.headers,
+  });
+  if (req.method === 'OPTIONS') {
+    const h = baseHeaders();
+    if (corsOrigin) {
+      h['Access-Control-Allow-Methods'] = 'GET, HEAD';
+      h['Access-Control-Allow-Headers'] = req.headers['access-control-request-headers'] ?? '';
+      h['Access-Control-Max-Age'] = '600';
+    }
+    res.writeHead(204, h);
+    return res.end();
+  }
+  if (url.pathname === '/__echo/headers') return sendPlain(res, 200, JSON.stringify(req.headers), 'application/json');
+  if (url.pathname === '/__echo/request') {
+    const body = await readBody(req);
+    return sendPlain(res, 200, JSON.stringify({ method: req.method, headers: req.headers, body }), 'application/json');
+  }
+  if (TEXTS[url.pathname]) {
+    const [body, type] = TEXTS[url.pathname]();
+    return sendPlain(res, 200, body, type);
+  }
   if (req.method !== 'GET' && req.method !== 'HEAD') return sendPlain(res, 405, 'method not allowed');
 
   let fault = null;
   let filePath = url.pathname;
-  const m = /^\/__fault\/([^/]+)(\/.*)$/.exec(url.pathname);
-  if (m && FAULTS.has(m[1])) {
-    fault = m[1];
-    filePath = m[2];
+  // Also under the data and narration bases, so that a client that only
+  // names paths below its base can ask for them: /data/__fault/404/<path>.
+  const m = /^(\/data|\/tts)?\/__fault\/([^/]+)(\/.*)$/.exec(url.pathname);
+  if (m && (FAULTS.has(m[2]) || /^\d{3}(x\d+)?$/.test(m[2]))) {
+    fault = m[2];
+    filePath = (m[1] ?? '') + m[3];
   }
   if (!fault && opts.slow) fault = 'slow';
-  if (fault === '404') return sendPlain(res, 404, 'not found');
-  if (fault === '500') return sendPlain(res, 500, 'server error');
+  const statusFault = fault && /^(\d{3})(?:x(\d+))?$/.exec(fault);
+  if (statusFault) {
+    const status = Number(statusFault[1]);
+    const times = statusFault[2] === undefined ? Infinity : Number(statusFault[2]);
+    const key = `${fault}${filePath}`;
+    const count = statusCounts.get(key) ?? 0;
+    if (count < times) {
+      statusCounts.set(key, count + 1);
+      return sendPlain(res, status, STATUS_TEXT[status] ?? `status ${status}`);
+    }
+    fault = null;
+  }
   if (fault === 'redirect-foreign') {
     res.writeHead(302, { ...baseHeaders(), Location: `https://content.invalid${filePath}`, 'Content-Length': 0 });
     return res.end();
   }
   if (fault === 'redirect-http') {
-    res.writeHead(302, {
-      ...baseHeaders(),
-      Location: `http://localhost:${server.address().port}${filePath}`,
-      'Content-Length': 0,
-    });
+    res.writeHead(302, { ...baseHeaders(), Location: `http://localhost:${server.address().port}${filePath}`, 'Content-Length': 0 });
     return res.end();
   }
   if (fault === 'redirect') {
@@ -151,6 +223,17 @@ const server = https.createServer({ cert: fs.readFileSync(opts.cert), key: fs.re
 
   const file = resolveFile(filePath);
   if (!file) return sendPlain(res, 404, 'not found');
+  if (fault === 'short-body' || fault === 'bad-magic' || fault === 'other-key' || fault === 'tampered') {
+    let data = fs.readFileSync(file.full);
+    if (fault === 'short-body') data = data.subarray(0, Math.min(31, data.length));
+    else if (fault === 'other-key') data = sealUnderRandomKey(data);
+    else if (data.length > 0) {
+      data = Buffer.from(data);
+      const at = fault === 'bad-magic' ? 0 : data.length - 1;
+      data[at] ^= 0x01;
+    }
+    return sendPlain(res, 200, data, 'application/octet-stream');
+  }
   const headers = { ...baseHeaders(), 'Content-Type': 'application/octet-stream' };
   if (fault === 'short-length') headers['Content-Length'] = Math.max(0, file.size - 1000);
   else if (fault === 'long-length') headers['Content-Length'] = file.size + 1000;
@@ -209,5 +292,4 @@ server.listen(opts.port, opts.host, () => {
   console.log(`content origin listening on ${address}`);
 });
 
-for (const sig of ['SIGINT', 'SIGTERM'])
-  process.on(sig, () => server.close(() => process.exit(0)) && setTimeout(() => process.exit(0), 500).unref());
+for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => server.close(() => process.exit(0)) && setTimeout(() => process.exit(0), 500).unref());

@@ -2,6 +2,7 @@
 // here, next to the others.
 #include "commands.hpp"
 
+#include "cdn/http_commands.hpp"
 #include "kv/kv_store.hpp"
 #include "pikafish/pikafish.hpp"
 #include "recognition/recognition.hpp"
@@ -12,6 +13,7 @@ void registerCommands(CommandTable& table) {
   registerKvCommands(table);
   registerPikafishCommands(table);
   registerRecognitionCommands(table);
+  registerCdnCommands(table);
 }
 
 void releasePageResources(EngineState& state) { (void)pikafish::stop(state); }

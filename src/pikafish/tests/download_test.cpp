@@ -4,7 +4,7 @@
 #include <fstream>
 #include <thread>
 
-#include "local_origin.hpp"
+#include "test_support/local_origin.hpp"
 #include "pikafish/pikafish.hpp"
 #include "test_support/command_harness.hpp"
 

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
 
 #include "core/command_table.hpp"
 #include "text_decoding.hpp"
@@ -15,11 +14,6 @@
 namespace corvessa::cdn {
 
 namespace {
-
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::string lower(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -32,7 +26,7 @@ struct ParsedUrl {
 
 // The URL's scheme and host as a browser's parser gives them: lower-case,
 // international names in their ASCII form. The error is the parser's text.
-Result<ParsedUrl> parseUrl(const std::string& url) {
+Result<ParsedUrl> parseGateUrl(const std::string& url) {
   initCurlOnce();
   CURLU* u = curl_url();
   if (!u) return Error{"out of memory"};
@@ -168,10 +162,10 @@ std::optional<TransferFailure> perform(const HttpRequest& request, const HttpPol
   for (auto& line : request.headerLines) cleanup.headers = curl_slist_append(cleanup.headers, line.c_str());
 
   char errbuf[CURL_ERROR_SIZE] = {0};
+  ConnectGuard guard;
+  applyTransferPolicy(curl, policy.network, guard);
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(policy.connectTimeoutMs, timeoutMs));
@@ -182,7 +176,6 @@ std::optional<TransferFailure> perform(const HttpRequest& request, const HttpPol
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
   if (cleanup.headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cleanup.headers);
-  if (policy.extraCaFile) curl_easy_setopt(curl, CURLOPT_CAINFO, policy.extraCaFile->c_str());
   if (request.method != "GET" || request.body) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   if (request.body) {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
@@ -190,6 +183,7 @@ std::optional<TransferFailure> perform(const HttpRequest& request, const HttpPol
   }
 
   CURLcode rc = curl_easy_perform(curl);
+  if (auto refused = guardRefusal(guard, request.url)) return TransferFailure{Stage::Request, *refused};
   if (t.tooLarge) return TransferFailure{Stage::Body, "body too large"};
   if (t.stoppedAtStatus) return std::nullopt;  // the status is the answer
   if (rc != CURLE_OK) {
@@ -291,8 +285,8 @@ std::string standardReasonPhrase(long status) {
 
 HttpPolicy httpPolicyFromEnvironment() {
   HttpPolicy p;
-  if (const char* ca = std::getenv("CORVESSA_CA_FILE"); ca && *ca) p.extraCaFile = std::string(ca);
-  p.allow = allowListFor(compiledContentOrigin(), p.extraCaFile.has_value());
+  p.network = networkPolicyFromEnvironment();
+  p.allow = allowListFor(compiledContentOrigin(), p.network.extraCaFile.has_value());
   if (const char* cap = std::getenv("CORVESSA_HTTP_MAX_BODY_BYTES"); cap && *cap) {
     char* end = nullptr;
     unsigned long long v = std::strtoull(cap, &end, 10);
@@ -302,7 +296,7 @@ HttpPolicy httpPolicyFromEnvironment() {
 }
 
 std::optional<std::string> urlGateRefusal(const std::string& url, const AllowList& allow) {
-  auto parsed = parseUrl(url);
+  auto parsed = parseGateUrl(url);
   if (!parsed.ok()) return "bad url: " + parsed.error();
   if (parsed->scheme != "https") return "only https is allowed";
   if (!isAllowedHost(parsed->host, allow)) return "host not allowed: " + parsed->host;

@@ -10,6 +10,7 @@
 #include "allow_list.hpp"
 #include "core/reply.hpp"
 #include "core/result.hpp"
+#include "net/http_client.hpp"
 
 namespace corvessa {
 class CommandTable;
@@ -19,9 +20,10 @@ namespace corvessa::cdn {
 
 struct HttpPolicy {
   AllowList allow;
-  // A certificate authority trusted besides the system's (the local test
-  // origin's). Certificates are always verified.
-  std::optional<std::string> extraCaFile;
+  // What every transfer of the host shares: the test authority (trusted
+  // besides the system's; certificates are always verified) and the guard on
+  // the address actually connected to.
+  NetworkPolicy network;
   long totalTimeoutMs = 20000;  // connection, headers and body, all hops
   long connectTimeoutMs = 10000;
   std::uint64_t maxBodyBytes = 64ull * 1024 * 1024;

@@ -8,7 +8,7 @@ import path from 'node:path';
 
 import { publishContent } from '../../tools/content-tool/contentTree';
 import { dataKeyFromHex, decryptEnvelope, plaintextToText } from '../../web/books/envelope';
-import { commentTtsHash } from '../../web/books/ttsHash';
+import { commentTtsHash } from '../../web/reader/narration';
 
 const KEY_HEX = '0f'.repeat(32);
 const TOOL = path.resolve(__dirname, '../../tools/content-tool/content-tool');

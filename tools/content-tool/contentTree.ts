@@ -14,7 +14,7 @@ import path from 'node:path';
 
 import { commentTtsPath, uiTtsPath } from '../../web/books/dataPaths';
 import { dataKeyFromHex, encryptEnvelope } from '../../web/books/envelope';
-import { commentTtsHash } from '../../web/books/ttsHash';
+import { commentTtsHash } from '../../web/reader/narration';
 
 export type NarrationEntry = { bookKey?: string; locale: string; itemId?: number; text: string; wav?: string };
 export type PublishedFile = { kind: 'data' | 'tts'; path: string; bytes: number; source: string };

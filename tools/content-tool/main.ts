@@ -2,7 +2,7 @@
 import fs from 'node:fs';
 
 import { dataKeyFromHex, decryptEnvelope, encryptEnvelope, plaintextToText } from '../../web/books/envelope';
-import { commentTtsHash } from '../../web/books/ttsHash';
+import { commentTtsHash } from '../../web/reader/narration';
 import { publishContent } from './contentTree';
 import { dataKeyHexSetting } from './dataKeySetting';
 

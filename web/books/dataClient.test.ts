@@ -278,3 +278,20 @@ test('requests carry no signing headers', async (t) => {
   assert.deepEqual(calls.host[0]!.headers, {});
   assert.equal(calls.web[0]!.headers, undefined);
 });
+
+test('through the port, comment files come as text, fetched each time, and 404 reads as missing', async (t) => {
+  const { bookDataClient, isMissingFileError, setBookDataClient } = await import('./dataClientPort');
+  const { pageBookDataClient } = await import('./dataClient');
+  setBookDataClient(pageBookDataClient);
+  t.after(() => setBookDataClient(null));
+  let answer: HostAnswer = { bytes: [...encryptEnvelope(new TextEncoder().encode('\uFEFF{"1":"x"}'), KEY)] };
+  const calls = installRuntime(t, { host: () => answer, web: () => ({ status: 404 }) });
+  const client = bookDataClient();
+  const path = client.commentOverlayEncPath('vkr', 'en');
+  assert.equal(path, 'vel-ka-ro/comments.en.enc');
+  assert.equal(await client.loadEncryptedText(path, 1), '{"1":"x"}');
+  await client.loadEncryptedText(path, 1);
+  assert.equal(calls.host.length, 2);
+  answer = { error: 'HTTP 404 Not Found' };
+  assert.equal(isMissingFileError(await rejection(client.loadEncryptedText(path, 1))), true);
+});

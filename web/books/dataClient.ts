@@ -2,11 +2,13 @@
 // through the host's `http_get_bytes` first and the web view's own fetch as a
 // second route, deciphers their envelopes and keeps parsed items in memory for
 // as long as the page runs.
+import { errorText } from '../engine/engineBridge';
 import { invoke } from '../frame/bridge';
 import { DATA_CDN_BASE_URL, isContentUrl } from '../frame/endpoints';
 import { ttsCdnBaseUrl } from '../frame/remoteSettings';
 import { isDesktopRuntime, raceTimeout } from '../storage/persistedStore';
-import { versionedDataUrl } from './dataPaths';
+import type { BookDataClient } from './dataClientPort';
+import { commentOverlayEncPath, itemEncPath, versionedDataUrl, xqipuEncPath } from './dataPaths';
 import { getDataEncryptionKey } from './dataKey';
 import { decryptEnvelope, plaintextToText } from './envelope';
 
@@ -48,16 +50,6 @@ const RETRYABLE_STATUSES = new Set([429, 502, 503, 504]);
 
 export function isRetryableDataError(e: unknown): boolean {
   return e instanceof DataFetchError && (e.offline || (e.status !== undefined && RETRYABLE_STATUSES.has(e.status)));
-}
-
-/** The text of anything thrown: a string as it is, an error's or object's message, else the value as text. */
-export function errorText(e: unknown): string {
-  if (typeof e === 'string') return e;
-  if (e instanceof Error) return e.message;
-  if (e !== null && typeof e === 'object' && typeof (e as { message?: unknown }).message === 'string') {
-    return (e as { message: string }).message;
-  }
-  return String(e);
 }
 
 /** The first "HTTP " and three digits in a failure's text: the only way a status crosses the bridge. */
@@ -285,3 +277,18 @@ export function peekEncryptedCuc<T = unknown>(path: string, version?: DataVersio
 export function clearEncryptedCucCache(): void {
   itemCache.clear();
 }
+
+/** A data file's plaintext as text, fetched afresh (its callers keep what they parse). */
+export async function loadEncryptedText(path: string, version?: DataVersion): Promise<string> {
+  return decryptDataJson(await fetchEncryptedBytes(path, version));
+}
+
+/** The data client as the registry, the opening collection and the overlays reach it. */
+export const pageBookDataClient: BookDataClient = {
+  loadEncryptedCuc,
+  peekEncryptedCuc,
+  loadEncryptedText,
+  itemEncPath,
+  xqipuEncPath,
+  commentOverlayEncPath,
+};

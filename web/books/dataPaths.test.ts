@@ -2,7 +2,6 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 
 import {
-  UI_TTS_VERSION,
   bookDataDir,
   commentFileVersion,
   commentOverlayEncPath,
@@ -46,7 +45,6 @@ test('book folders, comment files, narration clips and opening-book games', () =
   );
   assert.equal(uiTtsPath('vi', 'abc'), 'ui/vi/abc.wav');
   assert.equal(versionedDataUrl(BASE, xqipuEncPath('thuan-phao', 3, 25), 2), `${BASE}/xqipu/thuan-phao/s03/bai-025.enc?v=2`);
-  assert.equal(UI_TTS_VERSION, 3);
 });
 
 test('each kind of file takes its version from the index, falling back in order', () => {

@@ -2,9 +2,6 @@
 // (or narration) base, and which version each kind of file is asked for.
 // Pure: the content tool lays its output out with these same functions.
 
-/** Version of the interface's own narration clips. */
-export const UI_TTS_VERSION = 3;
-
 function pad(n: number, width: number): string {
   return String(n).padStart(width, '0');
 }

@@ -11,7 +11,6 @@ import {
   plaintextToText,
 } from './envelope';
 import { dataKeyHexFrom } from './dataKey';
-import { commentTtsHash } from './ttsHash';
 
 const KEY_HEX = '000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f';
 const KEY = dataKeyFromHex(KEY_HEX);
@@ -74,14 +73,4 @@ test('the configured key is used only when it is 64 hexadecimal digits', () => {
   ];
   for (const [configured, used] of cases) assert.equal(dataKeyHexFrom(configured, fallback), used, String(configured));
   assert.deepEqual([...dataKeyFromHex(KEY_HEX).slice(0, 3)], [0, 1, 2]);
-});
-
-test('narration hashes: sha-256 of the trimmed UTF-8 text, 16 hex digits', async () => {
-  // Independent oracle: node's own digest.
-  const { createHash } = await import('node:crypto');
-  for (const text of ['Quay lại biến trước.', '  X  ', 'X', '']) {
-    const expected = createHash('sha256').update(text.trim(), 'utf8').digest('hex').slice(0, 16);
-    assert.equal(await commentTtsHash(text), expected, JSON.stringify(text));
-  }
-  assert.equal(await commentTtsHash(' X '), await commentTtsHash('X'));
 });

@@ -16,6 +16,11 @@ import { initAnalytics } from '../platform/analytics';
 import { rehydratePreferences } from './storeList';
 import { isDesktopRuntime } from '../platform/storage/persistedStore';
 import type { StartupFetchResult } from '../platform/remoteSettings';
+import { setBookDataClient } from '../books/dataClientPort';
+import { pageBookDataClient } from '../books/dataClient';
+
+// Book content comes through the page's data client from the first screen on.
+setBookDataClient(pageBookDataClient);
 
 export type BootDeps = {
   fetchRemoteSettings: () => Promise<StartupFetchResult>;

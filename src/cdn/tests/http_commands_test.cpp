@@ -43,7 +43,7 @@ class HttpCommandsTest : public ::testing::Test {
   HttpPolicy policy() const {
     HttpPolicy p;
     p.allow = allowListFor(origin->url(""), true);
-    p.extraCaFile = origin->caFile();
+    p.network.extraCaFile = origin->caFile();
     p.totalTimeoutMs = 5000;
     p.maxBodyBytes = 1024 * 1024;
     return p;
@@ -129,12 +129,27 @@ TEST_F(HttpCommandsTest, TimeLimitCoversTheBody) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
-TEST_F(HttpCommandsTest, WithoutTheTestAuthorityTheCertificateIsRefused) {
+TEST_F(HttpCommandsTest, WithoutTheTestAuthorityTheLocalOriginIsRefused) {
   auto p = policy();
-  p.extraCaFile.reset();
+  p.network.extraCaFile.reset();
   auto r = httpGetBytes(origin->url("/data/item.enc"), std::nullopt, p);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().rfind("CDN request failed: ", 0), 0u) << r.error();
+}
+
+TEST_F(HttpCommandsTest, AnAllowedNameThatLeadsToLoopbackIsRefusedWithoutTheTestAuthority) {
+  // As if a hosts file pointed the content host at this machine.
+  std::string port = origin->url("").substr(origin->url("").rfind(':') + 1);
+  HttpPolicy p;
+  p.allow = AllowList{{"content.example"}, {}};
+  p.network.pinnedAddresses = {"content.example:" + port + ":127.0.0.1"};
+  auto r = httpGetBytes("https://content.example:" + port + "/data/item.enc", std::nullopt, p);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().rfind("CDN request failed: loopback and local addresses are not allowed: ", 0), 0u) << r.error();
+  auto j = httpJson("https://content.example:" + port + "/data/item.enc", "GET", std::nullopt, p);
+  ASSERT_FALSE(j.ok());
+  EXPECT_EQ(j.error().rfind("HTTP request failed: loopback and local addresses are not allowed: ", 0), 0u) << j.error();
+  EXPECT_TRUE(origin->requestedPaths().empty());
 }
 
 TEST_F(HttpCommandsTest, JsonKeepsEveryStatusAndDecodesText) {

@@ -13,7 +13,7 @@ import { randomBytes } from 'node:crypto';
 
 import { launchApp } from '../tests/e2e/app.mjs';
 import { seedProfile } from '../tests/e2e/profile.mjs';
-import { byId, waitUntil } from '../tests/e2e/page.mjs';
+import { dataCheckTimings, openDataCheck } from '../tests/e2e/dataCheck.mjs';
 import { DEFAULT_DIR, originPaths, startContentOrigin } from '../tools/content-origin/origin.mjs';
 
 const runs = Number(process.argv[2] ?? 100);
@@ -29,16 +29,8 @@ const { home } = seedProfile('corvessa-books-bench-');
 const app = await launchApp({ home, env: { CORVESSA_CA_FILE: origin.caFile } });
 try {
   const { page } = app;
-  await page.goto(`corvessa://app/dev/data-check?path=test-book/bai-001.enc&v=1&bench=${runs}`);
-  await byId(page, 'dev.dataCheck').waitFor({ timeout: 30000 });
-  await waitUntil(
-    page,
-    () => /^\{/.test(document.querySelector('[data-testid="dev.dataCheck.bench"]')?.textContent ?? ''),
-    null,
-    'the timings',
-    600000,
-  );
-  const item = JSON.parse(await byId(page, 'dev.dataCheck.bench').textContent());
+  await openDataCheck(page, 'test-book/bai-001.enc', { version: 1, bench: runs });
+  const item = await dataCheckTimings(page, 600000);
   if (item.error) throw new Error(JSON.stringify(item.error));
   console.log(`item fetched and deciphered, median of ${item.runs}:`);
   console.log(`  through the host (http_get_bytes): ${item.hostMs.toFixed(2)} ms`);

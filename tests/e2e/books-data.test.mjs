@@ -12,6 +12,7 @@ import { launchApp } from './app.mjs';
 import { seedProfile } from './profile.mjs';
 import { startContentOrigin } from '../../tools/content-origin/origin.mjs';
 import { byId, waitUntil } from './page.mjs';
+import { dataCheckTimings, openDataCheck } from './dataCheck.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const SHOTS = process.env.CORVESSA_SHOTS || join(ROOT, 'build', 'screenshots');
@@ -20,8 +21,7 @@ const ORIGIN_PORT = Number(new URL(ORIGIN).port || 443);
 
 /** Opens the content check screen for one path and waits for its outcome. */
 async function check(page, path, version) {
-  const query = new URLSearchParams({ path, ...(version ? { v: String(version) } : {}) });
-  await page.goto(`corvessa://app/dev/data-check?${query}`);
+  await openDataCheck(page, path, { version });
   return outcome(page);
 }
 
@@ -63,6 +63,14 @@ test('a fixture item goes from the content tool through the origin and the host 
     assert.equal(requests[0].headers.origin, undefined);
     const signed = Object.keys(requests[0].headers).filter((h) => h.toLowerCase().startsWith('x-vkr-'));
     assert.deepEqual(signed, []);
+
+    // The web view's own fetch reaches the origin too (it answers CORS for
+    // the application's origin): one load by each route.
+    await openDataCheck(page, 'test-book/bai-001.enc', { version: 1, bench: 1 });
+    const routes = await dataCheckTimings(page);
+    assert.equal(routes.error, undefined, JSON.stringify(routes));
+    const fromPage = (await origin.requests()).filter((r) => r.headers.origin === 'corvessa://app');
+    assert.ok(fromPage.some((r) => r.url === '/data/test-book/bai-001.enc?v=1'), JSON.stringify(fromPage));
 
     // A missing file: status 404 on both routes.
     const missing = await check(page, 'test-book/bai-404.enc', 1);

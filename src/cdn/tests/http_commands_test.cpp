@@ -94,6 +94,18 @@ TEST_F(HttpCommandsTest, GetBytesAnswersTheBodyOrTheStatus) {
   EXPECT_EQ(text(*item), pattern(1000));
 }
 
+TEST_F(HttpCommandsTest, NothingIsRetried) {
+  // The origin answers 503 twice, then the file: each call sees one answer.
+  const std::string path = "/__fault/503x2/data/item.enc";
+  std::vector<std::string> seen;
+  for (int i = 0; i < 3; ++i) {
+    auto r = get(path);
+    seen.push_back(r.ok() ? "bytes " + std::to_string(r->size()) : r.error());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"HTTP 503 Service Unavailable", "HTTP 503 Service Unavailable", "bytes 1000"}));
+  EXPECT_EQ(origin->requestedPaths().size(), 3u);
+}
+
 TEST_F(HttpCommandsTest, GetBytesSendsOnlyNamedHeaders) {
   auto r = get("/__echo/headers", std::map<std::string, std::string>{{"", "dropped"}, {"accept", "application/x-test"},
                                                                       {"x-empty", ""}});

@@ -159,6 +159,7 @@ int run(int argc, char** argv) {
   useEditingContextMenu(view.get());
 
   auto* page = new AppPage(profile.get(), QUrl(context.startUrl), view.get());
+  trustTestAuthority(page);
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
   page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
   page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);

@@ -11,10 +11,29 @@
 #include <QWebEngineProfile>
 #include <cstdio>
 
+#include <QSslCertificate>
+#include <QWebEngineCertificateError>
+
 #include "core/downloads.hpp"
+#include "net/http_client.hpp"
+#include "net/test_authority.hpp"
 #include "scheme.hpp"
 
 namespace corvessa {
+
+void trustTestAuthority(QWebEnginePage* page) {
+  auto caFile = networkPolicyFromEnvironment().extraCaFile;
+  if (!caFile) return;
+  QObject::connect(page, &QWebEnginePage::certificateError, page, [ca = *caFile](QWebEngineCertificateError error) {
+    const auto chain = error.certificateChain();
+    const QByteArray leaf = chain.isEmpty() ? QByteArray() : chain.first().toDer();
+    if (error.isOverridable() && issuedByTestAuthority(std::string_view(leaf.constData(), size_t(leaf.size())), ca)) {
+      error.acceptCertificate();
+    } else {
+      error.rejectCertificate();
+    }
+  });
+}
 
 bool externallyOpenable(const QString& url) {
   for (const char* prefix : {"http://", "https://", "mailto:", "tel:"}) {

@@ -23,6 +23,11 @@ void saveDownloadsIntoDownloadsFolder(QWebEngineProfile* profile);
 // selected text), never back, forward, reload, save or view source.
 void useEditingContextMenu(QWebEngineView* view);
 
+// With the test authority of CORVESSA_CA_FILE, the page's own fetches accept
+// certificates that this authority signed (the local content origin's), as
+// the host's transfers do; without it nothing changes.
+void trustTestAuthority(QWebEnginePage* page);
+
 class AppPage : public QWebEnginePage {
   Q_OBJECT
  public:

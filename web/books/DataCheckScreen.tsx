@@ -5,9 +5,9 @@
 import { useCallback, useEffect, useState } from 'react';
 import { Pressable, ScrollView, StyleSheet, View } from 'react-native';
 import { Stack } from 'expo-router';
-import { ThemedText } from '../frame/ThemedText';
-import { Spacing } from '../frame/theme';
-import { stackOptions } from '../frame/navigation';
+import { ThemedText } from '../platform/ThemedText';
+import { Spacing } from '../platform/theme';
+import { stackOptions } from '../platform/navigation';
 import {
   DataFetchError,
   clearEncryptedCucCache,

@@ -1,7 +1,7 @@
 import test, { mock, type TestContext } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { DATA_CDN_BASE_URL } from '../frame/endpoints';
+import { DATA_CDN_BASE_URL } from '../platform/endpoints';
 import {
   DataFetchError,
   clearEncryptedCucCache,

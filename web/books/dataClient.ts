@@ -3,10 +3,10 @@
 // second route, deciphers their envelopes and keeps parsed items in memory for
 // as long as the page runs.
 import { errorText } from '../engine/engineBridge';
-import { invoke } from '../frame/bridge';
-import { DATA_CDN_BASE_URL, isContentUrl } from '../frame/endpoints';
-import { ttsCdnBaseUrl } from '../frame/remoteSettings';
-import { isDesktopRuntime, raceTimeout } from '../storage/persistedStore';
+import { invoke } from '../platform/bridge';
+import { DATA_CDN_BASE_URL, isContentUrl } from '../platform/endpoints';
+import { ttsCdnBaseUrl } from '../platform/remoteSettings';
+import { isDesktopRuntime, raceTimeout } from '../platform/storage/persistedStore';
 import type { BookDataClient } from './dataClientPort';
 import { commentOverlayEncPath, itemEncPath, versionedDataUrl, xqipuEncPath } from './dataPaths';
 import { getDataEncryptionKey } from './dataKey';
@@ -175,7 +175,7 @@ type BaseResolver = () => Promise<string>;
 
 async function remoteDataBase(): Promise<string> {
   // Loaded on first use: pure-logic code and its tests never pull in the service client.
-  const { fetchDataCdnBaseUrl } = await import('../frame/firebaseService');
+  const { fetchDataCdnBaseUrl } = await import('../platform/firebaseService');
   return fetchDataCdnBaseUrl();
 }
 

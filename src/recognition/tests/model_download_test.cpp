@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "../../pikafish/tests/local_origin.hpp"
+#include "test_support/local_origin.hpp"
 #include "recognition/models.hpp"
 #include "test_support/command_harness.hpp"
 

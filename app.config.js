@@ -2,8 +2,8 @@
 // envelopes (`extra.dataEncryptionKey`). The key is the build setting
 // CORVESSA_DATA_KEY as scripts/build.sh hands it over, else the development
 // key that the local content origin's files are enciphered with.
-const fs = require('fs');
-const path = require('path');
+const fs = require('node:fs');
+const path = require('node:path');
 
 function dataKey() {
   const given = process.env.EXPO_PUBLIC_DATA_KEY || process.env.CORVESSA_DATA_KEY;

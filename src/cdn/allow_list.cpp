@@ -18,9 +18,7 @@ bool endsWith(const std::string& s, const std::string& suffix) {
   return s.size() > suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool isLoopbackName(const std::string& host) {
-  return host == "localhost" || endsWith(host, ".localhost");
-}
+bool isLoopbackName(const std::string& host) { return host == "localhost" || endsWith(host, ".localhost"); }
 
 }  // namespace
 

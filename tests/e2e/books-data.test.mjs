@@ -36,7 +36,11 @@ async function outcome(page) {
   );
   const text = (id) => page.evaluate((i) => document.querySelector(`[data-testid="${i}"]`)?.textContent ?? null, id);
   const value = await text('dev.dataCheck.value');
-  return { state: await text('dev.dataCheck.state'), error: await text('dev.dataCheck.error'), value: value && JSON.parse(value) };
+  return {
+    state: await text('dev.dataCheck.state'),
+    error: await text('dev.dataCheck.error'),
+    value: value && JSON.parse(value),
+  };
 }
 
 test('a fixture item goes from the content tool through the origin and the host into the page', async () => {
@@ -70,7 +74,10 @@ test('a fixture item goes from the content tool through the origin and the host 
     const routes = await dataCheckTimings(page);
     assert.equal(routes.error, undefined, JSON.stringify(routes));
     const fromPage = (await origin.requests()).filter((r) => r.headers.origin === 'corvessa://app');
-    assert.ok(fromPage.some((r) => r.url === '/data/test-book/bai-001.enc?v=1'), JSON.stringify(fromPage));
+    assert.ok(
+      fromPage.some((r) => r.url === '/data/test-book/bai-001.enc?v=1'),
+      JSON.stringify(fromPage),
+    );
 
     // A missing file: status 404 on both routes.
     const missing = await check(page, 'test-book/bai-404.enc', 1);

@@ -4,7 +4,11 @@ import { byId, waitUntil } from './page.mjs';
 
 /** Opens the screen for a path (with version and timing runs when given). */
 export function openDataCheck(page, path, { version, bench } = {}) {
-  const query = new URLSearchParams({ path, ...(version ? { v: String(version) } : {}), ...(bench ? { bench: String(bench) } : {}) });
+  const query = new URLSearchParams({
+    path,
+    ...(version ? { v: String(version) } : {}),
+    ...(bench ? { bench: String(bench) } : {}),
+  });
   return page.goto(`corvessa://app/dev/data-check?${query}`);
 }
 

@@ -23,7 +23,8 @@ function tempTree(t: { after: (fn: () => void) => void }, files: Record<string, 
   return dir;
 }
 
-const open = (file: string) => plaintextToText(decryptEnvelope(new Uint8Array(fs.readFileSync(file)), dataKeyFromHex(KEY_HEX)));
+const open = (file: string) =>
+  plaintextToText(decryptEnvelope(new Uint8Array(fs.readFileSync(file)), dataKeyFromHex(KEY_HEX)));
 
 test('data files are enciphered in place of their plaintext, each under a new nonce', async (t) => {
   const src = tempTree(t, {
@@ -38,7 +39,11 @@ test('data files are enciphered in place of their plaintext, each under a new no
   assert.equal(open(path.join(out, 'data/vel-ka-ro/cuc-05.enc')), '{"id":5}');
   assert.equal(open(path.join(out, 'data/x/raw.enc')), 'not json');
   assert.equal(fs.existsSync(path.join(out, 'data/x/ignored.enc')), false);
-  const nonce = (f: string) => fs.readFileSync(path.join(out, 'data', f)).subarray(4, 16).toString('hex');
+  const nonce = (f: string) =>
+    fs
+      .readFileSync(path.join(out, 'data', f))
+      .subarray(4, 16)
+      .toString('hex');
   assert.notEqual(nonce('vel-ka-ro/cuc-05.enc'), nonce('vel-ka-ro/cuc-06.enc'), 'same plaintext, different nonce');
 
   // Published again: new nonces, and files no longer in the sources are gone.
@@ -80,7 +85,12 @@ test('the command line: help, hash, and a round trip through encrypt and decrypt
   const dir = tempTree(t, { 'plain.json': '{"ok":true}' });
   assert.match(execFileSync(TOOL, ['--help'], { encoding: 'utf8' }), /content-tool build --src DIR/);
   execFileSync(TOOL, ['encrypt', path.join(dir, 'plain.json'), path.join(dir, 'x.enc'), '--key', KEY_HEX]);
-  assert.equal(execFileSync(TOOL, ['decrypt', path.join(dir, 'x.enc'), '--key', KEY_HEX], { encoding: 'utf8' }), '{"ok":true}');
-  assert.throws(() => execFileSync(TOOL, ['decrypt', path.join(dir, 'x.enc'), '--key', 'ab'.repeat(32)], { stdio: 'pipe' }));
+  assert.equal(
+    execFileSync(TOOL, ['decrypt', path.join(dir, 'x.enc'), '--key', KEY_HEX], { encoding: 'utf8' }),
+    '{"ok":true}',
+  );
+  assert.throws(() =>
+    execFileSync(TOOL, ['decrypt', path.join(dir, 'x.enc'), '--key', 'ab'.repeat(32)], { stdio: 'pipe' }),
+  );
   assert.throws(() => execFileSync(TOOL, ['encrypt', 'a', 'b', '--key', 'abc'], { stdio: 'pipe' }));
 });

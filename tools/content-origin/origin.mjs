@@ -169,7 +169,11 @@ export function prepareContent(tree) {
   }
   const stamp = hash.digest('hex');
   const stampFile = path.join(tree, '.content-stamp');
-  if (fs.existsSync(stampFile) && fs.readFileSync(stampFile, 'utf8') === stamp && fs.existsSync(path.join(tree, 'data'))) {
+  if (
+    fs.existsSync(stampFile) &&
+    fs.readFileSync(stampFile, 'utf8') === stamp &&
+    fs.existsSync(path.join(tree, 'data'))
+  ) {
     return;
   }
   fs.mkdirSync(tree, { recursive: true });

@@ -50,7 +50,14 @@ import path from 'node:path';
 
 function parseArgs(argv) {
   const opts = {
-    roots: [], port: 0, host: '127.0.0.1', cert: null, key: null, log: null, readyFile: null, slow: false,
+    roots: [],
+    port: 0,
+    host: '127.0.0.1',
+    cert: null,
+    key: null,
+    log: null,
+    readyFile: null,
+    slow: false,
     allowOrigins: ['corvessa://app'],
   };
   for (let i = 0; i < argv.length; i++) {
@@ -104,9 +111,19 @@ function resolveFile(urlPath) {
 }
 
 const FAULTS = new Set([
-  'cut', 'short-length', 'long-length', 'no-length', 'stall',
-  'redirect-foreign', 'redirect-http', 'redirect', 'slow',
-  'short-body', 'bad-magic', 'other-key', 'tampered',
+  'cut',
+  'short-length',
+  'long-length',
+  'no-length',
+  'stall',
+  'redirect-foreign',
+  'redirect-http',
+  'redirect',
+  'slow',
+  'short-body',
+  'bad-magic',
+  'other-key',
+  'tampered',
 ]);
 const STATUS_TEXT = { 404: 'not found', 500: 'server error' };
 // How often each "<NNN>x<K>" fault has answered its status, by fault and path.
@@ -145,144 +162,163 @@ function readBody(req) {
 }
 
 const TEXTS = {
-  '/__text/utf16le-bom': () => [Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('héllo', 'utf16le')]), 'text/plain; charset=iso-8859-1'],
+  '/__text/utf16le-bom': () => [
+    Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('héllo', 'utf16le')]),
+    'text/plain; charset=iso-8859-1',
+  ],
   '/__text/latin1': () => [Buffer.from([0x63, 0x61, 0x66, 0xe9, 0x20, 0x80]), 'text/plain; charset=latin1'],
 };
 
-const server = https.createServer({ cert: fs.readFileSync(opts.cert), key: fs.readFileSync(opts.key) }, async (req, res) => {
-  const url = new URL(req.url, 'https://localhost');
-  const origin = req.headers.origin;
-  corsOrigin = origin === undefined ? '*' : opts.allowOrigins.includes(origin) ? origin : null;
-  if (url.pathname === '/__log') {
-    if (req.method === 'DELETE') {
-      log.length = 0;
-      statusCounts.clear();
-      return sendPlain(res, 200, '');
-    }
-    return sendPlain(res, 200, log.map((e) => JSON.stringify(e)).join('\n'));
-  }
-  record({
-    time: new Date().toISOString(), method: req.method, path: url.pathname,
-    query: url.search, url: req.url, headers: req.headers,
-  });
-  if (req.method === 'OPTIONS') {
-    const h = baseHeaders();
-    if (corsOrigin) {
-      h['Access-Control-Allow-Methods'] = 'GET, HEAD';
-      h['Access-Control-Allow-Headers'] = req.headers['access-control-request-headers'] ?? '';
-      h['Access-Control-Max-Age'] = '600';
-    }
-    res.writeHead(204, h);
-    return res.end();
-  }
-  if (url.pathname === '/__echo/headers') return sendPlain(res, 200, JSON.stringify(req.headers), 'application/json');
-  if (url.pathname === '/__echo/request') {
-    const body = await readBody(req);
-    return sendPlain(res, 200, JSON.stringify({ method: req.method, headers: req.headers, body }), 'application/json');
-  }
-  if (TEXTS[url.pathname]) {
-    const [body, type] = TEXTS[url.pathname]();
-    return sendPlain(res, 200, body, type);
-  }
-  if (req.method !== 'GET' && req.method !== 'HEAD') return sendPlain(res, 405, 'method not allowed');
-
-  let fault = null;
-  let filePath = url.pathname;
-  // Also under the data and narration bases, so that a client that only
-  // names paths below its base can ask for them: /data/__fault/404/<path>.
-  const m = /^(\/data|\/tts)?\/__fault\/([^/]+)(\/.*)$/.exec(url.pathname);
-  if (m && (FAULTS.has(m[2]) || /^\d{3}(x\d+)?$/.test(m[2]))) {
-    fault = m[2];
-    filePath = (m[1] ?? '') + m[3];
-  }
-  if (!fault && opts.slow) fault = 'slow';
-  const statusFault = fault && /^(\d{3})(?:x(\d+))?$/.exec(fault);
-  if (statusFault) {
-    const status = Number(statusFault[1]);
-    const times = statusFault[2] === undefined ? Infinity : Number(statusFault[2]);
-    const key = `${fault}${filePath}`;
-    const count = statusCounts.get(key) ?? 0;
-    if (count < times) {
-      statusCounts.set(key, count + 1);
-      return sendPlain(res, status, STATUS_TEXT[status] ?? `status ${status}`);
-    }
-    fault = null;
-  }
-  if (fault === 'redirect-foreign') {
-    res.writeHead(302, { ...baseHeaders(), Location: `https://content.invalid${filePath}`, 'Content-Length': 0 });
-    return res.end();
-  }
-  if (fault === 'redirect-http') {
-    res.writeHead(302, { ...baseHeaders(), Location: `http://localhost:${server.address().port}${filePath}`, 'Content-Length': 0 });
-    return res.end();
-  }
-  if (fault === 'redirect') {
-    res.writeHead(302, { ...baseHeaders(), Location: filePath, 'Content-Length': 0 });
-    return res.end();
-  }
-
-  const file = resolveFile(filePath);
-  if (!file) return sendPlain(res, 404, 'not found');
-  if (fault === 'short-body' || fault === 'bad-magic' || fault === 'other-key' || fault === 'tampered') {
-    let data = fs.readFileSync(file.full);
-    if (fault === 'short-body') data = data.subarray(0, Math.min(31, data.length));
-    else if (fault === 'other-key') data = sealUnderRandomKey(data);
-    else if (data.length > 0) {
-      data = Buffer.from(data);
-      const at = fault === 'bad-magic' ? 0 : data.length - 1;
-      data[at] ^= 0x01;
-    }
-    return sendPlain(res, 200, data, 'application/octet-stream');
-  }
-  const headers = { ...baseHeaders(), 'Content-Type': 'application/octet-stream' };
-  if (fault === 'short-length') headers['Content-Length'] = Math.max(0, file.size - 1000);
-  else if (fault === 'long-length') headers['Content-Length'] = file.size + 1000;
-  else if (fault !== 'no-length') headers['Content-Length'] = file.size;
-  res.writeHead(200, headers);
-  if (req.method === 'HEAD') return res.end();
-
-  if (fault === 'short-length') {
-    // Node refuses to send more than it declared; write the extra bytes to
-    // the socket ourselves after the declared body.
-    const data = fs.readFileSync(file.full);
-    res.write(data.subarray(0, file.size - 1000));
-    res.socket.write(data.subarray(file.size - 1000));
-    res.socket.end();
-    return;
-  }
-  if (fault === 'cut' || fault === 'long-length') {
-    const end = fault === 'cut' ? Math.floor(file.size / 2) : file.size;
-    const stream = fs.createReadStream(file.full, { start: 0, end: Math.max(0, end - 1) });
-    stream.on('data', (chunk) => res.write(chunk));
-    stream.on('end', () => res.socket.destroySoon());
-    return;
-  }
-  if (fault === 'stall') {
-    const stream = fs.createReadStream(file.full, { start: 0, end: Math.min(file.size, 65536) - 1 });
-    stream.on('data', (chunk) => res.write(chunk));
-    // Then nothing more: the client has to notice on its own.
-    return;
-  }
-  if (fault === 'slow') {
-    const fd = fs.openSync(file.full, 'r');
-    let offset = 0;
-    const step = () => {
-      if (res.destroyed) return fs.closeSync(fd);
-      const buf = Buffer.alloc(Math.min(65536, file.size - offset));
-      fs.readSync(fd, buf, 0, buf.length, offset);
-      offset += buf.length;
-      if (offset >= file.size) {
-        fs.closeSync(fd);
-        res.end(buf);
-      } else {
-        res.write(buf);
-        setTimeout(step, 20);
+const server = https.createServer(
+  { cert: fs.readFileSync(opts.cert), key: fs.readFileSync(opts.key) },
+  async (req, res) => {
+    const url = new URL(req.url, 'https://localhost');
+    const origin = req.headers.origin;
+    corsOrigin = origin === undefined ? '*' : opts.allowOrigins.includes(origin) ? origin : null;
+    if (url.pathname === '/__log') {
+      if (req.method === 'DELETE') {
+        log.length = 0;
+        statusCounts.clear();
+        return sendPlain(res, 200, '');
       }
-    };
-    return step();
-  }
-  fs.createReadStream(file.full).pipe(res);
-});
+      return sendPlain(res, 200, log.map((e) => JSON.stringify(e)).join('\n'));
+    }
+    record({
+      time: new Date().toISOString(),
+      method: req.method,
+      path: url.pathname,
+      query: url.search,
+      url: req.url,
+      headers: req.headers,
+    });
+    if (req.method === 'OPTIONS') {
+      const h = baseHeaders();
+      if (corsOrigin) {
+        h['Access-Control-Allow-Methods'] = 'GET, HEAD';
+        h['Access-Control-Allow-Headers'] = req.headers['access-control-request-headers'] ?? '';
+        h['Access-Control-Max-Age'] = '600';
+      }
+      res.writeHead(204, h);
+      return res.end();
+    }
+    if (url.pathname === '/__echo/headers') return sendPlain(res, 200, JSON.stringify(req.headers), 'application/json');
+    if (url.pathname === '/__echo/request') {
+      const body = await readBody(req);
+      return sendPlain(
+        res,
+        200,
+        JSON.stringify({ method: req.method, headers: req.headers, body }),
+        'application/json',
+      );
+    }
+    if (TEXTS[url.pathname]) {
+      const [body, type] = TEXTS[url.pathname]();
+      return sendPlain(res, 200, body, type);
+    }
+    if (req.method !== 'GET' && req.method !== 'HEAD') return sendPlain(res, 405, 'method not allowed');
+
+    let fault = null;
+    let filePath = url.pathname;
+    // Also under the data and narration bases, so that a client that only
+    // names paths below its base can ask for them: /data/__fault/404/<path>.
+    const m = /^(\/data|\/tts)?\/__fault\/([^/]+)(\/.*)$/.exec(url.pathname);
+    if (m && (FAULTS.has(m[2]) || /^\d{3}(x\d+)?$/.test(m[2]))) {
+      fault = m[2];
+      filePath = (m[1] ?? '') + m[3];
+    }
+    if (!fault && opts.slow) fault = 'slow';
+    const statusFault = fault && /^(\d{3})(?:x(\d+))?$/.exec(fault);
+    if (statusFault) {
+      const status = Number(statusFault[1]);
+      const times = statusFault[2] === undefined ? Infinity : Number(statusFault[2]);
+      const key = `${fault}${filePath}`;
+      const count = statusCounts.get(key) ?? 0;
+      if (count < times) {
+        statusCounts.set(key, count + 1);
+        return sendPlain(res, status, STATUS_TEXT[status] ?? `status ${status}`);
+      }
+      fault = null;
+    }
+    if (fault === 'redirect-foreign') {
+      res.writeHead(302, { ...baseHeaders(), Location: `https://content.invalid${filePath}`, 'Content-Length': 0 });
+      return res.end();
+    }
+    if (fault === 'redirect-http') {
+      res.writeHead(302, {
+        ...baseHeaders(),
+        Location: `http://localhost:${server.address().port}${filePath}`,
+        'Content-Length': 0,
+      });
+      return res.end();
+    }
+    if (fault === 'redirect') {
+      res.writeHead(302, { ...baseHeaders(), Location: filePath, 'Content-Length': 0 });
+      return res.end();
+    }
+
+    const file = resolveFile(filePath);
+    if (!file) return sendPlain(res, 404, 'not found');
+    if (fault === 'short-body' || fault === 'bad-magic' || fault === 'other-key' || fault === 'tampered') {
+      let data = fs.readFileSync(file.full);
+      if (fault === 'short-body') data = data.subarray(0, Math.min(31, data.length));
+      else if (fault === 'other-key') data = sealUnderRandomKey(data);
+      else if (data.length > 0) {
+        data = Buffer.from(data);
+        const at = fault === 'bad-magic' ? 0 : data.length - 1;
+        data[at] ^= 0x01;
+      }
+      return sendPlain(res, 200, data, 'application/octet-stream');
+    }
+    const headers = { ...baseHeaders(), 'Content-Type': 'application/octet-stream' };
+    if (fault === 'short-length') headers['Content-Length'] = Math.max(0, file.size - 1000);
+    else if (fault === 'long-length') headers['Content-Length'] = file.size + 1000;
+    else if (fault !== 'no-length') headers['Content-Length'] = file.size;
+    res.writeHead(200, headers);
+    if (req.method === 'HEAD') return res.end();
+
+    if (fault === 'short-length') {
+      // Node refuses to send more than it declared; write the extra bytes to
+      // the socket ourselves after the declared body.
+      const data = fs.readFileSync(file.full);
+      res.write(data.subarray(0, file.size - 1000));
+      res.socket.write(data.subarray(file.size - 1000));
+      res.socket.end();
+      return;
+    }
+    if (fault === 'cut' || fault === 'long-length') {
+      const end = fault === 'cut' ? Math.floor(file.size / 2) : file.size;
+      const stream = fs.createReadStream(file.full, { start: 0, end: Math.max(0, end - 1) });
+      stream.on('data', (chunk) => res.write(chunk));
+      stream.on('end', () => res.socket.destroySoon());
+      return;
+    }
+    if (fault === 'stall') {
+      const stream = fs.createReadStream(file.full, { start: 0, end: Math.min(file.size, 65536) - 1 });
+      stream.on('data', (chunk) => res.write(chunk));
+      // Then nothing more: the client has to notice on its own.
+      return;
+    }
+    if (fault === 'slow') {
+      const fd = fs.openSync(file.full, 'r');
+      let offset = 0;
+      const step = () => {
+        if (res.destroyed) return fs.closeSync(fd);
+        const buf = Buffer.alloc(Math.min(65536, file.size - offset));
+        fs.readSync(fd, buf, 0, buf.length, offset);
+        offset += buf.length;
+        if (offset >= file.size) {
+          fs.closeSync(fd);
+          res.end(buf);
+        } else {
+          res.write(buf);
+          setTimeout(step, 20);
+        }
+      };
+      return step();
+    }
+    fs.createReadStream(file.full).pipe(res);
+  },
+);
 
 server.on('clientError', (_err, socket) => socket.destroy());
 server.listen(opts.port, opts.host, () => {
@@ -292,4 +328,5 @@ server.listen(opts.port, opts.host, () => {
   console.log(`content origin listening on ${address}`);
 });
 
-for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => server.close(() => process.exit(0)) && setTimeout(() => process.exit(0), 500).unref());
+for (const sig of ['SIGINT', 'SIGTERM'])
+  process.on(sig, () => server.close(() => process.exit(0)) && setTimeout(() => process.exit(0), 500).unref());

@@ -111,7 +111,12 @@ export function DataCheckScreen({ path, version, benchRuns }: { path: string; ve
           </ThemedText>
         )}
         {bench !== null && <ThemedText testID="dev.dataCheck.bench">{bench}</ThemedText>}
-        <Pressable accessibilityRole="button" testID="dev.dataCheck.reload" onPress={() => void load()} style={styles.button}>
+        <Pressable
+          accessibilityRole="button"
+          testID="dev.dataCheck.reload"
+          onPress={() => void load()}
+          style={styles.button}
+        >
           <ThemedText type="smallBold">Load again</ThemedText>
         </Pressable>
       </ScrollView>

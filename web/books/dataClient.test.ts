@@ -29,8 +29,14 @@ type WebAnswer = { status?: number; body?: Uint8Array; error?: Error; never?: bo
  * A desktop web view: the host's `http_get_bytes` and the window's fetch,
  * each answering by URL; every call is recorded.
  */
-function installRuntime(t: TestContext, opts: { desktop?: boolean; host?: (url: string) => HostAnswer; web?: (url: string) => WebAnswer }) {
-  const calls = { host: [] as { url: string; headers: unknown }[], web: [] as { url: string; headers: unknown; signal: AbortSignal }[] };
+function installRuntime(
+  t: TestContext,
+  opts: { desktop?: boolean; host?: (url: string) => HostAnswer; web?: (url: string) => WebAnswer },
+) {
+  const calls = {
+    host: [] as { url: string; headers: unknown }[],
+    web: [] as { url: string; headers: unknown; signal: AbortSignal }[],
+  };
   const saved = { window: g.window, ipc: g.__CORVESSA_IPC__, fetch: g.fetch };
   if (opts.desktop !== false) {
     g.window = globalThis;
@@ -138,7 +144,11 @@ test('error predicates', () => {
     ['HTTP 503', false, false, false],
   ];
   for (const [e, offline, notFound, retryable] of cases) {
-    assert.deepEqual([isOfflineError(e), isNotFoundError(e), isRetryableDataError(e)], [offline, notFound, retryable], String(e));
+    assert.deepEqual(
+      [isOfflineError(e), isNotFoundError(e), isRetryableDataError(e)],
+      [offline, notFound, retryable],
+      String(e),
+    );
   }
 });
 
@@ -216,7 +226,9 @@ test('outside the desktop the web fetch is the only route, and asks content host
 });
 
 test('concurrent fetches share one request per path and version, never across versions', async (t) => {
-  const calls = installRuntime(t, { host: (u) => ({ bytes: [Number(new URL(u).searchParams.get('v') ?? 0)], delayMs: 5 }) });
+  const calls = installRuntime(t, {
+    host: (u) => ({ bytes: [Number(new URL(u).searchParams.get('v') ?? 0)], delayMs: 5 }),
+  });
   const [a, b, c, d] = await Promise.all([
     fetchEncryptedBytes('p/bai-001.enc', 1),
     fetchEncryptedBytes('p/bai-001.enc', 1),
@@ -273,7 +285,10 @@ test('parsed items are kept per path and version; failures never are', async (t)
 });
 
 test('requests carry no signing headers', async (t) => {
-  const calls = installRuntime(t, { host: () => ({ error: 'HTTP 500 Internal Server Error' }), web: () => ({ body: seal({ id: 2 }) }) });
+  const calls = installRuntime(t, {
+    host: () => ({ error: 'HTTP 500 Internal Server Error' }),
+    web: () => ({ body: seal({ id: 2 }) }),
+  });
   assert.deepEqual(await loadEncryptedCuc('x/bai-002.enc', 1), { id: 2 });
   assert.deepEqual(calls.host[0]!.headers, {});
   assert.equal(calls.web[0]!.headers, undefined);

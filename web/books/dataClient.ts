@@ -125,7 +125,11 @@ export async function webFetchBytes(url: string, headers?: Record<string, string
   if (!isContentUrl(url)) throw new Error(`host not allowed: ${hostOf(url)}`);
   const controller = new AbortController();
   try {
-    const res = await raceTimeout(fetch(url, { headers, signal: controller.signal }), WEB_HEADERS_TIMEOUT_MS, HTTP_TIMEOUT);
+    const res = await raceTimeout(
+      fetch(url, { headers, signal: controller.signal }),
+      WEB_HEADERS_TIMEOUT_MS,
+      HTTP_TIMEOUT,
+    );
     if (!res.ok) throw Object.assign(new Error(`HTTP ${res.status}`), { status: res.status });
     return await raceTimeout(readBounded(res), WEB_BODY_TIMEOUT_MS, HTTP_TIMEOUT);
   } catch (e) {

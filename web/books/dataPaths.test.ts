@@ -44,11 +44,18 @@ test('book folders, comment files, narration clips and opening-book games', () =
     'wu-guan-jun-zhong-ju/vi/bai-012/ffffffffffffffff.wav',
   );
   assert.equal(uiTtsPath('vi', 'abc'), 'ui/vi/abc.wav');
-  assert.equal(versionedDataUrl(BASE, xqipuEncPath('thuan-phao', 3, 25), 2), `${BASE}/xqipu/thuan-phao/s03/bai-025.enc?v=2`);
+  assert.equal(
+    versionedDataUrl(BASE, xqipuEncPath('thuan-phao', 3, 25), 2),
+    `${BASE}/xqipu/thuan-phao/s03/bai-025.enc?v=2`,
+  );
 });
 
 test('each kind of file takes its version from the index, falling back in order', () => {
-  const cases: [{ dataVersion?: number; commentVersion?: number; ttsVersion?: number }, number | undefined, number | undefined][] = [
+  const cases: [
+    { dataVersion?: number; commentVersion?: number; ttsVersion?: number },
+    number | undefined,
+    number | undefined,
+  ][] = [
     [{ dataVersion: 8, commentVersion: 2, ttsVersion: 18 }, 2, 18],
     [{ dataVersion: 3, commentVersion: 1 }, 1, 1],
     [{ dataVersion: 1 }, 1, 1],

@@ -55,7 +55,8 @@ test('plaintext text drops a leading byte-order mark and replaces malformed byte
 
 test('every envelope gets its own nonce', () => {
   const nonces = new Set<string>();
-  for (let i = 0; i < 200; i++) nonces.add(Buffer.from(encryptEnvelope(utf8('same'), KEY).slice(4, 16)).toString('hex'));
+  for (let i = 0; i < 200; i++)
+    nonces.add(Buffer.from(encryptEnvelope(utf8('same'), KEY).slice(4, 16)).toString('hex'));
   assert.equal(nonces.size, 200);
 });
 

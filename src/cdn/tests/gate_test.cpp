@@ -18,19 +18,21 @@ TEST(UrlGate, RefusesInOrderWithTheExactTexts) {
   AllowList list{{"content.example"}, {".pages.example"}};
   const GateCase cases[] = {
       {"https://content.example/data/x.enc?v=3", nullptr},
-      {"HTTPS://content.example/a", nullptr},          // the parser lower-cases the scheme
-      {"https://CONTENT.Example/a", nullptr},          // and the host
-      {"https://content.example:8443/a", nullptr},     // the port is not looked at
-      {"https://user@content.example/a#f", nullptr},   // nor user, query or fragment
-      {"https://books.pages.example/a", nullptr},      // a label plus the suffix
+      {"HTTPS://content.example/a", nullptr},         // the parser lower-cases the scheme
+      {"https://CONTENT.Example/a", nullptr},         // and the host
+      {"https://content.example:8443/a", nullptr},    // the port is not looked at
+      {"https://user@content.example/a#f", nullptr},  // nor user, query or fragment
+      {"https://books.pages.example/a", nullptr},     // a label plus the suffix
       {"http://content.example/a", "only https is allowed"},
       {"ftp://content.example/a", "only https is allowed"},
-      {"https://pages.example/a", "host not allowed: pages.example"},        // the bare suffix
-      {"https://evilpages.example/a", "host not allowed: evilpages.example"}, // the suffix without its dot
+      {"https://pages.example/a", "host not allowed: pages.example"},          // the bare suffix
+      {"https://evilpages.example/a", "host not allowed: evilpages.example"},  // the suffix without its dot
       {"https://content.example.evil.test/a", "host not allowed: content.example.evil.test"},
       {"https://127.0.0.1/a", "host not allowed: 127.0.0.1"},
       {"https://[::1]:47443/a", "host not allowed: [::1]"},
-      {"https://b\xC3\xBC" "cher.example/a", "host not allowed: xn--bcher-kva.example"},
+      {"https://b\xC3\xBC"
+       "cher.example/a",
+       "host not allowed: xn--bcher-kva.example"},
       {"https://localhost/a", "host not allowed: localhost"},
   };
   for (const auto& c : cases) {

@@ -102,13 +102,14 @@ TEST_F(HttpCommandsTest, NothingIsRetried) {
     auto r = get(path);
     seen.push_back(r.ok() ? "bytes " + std::to_string(r->size()) : r.error());
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"HTTP 503 Service Unavailable", "HTTP 503 Service Unavailable", "bytes 1000"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"HTTP 503 Service Unavailable", "HTTP 503 Service Unavailable", "bytes 1000"}));
   EXPECT_EQ(origin->requestedPaths().size(), 3u);
 }
 
 TEST_F(HttpCommandsTest, GetBytesSendsOnlyNamedHeaders) {
-  auto r = get("/__echo/headers", std::map<std::string, std::string>{{"", "dropped"}, {"accept", "application/x-test"},
-                                                                      {"x-empty", ""}});
+  auto r = get("/__echo/headers",
+               std::map<std::string, std::string>{{"", "dropped"}, {"accept", "application/x-test"}, {"x-empty", ""}});
   ASSERT_TRUE(r.ok()) << r.error();
   auto headers = Json::parse(text(*r));
   EXPECT_EQ(headers.value("accept", ""), "application/x-test");

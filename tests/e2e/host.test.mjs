@@ -109,6 +109,35 @@ test('the page, its files and the host commands', async (t) => {
     assert.deepEqual(r.keys, ['app', 'dialog', 'event', 'opener']);
   });
 
+  await t.test('connects only to the content origin and the configured hosts', async () => {
+    const origin = new URL(process.env.CORVESSA_CONTENT_ORIGIN).origin;
+    const seen = await page.evaluate(async (allowed) => {
+      const blocked = [];
+      const onViolation = (e) => blocked.push(`${e.violatedDirective} ${e.blockedURI}`);
+      document.addEventListener('securitypolicyviolation', onViolation);
+      const get = (url) =>
+        new Promise((resolve) => {
+          const r = new XMLHttpRequest();
+          r.open('GET', url);
+          r.onloadend = resolve;
+          try {
+            r.send();
+          } catch {
+            resolve();
+          }
+        });
+      // Another https listener on this machine, and the content origin itself.
+      await get('https://127.0.0.1:9/x');
+      await get(`${allowed}/__nothing`);
+      await new Promise((r) => setTimeout(r, 200));
+      document.removeEventListener('securitypolicyviolation', onViolation);
+      return blocked;
+    }, origin);
+    assert.deepEqual(seen, ['connect-src https://127.0.0.1:9/x']);
+    const policy = await page.evaluate(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]').content);
+    assert.match(policy, new RegExp(`connect-src 'self' ${origin.replace(/[.]/g, '\\.')}(;| https://)`));
+  });
+
   await t.test('runs no inline script', async () => {
     const injected = await page.evaluate(() => {
       const s = document.createElement('script');

@@ -67,3 +67,24 @@ export function isContentUrl(text: string): boolean {
   if (!isHttpsUrl(text)) return false;
   return CONTENT_HOSTS.includes(new URL(text).hostname.toLowerCase());
 }
+
+/**
+ * Origins of the remote-settings and analytics service (its installations,
+ * settings, configuration and collection endpoints). The page reaches them
+ * only when the service is configured at build time.
+ */
+export const SERVICE_ORIGINS: readonly string[] = [
+  'https://firebaseinstallations.googleapis.com',
+  'https://firebaseremoteconfig.googleapis.com',
+  'https://firebase.googleapis.com',
+  'https://www.google-analytics.com',
+];
+
+/**
+ * Every outside origin the page itself connects to: the content origin, and
+ * the service's when it is configured. The build writes them into the export
+ * (scripts/write-connect-origins.ts) and the host allows the page no others.
+ */
+export function connectOrigins(): string[] {
+  return [new URL(DATA_GATEWAY_ORIGIN).origin, ...(FIREBASE_WEB_CONFIG.appId ? SERVICE_ORIGINS : [])];
+}

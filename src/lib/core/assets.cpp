@@ -147,4 +147,50 @@ std::string withContentSecurityPolicy(std::string_view html, std::string_view po
   return meta + doc;
 }
 
+namespace {
+
+bool isPlainHttpsOrigin(const std::string& s) {
+  const std::string prefix = "https://";
+  if (s.rfind(prefix, 0) != 0 || s.size() == prefix.size()) return false;
+  bool port = false;
+  std::size_t digits = 0;
+  for (std::size_t i = prefix.size(); i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (port) {
+      if (!std::isdigit(c) || ++digits > 5) return false;
+    } else if (c == ':') {
+      port = true;
+    } else if (!(std::isalnum(c) || c == '.' || c == '-')) {
+      return false;
+    }
+  }
+  return !port || digits > 0;
+}
+
+}  // namespace
+
+std::vector<std::string> connectOriginsOf(const AssetTable& assets) {
+  std::vector<std::string> out;
+  if (!assets.find(kConnectOriginsPath)) return out;
+  auto asset = assets.serve(kConnectOriginsPath);
+  if (!asset) return out;
+  Json list = Json::parse(asset->bytes.begin(), asset->bytes.end(), nullptr, false);
+  if (!list.is_array()) return out;
+  for (const Json& entry : list) {
+    if (entry.is_string() && isPlainHttpsOrigin(entry.get<std::string>())) out.push_back(entry.get<std::string>());
+  }
+  return out;
+}
+
+std::string contentSecurityPolicy(const std::vector<std::string>& origins) {
+  std::string outside;
+  for (const auto& o : origins) outside += " " + o;
+  // Styles inline because the page's view library writes them at run time;
+  // images also from data and blob URLs (cropping, board snapshots).
+  return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+         "img-src 'self' data: blob:; font-src 'self' data:; media-src 'self' blob: data:" + outside + "; "
+         "connect-src 'self'" + outside + "; worker-src 'self' blob:; frame-src 'self' blob: data:; "
+         "object-src 'none'; base-uri 'self'; form-action 'self'";
+}
+
 }  // namespace corvessa

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reply.hpp"
 
@@ -57,5 +58,19 @@ Result<Bytes> brotliDecompress(std::span<const std::uint8_t> compressed, std::si
 // Adds the page's content security policy to an HTML document as the first
 // element of its head.
 std::string withContentSecurityPolicy(std::string_view html, std::string_view policy);
+
+// Where the page's export lists the outside origins it talks to: written at
+// build time from the same endpoint settings the page is built with.
+inline constexpr const char* kConnectOriginsPath = "/connect-origins.json";
+
+// The origins listed there; an entry that is not a plain https origin
+// ("https://host" or "https://host:port") is left out, and so is everything
+// when the file is missing or unreadable.
+std::vector<std::string> connectOriginsOf(const AssetTable& assets);
+
+// The page's content security policy: scripts only from the app, and network
+// reads and media only from the app and `origins`, so a script in the page
+// cannot reach any other address.
+std::string contentSecurityPolicy(const std::vector<std::string>& origins);
 
 }  // namespace corvessa

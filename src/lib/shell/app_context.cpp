@@ -26,17 +26,10 @@ AppContext buildAppContext() {
       // The root path answers index.html; the router must see "/", not "/index.html".
       .startUrl = "corvessa://app/",
       .assets = embeddedAssets(),
-      // Scripts only from the app itself; styles inline because the page's
-      // view library writes them at run time; images also from data and blob
-      // URLs (cropping, board snapshots); network reads over https for content
-      // that the host cannot fetch.
-      .contentSecurityPolicy =
-          "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-          "img-src 'self' data: blob:; font-src 'self' data:; media-src 'self' https: blob: data:; "
-          "connect-src 'self' https:; worker-src 'self' blob:; frame-src 'self' blob: data:; "
-          "object-src 'none'; base-uri 'self'; form-action 'self'",
+      .contentSecurityPolicy = {},
       .pageScripts = {},
   };
+  c.contentSecurityPolicy = QString::fromStdString(contentSecurityPolicy(connectOriginsOf(c.assets)));
   c.window.title = c.productName;
   if (c.assets.size() == 0) throw std::runtime_error("the page's export is empty");
   c.pageScripts.push_back({"qwebchannel", resourceText(":/qtwebchannel/qwebchannel.js")});

@@ -136,6 +136,29 @@ TEST(ContentSecurityPolicy, GoesFirstIntoTheHead) {
             "<meta http-equiv=\"Content-Security-Policy\" content=\"p\"><p>no head</p>");
 }
 
+TEST(ContentSecurityPolicy, ThePageReachesOnlyTheOriginsItsExportLists) {
+  FakeExport exp({{"/index.html", "<html>"},
+                  {"/connect-origins.json",
+                   R"(["https://localhost:47443", "https://firebaseremoteconfig.googleapis.com", "https:",
+                       "http://plain.example", "https://a.example; script-src *", "https://*.example",
+                       "https://x.example/path", "https://x.example:", 5])"}});
+  const auto origins = connectOriginsOf(exp.table());
+  EXPECT_EQ(origins, (std::vector<std::string>{"https://localhost:47443", "https://firebaseremoteconfig.googleapis.com"}));
+  const std::string policy = contentSecurityPolicy(origins);
+  EXPECT_NE(policy.find("connect-src 'self' https://localhost:47443 https://firebaseremoteconfig.googleapis.com;"),
+            std::string::npos)
+      << policy;
+  EXPECT_NE(policy.find("media-src 'self' blob: data: https://localhost:47443 "), std::string::npos) << policy;
+  // No scheme-wide source: that would let a script reach any https host.
+  EXPECT_EQ(policy.find("https:;"), std::string::npos) << policy;
+  EXPECT_EQ(policy.find("https: "), std::string::npos) << policy;
+
+  // An export without the list reaches nothing outside.
+  FakeExport bare(std::map<std::string, std::string>{{"/index.html", "<html>"}});
+  EXPECT_TRUE(connectOriginsOf(bare.table()).empty());
+  EXPECT_NE(contentSecurityPolicy({}).find("connect-src 'self';"), std::string::npos);
+}
+
 TEST(PercentDecode, DecodesEscapesOnce) {
   EXPECT_EQ(percentDecode("%28tabs%29/a%20b"), "(tabs)/a b");
   EXPECT_EQ(percentDecode("%2541"), "%41");

@@ -37,12 +37,12 @@ class Fd {
 // Serialises writers of one key across running copies of the application:
 // two of them writing the same key would otherwise share its temporary file.
 // The lock file stays; removing it would reopen the race it closes.
-Result<std::shared_ptr<Fd>> lockKey(const fs::path& keyFile) {
+Result<std::shared_ptr<Fd>> lockKey(const fs::path& keyFile, bool wait = true) {
   fs::path lockPath = keyFile;
   lockPath += ".lock";
   auto fd = std::make_shared<Fd>(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (!fd->valid()) return ioError(errno);
-  while (::flock(fd->get(), LOCK_EX) != 0) {
+  while (::flock(fd->get(), wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
     if (errno != EINTR) return ioError(errno);
   }
   return fd;
@@ -174,6 +174,22 @@ Status remove(const fs::path& dataDir, std::string_view key) {
   if (!lock) return Error{lock.error()};
   if (::unlink(path->c_str()) != 0 && errno != ENOENT) return ioError(errno);
   return okStatus();
+}
+
+std::size_t removeStaleTemporaries(const fs::path& dataDir) {
+  std::error_code ec;
+  std::size_t removed = 0;
+  const std::string suffix = ".json.tmp";
+  for (const auto& entry : fs::directory_iterator(dataDir / "kv", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+    // The key's own lock: a writer holding it may be about to rename this file.
+    const fs::path keyFile = entry.path().parent_path() / name.substr(0, name.size() - 4);
+    auto lock = lockKey(keyFile, false);
+    if (!lock) continue;
+    if (::unlink(entry.path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace corvessa::kv

@@ -30,6 +30,12 @@ Status remove(const fs::path& dataDir, std::string_view key);
 Status writeTemporary(const fs::path& keyFile, std::string_view value);
 fs::path temporaryPath(const fs::path& keyFile);
 
+// Removes the temporary files that writes cut short (a kill, a power loss)
+// left in the store; the values they were replacing stay as they were. A key
+// another running copy is writing right now is left alone. Answers how many
+// went. Run once at start.
+std::size_t removeStaleTemporaries(const fs::path& dataDir);
+
 }  // namespace corvessa::kv
 
 namespace corvessa {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,6 +154,44 @@ TEST_F(KvCommands, AWriteCutShortBeforeItsRenameLeavesTheOldValue) {
   ASSERT_FALSE(set("k", "newer").failed());
   EXPECT_EQ(get("k").value, "newer");
   EXPECT_FALSE(fs::exists(kvDir() / "k.json.tmp"));
+}
+
+TEST_F(KvCommands, TemporaryFilesOfWritesCutShortGoAtStartAndValuesStay) {
+  for (const char* key : {"a", "b", "busy"}) ASSERT_FALSE(set(key, std::string("old ") + key).failed());
+  // Three writes killed after their temporary files were written, one key with
+  // no value yet; another copy of the app is writing "busy" right now.
+  for (const char* key : {"a", "b", "busy", "fresh"}) {
+    auto file = kv::keyFilePath(h.dataDir(), key);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(kv::writeTemporary(*file, "never committed"));
+  }
+  pid_t writer = ::fork();
+  if (writer == 0) {
+    int fd = ::open((kvDir() / "busy.json.lock").c_str(), O_RDWR);
+    ::flock(fd, LOCK_EX);
+    ::pause();
+    ::_exit(0);
+  }
+  // Wait until the other copy holds its lock.
+  for (int i = 0; i < 500; ++i) {
+    int fd = ::open((kvDir() / "busy.json.lock").c_str(), O_RDWR);
+    bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (!held) ::flock(fd, LOCK_UN);
+    ::close(fd);
+    if (held) break;
+    ::usleep(10000);
+  }
+  EXPECT_EQ(kv::removeStaleTemporaries(h.dataDir()), 3u);
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  for (const char* key : {"a", "b", "fresh"}) EXPECT_FALSE(fs::exists(kvDir() / (std::string(key) + ".json.tmp"))) << key;
+  EXPECT_TRUE(fs::exists(kvDir() / "busy.json.tmp"));
+  EXPECT_EQ(get("a").value, "old a");
+  EXPECT_EQ(get("b").value, "old b");
+  EXPECT_EQ(get("fresh").value, nullptr);
+  // A data folder without a store yet is fine.
+  testing::TempDir empty;
+  EXPECT_EQ(kv::removeStaleTemporaries(empty.path()), 0u);
 }
 
 TEST_F(KvCommands, TwoProcessesWritingOneKeyNeverMixTheirValues) {

@@ -109,8 +109,23 @@ size_t onBody(char* data, size_t size, size_t n, void* user) {
 
 }  // namespace
 
+namespace {
+std::variant<std::uint64_t, DownloadFailure> downloadInto(const DownloadRequest& request, const DownloadPolicy& policy);
+}  // namespace
+
 std::variant<std::uint64_t, DownloadFailure> downloadToFile(const DownloadRequest& request,
                                                             const DownloadPolicy& policy) {
+  auto outcome = downloadInto(request, policy);
+  // A broken-off body is of no use to anyone (nothing resumes it) and may
+  // be tens of megabytes: it goes at once rather than at the next attempt.
+  if (std::holds_alternative<DownloadFailure>(outcome)) ::unlink(request.temporaryFile.c_str());
+  return outcome;
+}
+
+namespace {
+
+std::variant<std::uint64_t, DownloadFailure> downloadInto(const DownloadRequest& request,
+                                                          const DownloadPolicy& policy) {
   using Kind = DownloadFailure::Kind;
   initCurlOnce();
   auto firstHost = parseUrl(request.url);
@@ -203,6 +218,8 @@ std::variant<std::uint64_t, DownloadFailure> downloadToFile(const DownloadReques
     return t.written;
   }
 }
+
+}  // namespace
 
 std::optional<std::string> replaceFileAtomically(const fs::path& from, const fs::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return osErrorText(errno);

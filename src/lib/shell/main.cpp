@@ -18,6 +18,7 @@
 #include <optional>
 #include <pthread.h>
 
+#include "kv/kv_store.hpp"
 #include "app_context.hpp"
 #include "bridge.hpp"
 #include "clipboard_images.hpp"
@@ -130,6 +131,8 @@ int run(int argc, char** argv) {
   auto dataDir = localDataDir();
   if (!dataDir) failStart(dataDir.error());
   if (auto made = createPrivateDirs(*dataDir); !made) failStart(made.error());
+  // Writes a kill cut short left their temporary files behind.
+  kv::removeStaleTemporaries(*dataDir);
 
   auto runtime = std::make_unique<TaskRuntime>();
   BridgeEventSink events;

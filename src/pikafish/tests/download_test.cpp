@@ -113,27 +113,22 @@ TEST_F(DownloadTest, FailuresNameTheirStep) {
     std::string url;
     std::uint64_t expected;
     std::string errorStart;
-    bool partialLeft;  // the temporary file stays for the next call to delete
   } cases[] = {
       {"404", origin->url("/__fault/404" + kPath), kSize,
        "NNUE download HTTP error: HTTP status client error (404 Not Found) for url (" +
-           origin->url("/__fault/404" + kPath) + ")",
-       true},
-      {"500", origin->url("/__fault/500" + kPath), kSize, "NNUE download HTTP error: HTTP status server error (500",
-       true},
-      {"cut body", origin->url("/__fault/cut" + kPath), kSize, "NNUE download stream error: ", true},
-      {"declared too long", origin->url("/__fault/long-length" + kPath), kSize, "NNUE download stream error: ", true},
+           origin->url("/__fault/404" + kPath) + ")"},
+      {"500", origin->url("/__fault/500" + kPath), kSize, "NNUE download HTTP error: HTTP status server error (500"},
+      {"cut body", origin->url("/__fault/cut" + kPath), kSize, "NNUE download stream error: "},
+      {"declared too long", origin->url("/__fault/long-length" + kPath), kSize, "NNUE download stream error: "},
       {"declared too short", origin->url("/__fault/short-length" + kPath), kSize,
-       "Downloaded NNUE size " + std::to_string(kSize - 1000) + " \xE2\x89\xA0 expected " + std::to_string(kSize),
-       false},
-      {"stall", origin->url("/__fault/stall" + kPath), kSize, "NNUE download stream error: Operation too slow", true},
+       "Downloaded NNUE size " + std::to_string(kSize - 1000) + " \xE2\x89\xA0 expected " + std::to_string(kSize)},
+      {"stall", origin->url("/__fault/stall" + kPath), kSize, "NNUE download stream error: Operation too slow"},
       {"redirect to a foreign host", origin->url("/__fault/redirect-foreign" + kPath), kSize,
-       "NNUE download request failed: redirect to a host that is not allowed: content.invalid", true},
+       "NNUE download request failed: redirect to a host that is not allowed: content.invalid"},
       {"redirect to http", origin->url("/__fault/redirect-http" + kPath), kSize,
-       "NNUE download request failed: only https URLs are allowed: http://", true},
-      {"plain http", "http://localhost:1" + kPath, kSize, "NNUE download request failed: only https URLs are allowed",
-       false},
-      {"not a URL", "::nope::", kSize, "NNUE download request failed: invalid URL", false},
+       "NNUE download request failed: only https URLs are allowed: http://"},
+      {"plain http", "http://localhost:1" + kPath, kSize, "NNUE download request failed: only https URLs are allowed"},
+      {"not a URL", "::nope::", kSize, "NNUE download request failed: invalid URL"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,7 +137,8 @@ TEST_F(DownloadTest, FailuresNameTheirStep) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().substr(0, c.errorStart.size()), c.errorStart) << r.error();
     EXPECT_FALSE(fs::exists(home.path() / "pikafish/pikafish.nnue"));
-    EXPECT_EQ(fs::exists(home.path() / "pikafish/pikafish.nnue.partial"), c.partialLeft);
+    // Nothing resumes a broken download: its partial file goes at once.
+    EXPECT_FALSE(fs::exists(home.path() / "pikafish/pikafish.nnue.partial"));
   }
 }
 

@@ -200,9 +200,11 @@ pikafish::EngineEnv engineEnv(const Context& ctx) {
 }  // namespace
 
 void registerPikafishCommands(CommandTable& table) {
-  table.add("pikafish_start", Runs::Task,
+  // Start and stop take turns in the order the page called them: a stop
+  // that overtook an earlier start would leave an engine running after it.
+  table.add("pikafish_start", Runs::InOrder,
             [](Args&, const Context& ctx) { return Reply::from(pikafish::start(*ctx.state, engineEnv(ctx))); });
-  table.add("pikafish_stop", Runs::Task,
+  table.add("pikafish_stop", Runs::InOrder,
             [](Args&, const Context& ctx) { return Reply::from(pikafish::stop(*ctx.state)); });
   // Quick writes that never wait on the engine, so they run inline.
   table.add("pikafish_send", Runs::Inline, [](Args& args, const Context& ctx) {

@@ -78,7 +78,9 @@ void Dispatcher::dispatch(Call call, Respond respond) const {
     respond(runGuarded(entry->handler, args, context_));
     return;
   }
-  ThreadPool& pool = entry->runs == Runs::Task ? context_.runtime->workers() : context_.runtime->blocking();
+  ThreadPool& pool = entry->runs == Runs::Task      ? context_.runtime->workers()
+                     : entry->runs == Runs::InOrder ? context_.runtime->inOrder()
+                                                    : context_.runtime->blocking();
   const Context* context = &context_;
   pool.submit([entry, context, call = std::move(call), once = OnceResponder(std::move(respond))]() mutable {
     Args args(std::move(call.command), std::move(call.args));

@@ -17,6 +17,8 @@ enum class Runs {
   Inline,    // on the main thread, before the dispatcher returns; quick work only
   Task,      // on a worker thread; may hand pieces to ctx.blocking()
   Blocking,  // a task whose whole body is file or model work: on the blocking pool
+  InOrder,   // a task run one at a time in the order the calls arrived, so that
+             // of calls that undo each other (start, stop) the last one decides
 };
 
 using Handler = std::function<Reply(Args&, const Context&)>;

@@ -46,12 +46,15 @@ class TaskRuntime {
 
   ThreadPool& workers() { return workers_; }
   ThreadPool& blocking() { return blocking_; }
-  bool idle() { return workers_.idle() && blocking_.idle(); }
+  // One thread: its jobs run one at a time, in the order they were submitted.
+  ThreadPool& inOrder() { return inOrder_; }
+  bool idle() { return workers_.idle() && blocking_.idle() && inOrder_.idle(); }
 
  private:
   // Declared in this order so that the workers (which may wait on blocking
   // jobs) are torn down first.
   ThreadPool blocking_;
+  ThreadPool inOrder_{1};
   ThreadPool workers_;
 };
 

@@ -170,7 +170,11 @@ int run(int argc, char** argv) {
   // the web engine refuses page clipboard writes unless this is on.
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
   injectPageScripts(page, context);
-  page->onNewDocument = [&engineState] { releasePageResources(engineState); };
+  // In turn with the old document's engine starts and stops, so none of
+  // them still queued outlives it.
+  page->onNewDocument = [&engineState, &runtime] {
+    runtime->inOrder().submit([&engineState] { releasePageResources(engineState); });
+  };
 
   Plugins plugins(context, view.get());
   auto* channel = new QWebChannel(page);

@@ -114,6 +114,41 @@ TEST(CommandTable, EveryParallelCallIsAnsweredOnce) {
   EXPECT_EQ(wrong, 0);
 }
 
+TEST(CommandTable, InOrderCallsRunOneAtATimeAndTheLastOneDecides) {
+  // A slow start and a quick stop, called in thirty cycles without waiting,
+  // the way a page that does not await its calls would.
+  testing::CommandHarness h([](CommandTable&) {});
+  std::mutex m;
+  std::vector<int> ran;
+  std::atomic<bool> running{false};
+  std::atomic<int> overlapping{0}, inside{0};
+  auto body = [&](bool start, int seq) {
+    return [&, start, seq](Args&, const Context&) {
+      if (inside.fetch_add(1) > 0) ++overlapping;
+      if (start) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      running = start;
+      {
+        std::lock_guard lock(m);
+        ran.push_back(seq);
+      }
+      inside.fetch_sub(1);
+      return Reply::ok();
+    };
+  };
+  const int cycles = 30;
+  for (int i = 0; i < 2 * cycles; ++i) h.table.add("call" + std::to_string(i), Runs::InOrder, body(i % 2 == 0, i));
+  std::atomic<int> answers{0};
+  Dispatcher d(h.table, h.context);
+  for (int i = 0; i < 2 * cycles; ++i) d.dispatch(Call{"call" + std::to_string(i), Json::object()}, [&](Reply) { ++answers; });
+  for (int i = 0; i < 2000 && answers < 2 * cycles; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(answers, 2 * cycles);
+  EXPECT_EQ(overlapping, 0);
+  std::vector<int> order(2 * cycles);
+  for (int i = 0; i < 2 * cycles; ++i) order[i] = i;
+  EXPECT_EQ(ran, order);
+  EXPECT_FALSE(running);  // the last call was a stop
+}
+
 TEST(CommandTable, TasksDroppedAtShutdownStillAnswer) {
   std::atomic<int> answers{0};
   {

@@ -3,7 +3,7 @@
 // same EXPO_PUBLIC_* settings as the export itself:
 //   node --import tsx scripts/write-connect-origins.ts dist/connect-origins.json
 import { writeFileSync } from 'node:fs';
-import { connectOrigins } from '../web/frame/endpoints';
+import { connectOrigins } from '../web/platform/endpoints';
 
 const out = process.argv[2];
 if (!out) {

@@ -169,6 +169,9 @@ Result<std::string> ensureNnue(const EngineEnv& env, const std::string& url, std
 
   auto outcome = downloadToFile(request, policy);
   if (auto* failure = std::get_if<DownloadFailure>(&outcome)) {
+    // Nothing resumes a broken-off download, and its partial file may be
+    // tens of megabytes: it goes at once rather than at the next attempt.
+    fs::remove(paths->partialFile, ec);
     using Kind = DownloadFailure::Kind;
     switch (failure->kind) {
       case Kind::Request: return Error{"NNUE download request failed: " + failure->text};

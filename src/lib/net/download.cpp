@@ -115,11 +115,7 @@ std::variant<std::uint64_t, DownloadFailure> downloadInto(const DownloadRequest&
 
 std::variant<std::uint64_t, DownloadFailure> downloadToFile(const DownloadRequest& request,
                                                             const DownloadPolicy& policy) {
-  auto outcome = downloadInto(request, policy);
-  // A broken-off body is of no use to anyone (nothing resumes it) and may
-  // be tens of megabytes: it goes at once rather than at the next attempt.
-  if (std::holds_alternative<DownloadFailure>(outcome)) ::unlink(request.temporaryFile.c_str());
-  return outcome;
+  return downloadInto(request, policy);
 }
 
 namespace {

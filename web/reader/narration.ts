@@ -5,7 +5,8 @@
 //
 // The transport, the audio player and the clock are handed in, so the rules
 // here run the same under tests and in the page.
-import { errorText } from '../engine/engineBridge';
+import { DataFetchError, isRetryableDataError, toDataFetchError } from '../books/dataClient';
+import { versionedDataUrl } from '../books/dataPaths';
 
 export const COMMENT_TTS_HASH_LEN = 16;
 export const UI_TTS_VERSION = 3;
@@ -24,39 +25,10 @@ export async function commentTtsHash(text: string): Promise<string> {
   return hex(new Uint8Array(digest)).slice(0, COMMENT_TTS_HASH_LEN);
 }
 
-/** A failed clip fetch: a status when the origin answered, else offline. */
-export class TtsFetchError extends Error {
-  constructor(
-    message: string,
-    readonly offline: boolean,
-    readonly status?: number,
-  ) {
-    super(message);
-    this.name = 'TtsFetchError';
-  }
-}
-
-/** Classifies a transport failure by the first "HTTP " and three digits in its text. */
-export function ttsFetchError(url: string, error: unknown): TtsFetchError {
-  const text = errorText(error);
-  const m = /HTTP (\d{3})/.exec(text);
-  if (m) return new TtsFetchError(`Failed to fetch TTS ${url}: ${m[1]}`, false, Number(m[1]));
-  return new TtsFetchError(`Failed to fetch TTS from ${url}: ${text}`, true);
-}
-
-export function isRetryableTtsError(e: unknown): boolean {
-  return e instanceof TtsFetchError && (e.offline || [429, 502, 503, 504].includes(e.status ?? 0));
-}
-
 /** The wait before attempt n + 1 after attempt n failed with `error`. */
-export function ttsRetryDelayMs(error: TtsFetchError, n: number): number {
+export function ttsRetryDelayMs(error: DataFetchError, n: number): number {
   if (error.status === 429) return Math.min(3000 * (n + 1), 45_000);
   return Math.min(1000 * 2 ** n, 15_000);
-}
-
-export function versionedUrl(base: string, path: string, version?: string | number | null): string {
-  const url = `${base}/${path}`;
-  return version === undefined || version === null || version === '' ? url : `${url}?v=${version}`;
 }
 
 export type NarrationTransport = {
@@ -121,14 +93,14 @@ export class Narrator {
 
   private async fetchWithRetries(path: string, version?: string | number | null): Promise<Uint8Array> {
     this.base ??= Promise.resolve(this.transport.baseUrl());
-    const url = versionedUrl(await this.base, path, version);
+    const url = versionedDataUrl(await this.base, path, version);
     const sleep = this.transport.sleep ?? defaultSleep;
     for (let n = 0; ; n++) {
       try {
         return await this.transport.fetchBytes(url);
       } catch (raw) {
-        const error = ttsFetchError(url, raw);
-        if (!isRetryableTtsError(error) || n >= TTS_MAX_ATTEMPTS - 1) throw error;
+        const error = toDataFetchError(raw, url, 'Failed to fetch TTS');
+        if (!isRetryableDataError(error) || n >= TTS_MAX_ATTEMPTS - 1) throw error;
         await sleep(ttsRetryDelayMs(error, n));
       }
     }
@@ -145,7 +117,7 @@ export class Narrator {
       this.addresses.set(`${path}?v=${version ?? ''}`, this.transport.toAddress(bytes));
       return 'fetched';
     } catch (e) {
-      return e instanceof TtsFetchError && e.status === 404 ? 'missing' : 'error';
+      return e instanceof DataFetchError && e.status === 404 ? 'missing' : 'error';
     }
   }
 

@@ -1,12 +1,11 @@
 // The page's one narrator: clips from the content origin's narration tree,
 // played through the page's audio module at the reader's chosen speed.
 import { createAudioPlayer, setAudioModeAsync } from 'expo-audio';
-import { DATA_CDN_BASE_URL } from '../platform/endpoints';
-import { ttsCdnBaseUrl } from '../platform/remoteSettings';
 import { useFeedbackPreferenceStore } from '../platform/feedbackPreferenceStore';
 import { getBookIndex } from '../books/bookRegistry';
 import { supportsCommentTts } from '../books/libraryCatalog';
-import { bookDataClient } from '../books/dataClientPort';
+import { fetchCdnBytes, resolveTtsBaseUrl, signDataRequest } from '../books/dataClient';
+import { commentTtsPath as clipPath, commentTtsVersion as clipVersion, uiTtsPath } from '../books/dataPaths';
 import { useCommentOverlayStore } from './commentOverlayStore';
 import {
   Narrator,
@@ -18,23 +17,6 @@ import {
 } from './narration';
 
 export { AUTO_PLAY_RETURN_TTS_TEXT } from './narration';
-
-async function narrationBase(): Promise<string> {
-  let data = DATA_CDN_BASE_URL;
-  try {
-    const { fetchDataCdnBaseUrl } = await import('../platform/firebaseService');
-    data = await fetchDataCdnBaseUrl();
-  } catch {
-    // the compiled-in base stands
-  }
-  return ttsCdnBaseUrl(data.endsWith('/') ? data.slice(0, -1) : data);
-}
-
-async function fetchClipBytes(url: string): Promise<Uint8Array> {
-  const response = await fetch(url);
-  if (!response.ok) throw new Error(`HTTP ${response.status}`);
-  return new Uint8Array(await response.arrayBuffer());
-}
 
 const expoAudio: NarrationAudio = {
   setAudioMode: () =>
@@ -95,8 +77,8 @@ const expoAudio: NarrationAudio = {
 
 const narrator = new Narrator(
   {
-    baseUrl: narrationBase,
-    fetchBytes: fetchClipBytes,
+    baseUrl: resolveTtsBaseUrl,
+    fetchBytes: (url) => fetchCdnBytes(url, signDataRequest(url)),
     toAddress: (bytes) => URL.createObjectURL(new Blob([bytes as BlobPart], { type: 'audio/wav' })),
   },
   expoAudio,
@@ -104,19 +86,10 @@ const narrator = new Narrator(
 );
 
 export function commentTtsVersion(bookKey: string): number | undefined {
-  const index = getBookIndex(bookKey) as { ttsVersion?: number; commentVersion?: number; dataVersion?: number };
-  return index.ttsVersion ?? index.commentVersion ?? index.dataVersion;
+  return clipVersion(getBookIndex(bookKey));
 }
 
-/** "{book dir}/{locale}/{item stem}/{hash}.wav", from the item file's own path. */
-export function commentTtsPath(bookKey: string, locale: string, itemId: number, hash: string): string {
-  const item = bookDataClient().itemEncPath(bookKey, itemId);
-  const slash = item.lastIndexOf('/');
-  const stem = item.slice(slash + 1).replace(/\.enc$/, '');
-  return `${item.slice(0, slash)}/${locale}/${stem}/${hash}.wav`;
-}
-
-export const uiTtsPath = (locale: string, hash: string) => `ui/${locale}/${hash}.wav`;
+export { uiTtsPath };
 
 export function narrationApplies(bookKey: string | undefined, locale: string): boolean {
   return !!bookKey && locale === 'vi' && supportsCommentTts(bookKey);
@@ -132,7 +105,7 @@ export async function playCommentTts(o: {
   if (!text || !o.bookKey || !narrationApplies(o.bookKey, o.locale)) return false;
   let path: string;
   try {
-    path = commentTtsPath(o.bookKey, 'vi', o.itemId, await commentTtsHash(text));
+    path = clipPath(o.bookKey, 'vi', o.itemId, await commentTtsHash(text));
   } catch {
     return false;
   }
@@ -166,7 +139,7 @@ export async function prefetchCommentTts(o: {
   for (const text of texts) {
     if (o.isCancelled()) return;
     try {
-      await narrator.ensureCached(commentTtsPath(o.bookKey, 'vi', o.itemId, await commentTtsHash(text)), version);
+      await narrator.ensureCached(clipPath(o.bookKey, 'vi', o.itemId, await commentTtsHash(text)), version);
     } catch {
       return;
     }

@@ -20,6 +20,8 @@ function fakeEngineBin(rules) {
   const dir = mkdtempSync(join(tmpdir(), 'corvessa-fake-'));
   copyFileSync(join(ROOT, 'build', 'corvessa'), join(dir, 'corvessa'));
   symlinkSync(join(ROOT, 'tools', 'fake-engine', 'fake-pikafish'), join(dir, 'pikafish'));
+  // The program finds the ONNX Runtime library beside itself.
+  symlinkSync(join(ROOT, 'build', 'libonnxruntime.so.1'), join(dir, 'libonnxruntime.so.1'));
   writeFileSync(join(dir, 'fake-engine.json'), JSON.stringify({ rules }));
   return dir;
 }

@@ -134,7 +134,9 @@ test('the page, its files and the host commands', async (t) => {
       return blocked;
     }, origin);
     assert.deepEqual(seen, ['connect-src https://127.0.0.1:9/x']);
-    const policy = await page.evaluate(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]').content);
+    const policy = await page.evaluate(
+      () => document.querySelector('meta[http-equiv="Content-Security-Policy"]').content,
+    );
     assert.match(policy, new RegExp(`connect-src 'self' ${origin.replace(/[.]/g, '\\.')}(;| https://)`));
   });
 

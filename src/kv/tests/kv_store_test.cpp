@@ -184,7 +184,8 @@ TEST_F(KvCommands, TemporaryFilesOfWritesCutShortGoAtStartAndValuesStay) {
   EXPECT_EQ(kv::removeStaleTemporaries(h.dataDir()), 3u);
   ::kill(writer, SIGKILL);
   ::waitpid(writer, nullptr, 0);
-  for (const char* key : {"a", "b", "fresh"}) EXPECT_FALSE(fs::exists(kvDir() / (std::string(key) + ".json.tmp"))) << key;
+  for (const char* key : {"a", "b", "fresh"})
+    EXPECT_FALSE(fs::exists(kvDir() / (std::string(key) + ".json.tmp"))) << key;
   EXPECT_TRUE(fs::exists(kvDir() / "busy.json.tmp"));
   EXPECT_EQ(get("a").value, "old a");
   EXPECT_EQ(get("b").value, "old b");

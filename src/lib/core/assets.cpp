@@ -188,8 +188,12 @@ std::string contentSecurityPolicy(const std::vector<std::string>& origins) {
   // Styles inline because the page's view library writes them at run time;
   // images also from data and blob URLs (cropping, board snapshots).
   return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-         "img-src 'self' data: blob:; font-src 'self' data:; media-src 'self' blob: data:" + outside + "; "
-         "connect-src 'self'" + outside + "; worker-src 'self' blob:; frame-src 'self' blob: data:; "
+         "img-src 'self' data: blob:; font-src 'self' data:; media-src 'self' blob: data:" +
+         outside +
+         "; "
+         "connect-src 'self'" +
+         outside +
+         "; worker-src 'self' blob:; frame-src 'self' blob: data:; "
          "object-src 'none'; base-uri 'self'; form-action 'self'";
 }
 

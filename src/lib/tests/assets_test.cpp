@@ -143,7 +143,8 @@ TEST(ContentSecurityPolicy, ThePageReachesOnlyTheOriginsItsExportLists) {
                        "http://plain.example", "https://a.example; script-src *", "https://*.example",
                        "https://x.example/path", "https://x.example:", 5])"}});
   const auto origins = connectOriginsOf(exp.table());
-  EXPECT_EQ(origins, (std::vector<std::string>{"https://localhost:47443", "https://firebaseremoteconfig.googleapis.com"}));
+  EXPECT_EQ(origins,
+            (std::vector<std::string>{"https://localhost:47443", "https://firebaseremoteconfig.googleapis.com"}));
   const std::string policy = contentSecurityPolicy(origins);
   EXPECT_NE(policy.find("connect-src 'self' https://localhost:47443 https://firebaseremoteconfig.googleapis.com;"),
             std::string::npos)

@@ -139,7 +139,8 @@ TEST(CommandTable, InOrderCallsRunOneAtATimeAndTheLastOneDecides) {
   for (int i = 0; i < 2 * cycles; ++i) h.table.add("call" + std::to_string(i), Runs::InOrder, body(i % 2 == 0, i));
   std::atomic<int> answers{0};
   Dispatcher d(h.table, h.context);
-  for (int i = 0; i < 2 * cycles; ++i) d.dispatch(Call{"call" + std::to_string(i), Json::object()}, [&](Reply) { ++answers; });
+  for (int i = 0; i < 2 * cycles; ++i)
+    d.dispatch(Call{"call" + std::to_string(i), Json::object()}, [&](Reply) { ++answers; });
   for (int i = 0; i < 2000 && answers < 2 * cycles; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(answers, 2 * cycles);
   EXPECT_EQ(overlapping, 0);

@@ -269,6 +269,12 @@ export type PersistedStoreOptions<S> = {
   partialize: (state: S) => Partial<S>;
   migrate?: PersistOptions<S, Partial<S>>['migrate'];
   merge?: PersistOptions<S, Partial<S>>['merge'];
+  /**
+   * True when `next` would store nothing new over `written`, the record last
+   * written or restored: the write is skipped. A store whose record is large
+   * uses it so that a change to a field kept elsewhere does not rewrite it.
+   */
+  sameRecord?: (written: Partial<S>, next: Partial<S>) => boolean;
   /** Runs after a successful restore (the locale store applies its language here). */
   onRestored?: (state: S) => void;
   /**
@@ -302,6 +308,7 @@ export function persistedStore<S extends RestoredFlag>(
   let restoreFinished = false;
   let heldWrite = false;
   let quiet = false;
+  let lastWritten: Partial<S> | undefined;
 
   const storage: PersistStorage<Partial<S>> = {
     async getItem(name) {
@@ -327,7 +334,9 @@ export function persistedStore<S extends RestoredFlag>(
         heldWrite = true;
         return;
       }
+      if (options.sameRecord && lastWritten && options.sameRecord(lastWritten, value.state)) return;
       await adapter.setItem(name, JSON.stringify(value));
+      lastWritten = value.state;
     },
     async removeItem(name) {
       await adapter.removeItem(name);
@@ -365,13 +374,11 @@ export function persistedStore<S extends RestoredFlag>(
       // rehydrate reports failures through the callback; nothing escapes
     }
     restoreFinished = true;
+    lastWritten = options.partialize(useStore.getState());
     if (heldWrite) {
       heldWrite = false;
       try {
-        await adapter.setItem(
-          key,
-          JSON.stringify({ state: options.partialize(useStore.getState()), version: options.version ?? 0 }),
-        );
+        await adapter.setItem(key, JSON.stringify({ state: lastWritten, version: options.version ?? 0 }));
       } catch {
         // the change stays in memory; the next change writes again
       }

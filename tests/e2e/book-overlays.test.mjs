@@ -20,13 +20,20 @@ const ORIGIN = process.env.CORVESSA_CONTENT_ORIGIN || 'https://localhost:47443';
 const ORIGIN_PORT = Number(new URL(ORIGIN).port || 443);
 const BOOK = 'fan-gong-ma-zhuan-ji';
 
-const textOf = (page, id) => page.evaluate((i) => document.querySelector(`[data-testid="${i}"]`)?.textContent ?? null, id);
+const textOf = (page, id) =>
+  page.evaluate((i) => document.querySelector(`[data-testid="${i}"]`)?.textContent ?? null, id);
 
 /** Chooses a language on the check screen and waits until titles and comments are in it. */
 async function switchTo(page, locale) {
   const started = Date.now();
   await byId(page, `overlay.locale.${locale}`).click();
-  await waitUntil(page, (want) => document.querySelector('[data-testid="overlay.state"]')?.textContent === want, `${locale} ready`, `${locale} overlays`, 30000);
+  await waitUntil(
+    page,
+    (want) => document.querySelector('[data-testid="overlay.state"]')?.textContent === want,
+    `${locale} ready`,
+    `${locale} overlays`,
+    30000,
+  );
   await byId(page, 'overlay.commentCount').waitFor({ timeout: 30000 });
   const ms = Date.now() - started;
   const comments = [];
@@ -85,7 +92,9 @@ test('switching the language re-titles a book and translates its item comments',
       [`/data/${BOOK}/comments.en.enc?v=2`, `/data/${BOOK}/comments.vi.enc?v=2`],
       'one request per language, at the comment version',
     );
-    console.log(`language switch to titles and comments on screen: en ${en.ms} ms (first), zh ${zh.ms} ms, en again ${again.ms} ms`);
+    console.log(
+      `language switch to titles and comments on screen: en ${en.ms} ms (first), zh ${zh.ms} ms, en again ${again.ms} ms`,
+    );
   } finally {
     await app?.close();
     await origin.stop();

@@ -51,14 +51,22 @@ export function OverlayCheckScreen({ bookKey, itemId }: { bookKey: string; itemI
   }, [bookKey, itemId, known]);
 
   if (!index) return <ThemedText testID="overlay.unknown">{`Unknown book: ${bookKey}`}</ThemedText>;
-  const localized = item.state === 'loaded' && item.cuc && comments.ready ? localizeCuc(item.cuc, comments.locale, comments.overlay) : null;
+  const localized =
+    item.state === 'loaded' && item.cuc && comments.ready
+      ? localizeCuc(item.cuc, comments.locale, comments.overlay)
+      : null;
 
   return (
     <ScrollView contentContainerStyle={styles.page}>
       <Stack.Screen options={stackOptions({ title: 'Overlays' })} />
       <View style={styles.row}>
         {LOCALE_CODES.map((code) => (
-          <Pressable key={code} testID={`overlay.locale.${code}`} onPress={() => useLocaleStore.getState().setPreference(code)} style={styles.button}>
+          <Pressable
+            key={code}
+            testID={`overlay.locale.${code}`}
+            onPress={() => useLocaleStore.getState().setPreference(code)}
+            style={styles.button}
+          >
             <ThemedText>{code}</ThemedText>
           </Pressable>
         ))}

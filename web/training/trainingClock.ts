@@ -2,7 +2,7 @@
 // here for "now". Test builds (EXPO_PUBLIC_TEST_HOOKS=1 at export time) may move
 // it forward to see tomorrow's reviews; in any other build the setting is
 // inlined as false and the offset can never change.
-const TEST_HOOKS = process.env.EXPO_PUBLIC_TEST_HOOKS === '1';
+import { TEST_HOOKS_ENABLED as TEST_HOOKS } from '../platform/testHooks';
 
 let offsetMs = 0;
 const listeners = new Set<() => void>();

@@ -58,6 +58,10 @@ std::optional<std::string> originHost(const std::string& origin) {
   return host;
 }
 
+AllowList allowListOfThisRun(const NetworkPolicy& network) {
+  return allowListFor(compiledContentOrigin(), network.extraCaFile.has_value());
+}
+
 AllowList allowListFor(const std::string& contentOrigin, bool testAuthority) {
   AllowList list;
   if (auto host = originHost(contentOrigin); host && (testAuthority || !isLoopbackName(*host))) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "net/http_client.hpp"
+
 namespace corvessa::cdn {
 
 struct AllowList {
@@ -31,5 +33,10 @@ std::optional<std::string> originHost(const std::string& origin);
 // The list of this run: the content origin's host (a loopback name only with
 // the test authority) and "localhost" when the test authority is given.
 AllowList allowListFor(const std::string& contentOrigin, bool testAuthority);
+
+// The list of this run for every host transfer that the page names the
+// address of (the HTTPS commands, the model download): the compiled content
+// origin, with the test authority when the network policy carries it.
+AllowList allowListOfThisRun(const NetworkPolicy& network);
 
 }  // namespace corvessa::cdn

@@ -286,7 +286,7 @@ std::string standardReasonPhrase(long status) {
 HttpPolicy httpPolicyFromEnvironment() {
   HttpPolicy p;
   p.network = networkPolicyFromEnvironment();
-  p.allow = allowListFor(compiledContentOrigin(), p.network.extraCaFile.has_value());
+  p.allow = allowListOfThisRun(p.network);
   if (const char* cap = std::getenv("CORVESSA_HTTP_MAX_BODY_BYTES"); cap && *cap) {
     char* end = nullptr;
     unsigned long long v = std::strtoull(cap, &end, 10);
@@ -385,7 +385,9 @@ void registerCdnCommands(CommandTable& table) {
     if (args.failed()) return args.failure();
     auto bytes = cdn::httpGetBytes(url, headers, cdn::httpPolicyFromEnvironment());
     if (!bytes.ok()) return Reply::failure(bytes.error());
-    return Reply::ok(Json(*bytes));
+    // Raw bytes, not a JSON array of numbers: a narration clip of a few MiB
+    // would otherwise cost seconds to write and parse.
+    return Reply::binary(std::move(*bytes));
   });
   table.add("http_json", Runs::Task, [](Args& args, const Context&) -> Reply {
     auto url = args.text("url");

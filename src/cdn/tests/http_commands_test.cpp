@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 
 #include "cdn/http_commands.hpp"
@@ -92,6 +93,26 @@ TEST_F(HttpCommandsTest, GetBytesAnswersTheBodyOrTheStatus) {
   auto item = get("/data/item.enc");
   ASSERT_TRUE(item.ok());
   EXPECT_EQ(text(*item), pattern(1000));
+}
+
+// The command answers the body as raw bytes (the bridge hands the page an
+// ArrayBuffer), byte for byte, and a failure as its text.
+TEST_F(HttpCommandsTest, CommandAnswersRawBytes) {
+  const char* saved = std::getenv("CORVESSA_CA_FILE");
+  const std::string savedValue = saved ? saved : "";
+  ::setenv("CORVESSA_CA_FILE", origin->caFile().c_str(), 1);
+  testing::CommandHarness harness(registerCdnCommands);
+  auto item = harness.call("http_get_bytes", Json{{"url", origin->url("/data/item.enc?v=3")}, {"headers", nullptr}});
+  auto empty = harness.call("http_get_bytes", Json{{"url", origin->url("/data/empty.enc")}});
+  auto missing = harness.call("http_get_bytes", Json{{"url", origin->url("/data/missing.enc")}});
+  if (saved) ::setenv("CORVESSA_CA_FILE", savedValue.c_str(), 1);
+  else ::unsetenv("CORVESSA_CA_FILE");
+
+  ASSERT_EQ(item.kind, Reply::Kind::Binary) << item.error;
+  EXPECT_EQ(text(item.bytes), pattern(1000));
+  ASSERT_EQ(empty.kind, Reply::Kind::Binary) << empty.error;
+  EXPECT_TRUE(empty.bytes.empty());
+  EXPECT_EQ(missing.failed() ? missing.error : "(bytes)", "HTTP 404 Not Found");
 }
 
 TEST_F(HttpCommandsTest, NothingIsRetried) {

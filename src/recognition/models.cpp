@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "core/paths.hpp"
+#include "cdn/http_commands.hpp"
 #include "core/reply.hpp"
 
 namespace corvessa::recognition {
@@ -71,7 +72,29 @@ Result<fs::path> insideModelFolder(const Result<fs::path>& dataDir, const std::s
   return real;
 }
 
-Status downloadModelFile(const ModelDownloadJob& job, const DownloadPolicy& policy) {
+ModelDownloadPolicy modelDownloadPolicyFromEnvironment() {
+  ModelDownloadPolicy p;
+  p.network = downloadPolicyFromEnvironment();
+  p.allow = cdn::allowListOfThisRun(p.network);
+  return p;
+}
+
+namespace {
+
+// The host's gate of the page's addresses (https, an allowed host; the
+// redirects are held to the first host by the download itself), then the
+// download.
+std::variant<std::uint64_t, DownloadFailure> gatedDownload(const DownloadRequest& request,
+                                                           const ModelDownloadPolicy& policy) {
+  if (auto why = cdn::urlGateRefusal(request.url, policy.allow)) {
+    return DownloadFailure{DownloadFailure::Kind::Request, *why};
+  }
+  return downloadToFile(request, policy.network);
+}
+
+}  // namespace
+
+Status downloadModelFile(const ModelDownloadJob& job, const ModelDownloadPolicy& policy) {
   if (hasSize(job.finalPath, job.expectedSize)) return okStatus();
   if (auto made = createPrivateDirs(job.finalPath.parent_path()); !made.ok()) return made;
   fs::path partial = job.finalPath;
@@ -97,7 +120,7 @@ Status downloadModelFile(const ModelDownloadJob& job, const DownloadPolicy& poli
 
   // The primary first; any failure of it, a wrong size included, falls back.
   request.url = job.primaryUrl;
-  auto outcome = downloadToFile(request, policy);
+  auto outcome = gatedDownload(request, policy);
   if (auto* written = std::get_if<std::uint64_t>(&outcome); written && *written == job.expectedSize) {
     if (auto why = replaceFileAtomically(partial, job.finalPath)) return Error{*why};
     return okStatus();
@@ -105,7 +128,7 @@ Status downloadModelFile(const ModelDownloadJob& job, const DownloadPolicy& poli
 
   lastSent = 0;
   request.url = job.fallbackUrl;
-  outcome = downloadToFile(request, policy);
+  outcome = gatedDownload(request, policy);
   if (auto* failure = std::get_if<DownloadFailure>(&outcome)) {
     using Kind = DownloadFailure::Kind;
     switch (failure->kind) {
@@ -131,7 +154,7 @@ Status downloadModelFile(const ModelDownloadJob& job, const DownloadPolicy& poli
 }
 
 Result<EnsuredModelPaths> ensureModels(const Result<fs::path>& dataDir, const ModelSources& s, EventSink* events,
-                                       const DownloadPolicy& policy) {
+                                       const ModelDownloadPolicy& policy) {
   auto pose = modelFilePath(dataDir, kPoseFileName);
   if (!pose.ok()) return Error{pose.error()};
   auto layout = modelFilePath(dataDir, kLayoutFileName);

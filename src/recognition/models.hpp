@@ -8,6 +8,7 @@
 
 #include "core/events.hpp"
 #include "core/result.hpp"
+#include "cdn/allow_list.hpp"
 #include "net/download.hpp"
 
 namespace corvessa::recognition {
@@ -45,11 +46,22 @@ struct ModelDownloadJob {
   fs::path finalPath;
 };
 
+// Where model downloads may go and how: the page names the addresses, so
+// they pass the same host allow-list as its HTTPS commands.
+struct ModelDownloadPolicy {
+  DownloadPolicy network;
+  cdn::AllowList allow;
+};
+
+// This run's: the test authority of the environment and the allow-list of the
+// compiled content origin.
+ModelDownloadPolicy modelDownloadPolicyFromEnvironment();
+
 // Nothing to do when the final file has the expected size; otherwise fetch
 // it from the primary address, or from the fallback when the primary fails
-// in any way (its failure is not reported), into "<name>.partial", and
-// rename it into place once complete.
-Status downloadModelFile(const ModelDownloadJob& job, const DownloadPolicy& policy);
+// in any way (its failure is not reported; a refused address is a failure),
+// into "<name>.partial", and rename it into place once complete.
+Status downloadModelFile(const ModelDownloadJob& job, const ModelDownloadPolicy& policy);
 
 struct EnsuredModelPaths {
   std::string posePath, layoutPath;
@@ -65,6 +77,6 @@ struct ModelSources {
 // The pose file, then the layout file; a failure of the first stops before
 // the second. One download at a time, across processes too.
 Result<EnsuredModelPaths> ensureModels(const Result<fs::path>& dataDir, const ModelSources& sources, EventSink* events,
-                                       const DownloadPolicy& policy);
+                                       const ModelDownloadPolicy& policy);
 
 }  // namespace corvessa::recognition

@@ -52,7 +52,7 @@ void registerRecognitionCommands(CommandTable& table) {
     s.layoutFallbackUrl = args.text("layoutFallbackUrl");
     s.layoutSize = args.u64("layoutSize");
     if (args.failed()) return args.failure();
-    auto paths = ensureModels(ctx.app.localDataDir(), s, ctx.app.events, downloadPolicyFromEnvironment());
+    auto paths = ensureModels(ctx.app.localDataDir(), s, ctx.app.events, modelDownloadPolicyFromEnvironment());
     if (!paths.ok()) return Reply::failure(paths.error());
     return Reply::ok(Json{{"posePath", paths->posePath}, {"layoutPath", paths->layoutPath}});
   });

@@ -55,7 +55,8 @@ class ModelDownload : public ::testing::Test {
   }
   void SetUp() override { origin->clearLog(); }
 
-  DownloadPolicy policy() const { return origin->policy(); }
+  // The local origin's host is on the list only with the test authority, as in a test build.
+  ModelDownloadPolicy policy() const { return {origin->policy(), cdn::allowListFor(origin->url(""), true)}; }
   ModelSources sources(const std::string& posePrefix = "", const std::string& layoutPrefix = "",
                        const std::string& poseFallback = "", const std::string& layoutFallback = "") const {
     return ModelSources{
@@ -165,6 +166,71 @@ TEST_F(ModelDownload, FallbackFailuresAreReported) {
     EXPECT_FALSE(fs::exists(folder / kLayoutFileName));
     EXPECT_EQ(fs::exists(folder / (std::string(kLayoutFileName) + ".partial")), c.layoutPartialLeft);
   }
+}
+
+// The page names the addresses, so both pass the host allow-list of its HTTPS
+// commands before any request: a refused primary falls back without a word, a
+// refused fallback is reported, and nothing is sent to a refused address.
+TEST_F(ModelDownload, AddressesPassTheHostAllowList) {
+  const std::string local = origin->url(kPosePath);
+  std::string byAddress = local;
+  byAddress.replace(byAddress.find("localhost"), 9, "127.0.0.1");
+  const std::string f404 = origin->url("/__fault/404" + kPosePath);
+  struct Case {
+    const char* name;
+    std::string primary, fallback;
+    std::string error;  // empty: the pose file arrives
+    std::vector<std::string> requested;
+  } cases[] = {
+      {"refused primary, local fallback", "https://models.example/4_v6-0301.onnx", local, "", {kPosePath}},
+      {"local primary", local, "https://models.example/4_v6-0301.onnx", "", {kPosePath}},
+      {"refused fallback",
+       f404,
+       "https://models.example/4_v6-0301.onnx",
+       "model download failed: host not allowed: models.example",
+       {"/__fault/404" + kPosePath}},
+      {"fallback by address",
+       f404,
+       byAddress,
+       "model download failed: host not allowed: 127.0.0.1",
+       {"/__fault/404" + kPosePath}},
+      {"fallback over http",
+       f404,
+       "http://localhost/4_v6-0301.onnx",
+       "model download failed: only https is allowed",
+       {"/__fault/404" + kPosePath}},
+      {"fallback not a URL", f404, "https://", "model download failed: bad url: ", {"/__fault/404" + kPosePath}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    origin->clearLog();
+    TempDir home;
+    ModelSources s = sources();
+    s.poseUrl = c.primary;
+    s.poseFallbackUrl = c.fallback;
+    auto r = ensureModels(home.path(), s, &events, policy());
+    std::vector<std::string> posePaths;
+    for (const auto& p : origin->requestedPaths()) {
+      if (p.find("4_v6-0301.onnx") != std::string::npos) posePaths.push_back(p);
+    }
+    EXPECT_EQ(posePaths, c.requested);
+    if (c.error.empty()) {
+      ASSERT_TRUE(r.ok()) << r.error();
+      EXPECT_EQ(fs::file_size(r->posePath), kPoseSize);
+    } else {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error().substr(0, c.error.size()), c.error) << r.error();
+      EXPECT_FALSE(fs::exists(home.path() / "xiangqi-recognition" / kPoseFileName));
+    }
+  }
+  // Without the test authority the local origin's own name is refused too.
+  TempDir home;
+  ModelDownloadPolicy strict = policy();
+  strict.allow = cdn::allowListFor(origin->url(""), false);
+  origin->clearLog();
+  auto r = ensureModels(home.path(), sources(), &events, strict);
+  EXPECT_EQ(r.ok() ? "" : r.error(), "model download failed: host not allowed: localhost");
+  EXPECT_TRUE(origin->requestedPaths().empty());
 }
 
 TEST_F(ModelDownload, SizesOtherThanThisVersionsAreRefused) {

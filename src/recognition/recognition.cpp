@@ -83,6 +83,13 @@ void registerRecognitionCommands(CommandTable& table) {
     return pathReply(pasteClipboardImage(ctx.app.tempDir(), ctx.app.clipboard));
   });
 
+  // The photo dialog closed: the user's pictures do not stay behind until
+  // exit. The next image makes a fresh folder.
+  table.add("recognition_release_images", Runs::Inline, [](Args&, const Context&) {
+    removeRecognitionTempDir();
+    return Reply::ok();
+  });
+
   table.add("recognition_save_cropped_image", Runs::Inline, [](Args& args, const Context& ctx) {
     auto bytes = args.bytes("bytes");
     if (args.failed()) return args.failure();

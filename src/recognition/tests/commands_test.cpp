@@ -128,6 +128,29 @@ TEST_F(RecognitionCommands, SavingTheCroppedImage) {
   EXPECT_EQ(readText(path), std::string("hi\0\xFF", 4));  // the last good one stays
 }
 
+TEST_F(RecognitionCommands, ReleasingDeletesTheStagedPicturesAndTheNextOneStillStages) {
+  writeText(picked.path() / "p.png", kPngMagic);
+  fs::path staged = harness.call("recognition_stage_image", {{"sourcePath", (picked.path() / "p.png").string()}})
+                        .value.get<std::string>();
+  fs::path cropped = harness.call("recognition_save_cropped_image", {{"bytes", {1, 2, 3}}}).value.get<std::string>();
+  ASSERT_TRUE(fs::exists(staged));
+  ASSERT_TRUE(fs::exists(cropped));
+
+  EXPECT_FALSE(harness.call("recognition_release_images", Json::object()).failed());
+  EXPECT_FALSE(fs::exists(staged));
+  EXPECT_FALSE(fs::exists(cropped));
+  EXPECT_FALSE(fs::exists(staged.parent_path()));
+  // Nothing left to release is no failure.
+  EXPECT_FALSE(harness.call("recognition_release_images", Json::object()).failed());
+
+  Reply again = harness.call("recognition_stage_image", {{"sourcePath", (picked.path() / "p.png").string()}});
+  ASSERT_FALSE(again.failed()) << again.error;
+  EXPECT_EQ(readText(again.value.get<std::string>()), kPngMagic);
+  // The old path reads as gone, not as some other file.
+  EXPECT_EQ(errorOf(harness.call("recognition_read_image", {{"path", staged.string()}})).rfind("image_unreadable: ", 0),
+            0u);
+}
+
 TEST_F(RecognitionCommands, ModelsCountAsCachedOnlyAtTheirExactSizes) {
   auto cached = [&] { return harness.call("recognition_models_cached", {{"poseSize", 5}, {"layoutSize", 7}}); };
   EXPECT_EQ(cached().value, false);

@@ -1,5 +1,9 @@
-import { PlaceholderScreen } from '../web/shell/PlaceholderScreen';
+import { useLocalSearchParams } from 'expo-router';
+import { BoardSetupScreen } from '../web/workbench/BoardSetupScreen';
+
+const first = (v: string | string[] | undefined) => (Array.isArray(v) ? v[0] : v);
 
 export default function Screen() {
-  return <PlaceholderScreen titleKey="boardSetup.title" />;
+  const params = useLocalSearchParams<{ id?: string }>();
+  return <BoardSetupScreen id={first(params.id)} />;
 }

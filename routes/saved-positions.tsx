@@ -1,5 +1,5 @@
-import { PlaceholderScreen } from '../web/shell/PlaceholderScreen';
+import { SavedPositionsScreen } from '../web/workbench/SavedPositionsScreen';
 
 export default function Screen() {
-  return <PlaceholderScreen titleKey="boardSetup.savedTitle" />;
+  return <SavedPositionsScreen />;
 }

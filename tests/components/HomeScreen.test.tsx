@@ -77,7 +77,12 @@ test('header and the play card, which leads to the play screen', async () => {
 
   // Screens that are not there yet have no card.
   const cards = screen.getAllByTestId(/^home\.entry\./);
-  expect(cards.map((c) => c.getAttribute('data-testid'))).toEqual([homeEntryTestId('play'), homeEntryTestId('review')]);
+  expect(cards.map((c) => c.getAttribute('data-testid'))).toEqual([
+    homeEntryTestId('play'),
+    homeEntryTestId('setup-board'),
+    homeEntryTestId('saved-positions'),
+    homeEntryTestId('review'),
+  ]);
   const play = cards[0];
   expect(play.getAttribute('aria-label')).toBe('Play vs engine. Challenge the Pikafish engine on your device');
   expect(play.getAttribute('href')).toBe('/play');

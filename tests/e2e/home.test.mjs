@@ -69,7 +69,12 @@ test('the home tab', async (t) => {
       const cards = await page.$$eval('[data-testid^="home.entry."]', (els) =>
         els.map((e) => e.getAttribute('data-testid')),
       );
-      assert.deepEqual(cards, ['home.entry.play', 'home.entry.review']);
+      assert.deepEqual(cards, [
+        'home.entry.play',
+        'home.entry.setup-board',
+        'home.entry.saved-positions',
+        'home.entry.review',
+      ]);
       const card = await page.$eval(PLAY, (el) => ({
         direction: getComputedStyle(el).flexDirection,
         label: el.getAttribute('aria-label'),

@@ -55,7 +55,7 @@ export const HOME_ENTRIES: readonly HomeEntry[] = [
     subtitleKey: 'library.setupBoardSubtitleDesktop',
     icon: 'grid-outline',
     href: '/board-setup',
-    available: false,
+    available: true,
   },
   {
     key: 'add-book',
@@ -71,7 +71,7 @@ export const HOME_ENTRIES: readonly HomeEntry[] = [
     subtitleKey: 'library.savedPositionsSubtitle',
     icon: 'folder-outline',
     href: '/saved-positions',
-    available: false,
+    available: true,
   },
   {
     key: 'review',

@@ -45,11 +45,14 @@ import { MATE_CP, QUALITY_COLOR, qualityLabelKey } from '../engine/evalScale';
 import { gameById } from '../history/playHistory';
 import { usePlayHistoryStore } from '../history/playHistoryStore';
 import { useGameReview } from './useGameReview';
+import { savedPositionById } from '../workbench/savedPositions';
+import { useSavedPositionsStore } from '../workbench/savedPositionsStore';
 import { Card, Dot, pawnsText } from '../play/playUi';
 import type { MoveReview } from './gameReview';
 
 export interface GameReviewParams {
   id?: string;
+  savedId?: string;
   tree?: string;
   fen?: string;
   moves?: string;
@@ -172,25 +175,36 @@ export function GameReviewScreen({ params }: { params: GameReviewParams }) {
   const games = usePlayHistoryStore((s) => s.games);
   const restored = usePlayHistoryStore((s) => s._hasHydrated);
   const played = params.id ? gameById(games, params.id) : undefined;
+  // A saved position is read from its store: its line may have changed since
+  // the address was made.
+  const savedRestored = useSavedPositionsStore((s) => s._hasHydrated);
+  const saved = useSavedPositionsStore((s) =>
+    !params.id && params.savedId ? savedPositionById(s.positions, params.savedId) : undefined,
+  );
 
-  const tree = useMemo(() => (played ? null : parseTreeParam(params.tree)), [played, params.tree]);
+  const tree = useMemo(() => {
+    if (played) return null;
+    if (saved?.moveTree?.length) return saved.moveTree;
+    return parseTreeParam(params.tree);
+  }, [played, saved?.moveTree, params.tree]);
   const [path, setPath] = useState<number[]>(() => (tree ? mainlinePath(tree) : []));
   useEffect(() => setPath(tree ? mainlinePath(tree) : []), [tree]);
 
-  const startFen = played?.startFen ?? (params.fen?.trim() || '');
+  const startFen = played?.startFen ?? (saved?.fen.trim() || params.fen?.trim() || '');
   const uciMoves = useMemo(() => {
     if (played) return played.uciMoves;
     const fromTree = tree ? uciPathFromTree(tree, path) : [];
     if (fromTree.length) return fromTree;
+    if (saved?.uciMoves?.length) return saved.uciMoves;
     return (params.moves ?? '').split(/\s+/).filter(Boolean);
-  }, [played, tree, path, params.moves]);
+  }, [played, tree, path, saved?.uciMoves, params.moves]);
 
   useEffect(() => {
     if (played) trackGameReviewOpen(played.id);
   }, [played?.id]);
 
-  const title = params.title?.trim() || t('gameReview.title');
-  if (params.id && !restored) {
+  const title = saved?.title.trim() || params.title?.trim() || t('gameReview.title');
+  if ((params.id && !restored) || (!params.id && params.savedId && !savedRestored)) {
     return (
       <WoodScreen testID={ASO.screen.gameReview}>
         <Stack.Screen options={{ title }} />
@@ -210,7 +224,7 @@ export function GameReviewScreen({ params }: { params: GameReviewParams }) {
     <WoodScreen testID={ASO.screen.gameReview}>
       <Stack.Screen options={{ title }} />
       <ReviewBody
-        key={`${startFen}|${params.tree?.length ?? 0}`}
+        key={`${startFen}|${saved?.id ?? ''}|${params.tree?.length ?? 0}`}
         startFen={startFen}
         uciMoves={uciMoves}
         flipped={played?.humanSide === 'black'}

@@ -19,12 +19,7 @@ const errorText = (page) => byId(page, 'board-setup.error').innerText();
 
 // The position the test sets up: the red king beside its file, a red rook
 // and a black pawn across the river.
-const SET_UP = [
-  'black_king@4,9',
-  'black_pawn@2,3',
-  'red_king@3,0',
-  'red_rook@0,0',
-].sort();
+const SET_UP = ['black_king@4,9', 'black_pawn@2,3', 'red_king@3,0', 'red_rook@0,0'].sort();
 
 test('a position set up by hand, saved into a new group, reopened after a restart and played', async () => {
   const { home, kv } = seedProfile('corvessa-workbench-');

@@ -99,6 +99,7 @@ export const Marker = memo(function Marker({
 }) {
   return (
     <View
+      testID="board-mark"
       pointerEvents="none"
       style={[ring(x, y, size), { borderWidth: 2, borderColor: color, opacity: dim ? 0.2 : 0.7 }]}
     />
@@ -117,7 +118,13 @@ export const CaptureMarker = memo(function CaptureMarker({
   color: string;
 }) {
   const d = 1.12 * pieceDiscSize(size);
-  return <View pointerEvents="none" style={[ring(x, y, d), { borderWidth: 2.5, borderColor: color, opacity: 0.9 }]} />;
+  return (
+    <View
+      testID="board-mark"
+      pointerEvents="none"
+      style={[ring(x, y, d), { borderWidth: 2.5, borderColor: color, opacity: 0.9 }]}
+    />
+  );
 });
 
 export const SelectionRing = memo(function SelectionRing({
@@ -132,7 +139,9 @@ export const SelectionRing = memo(function SelectionRing({
   color: string;
 }) {
   const d = pieceDiscSize(size) + 5;
-  return <View pointerEvents="none" style={[ring(x, y, d), { borderWidth: 2.5, borderColor: color }]} />;
+  return (
+    <View testID="board-mark" pointerEvents="none" style={[ring(x, y, d), { borderWidth: 2.5, borderColor: color }]} />
+  );
 });
 
 export const ThreatSquareMarker = memo(function ThreatSquareMarker({
@@ -146,6 +155,7 @@ export const ThreatSquareMarker = memo(function ThreatSquareMarker({
 }) {
   return (
     <View
+      testID="board-mark"
       pointerEvents="none"
       style={{
         position: 'absolute',

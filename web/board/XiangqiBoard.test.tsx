@@ -272,3 +272,100 @@ test('sketches and marks belong to the position shown', () => {
   expect(api!.sk.sketches).toEqual([]);
   expect(api!.mk.marks).toEqual([]);
 });
+
+describe('everything drawn on the board sits on the grid of the turned board image', () => {
+  const num = (v: string) => Number.parseFloat(v);
+  const boxOf = (el: HTMLElement) => ({
+    left: num(el.style.left),
+    top: num(el.style.top),
+    width: num(el.style.width),
+    height: num(el.style.height),
+  });
+  const centreOf = (el: HTMLElement) => {
+    const b = boxOf(el);
+    return { x: b.left + b.width / 2, y: b.top + b.height / 2 };
+  };
+  // The board image's grid points where the page shows them: the image box
+  // from its style, turned about its centre as its transform says.
+  function drawnGridPoints(): { x: number; y: number }[] {
+    const wood = byId('board-wood') as HTMLElement;
+    const b = boxOf(wood);
+    const turn = wood.style.transform;
+    const across = /rotate\(180deg\)|scaleX\(-1\)/.test(turn);
+    const down = /rotate\(180deg\)|scaleY\(-1\)/.test(turn);
+    const cx = b.left + b.width / 2;
+    const cy = b.top + b.height / 2;
+    const out = [];
+    for (let i = 0; i < 9; i++)
+      for (let j = 0; j < 10; j++) {
+        const x = b.left + ((70.14 + (i * (976.71 - 70.14)) / 8) / 1044) * b.width;
+        const y = b.top + ((71.82 + (j * (1112.18 - 71.82)) / 9) / 1181) * b.height;
+        out.push({ x: across ? 2 * cx - x : x, y: down ? 2 * cy - y : y });
+      }
+    return out;
+  }
+  const offGrid = (grid: { x: number; y: number }[], p: { x: number; y: number }) =>
+    Math.min(...grid.map((g) => Math.hypot(g.x - p.x, g.y - p.y)));
+  const nearest = (grid: { x: number; y: number }[], p: { x: number; y: number }) =>
+    grid.reduce((a, g) => (Math.hypot(g.x - p.x, g.y - p.y) < Math.hypot(a.x - p.x, a.y - p.y) ? g : a));
+
+  const position = boardFromFen('r3k3c/9/9/9/4P4/9/9/9/9/C2K4R w');
+  const orientations: [string, boolean, boolean][] = [
+    ['red at the bottom', false, false],
+    ['flipped', true, false],
+    ['flipped and mirrored', true, true],
+    ['mirrored', false, true],
+  ];
+  const cases = [360, 536].flatMap((size) => orientations.map(([name, f, m]) => [size, name, f, m] as const));
+
+  test.each(cases)('board of %d, %s', (size, _name, flipped, mirrored) => {
+    renderWeb(
+      <XiangqiBoard
+        board={position}
+        size={size}
+        flipped={flipped}
+        mirrored={mirrored}
+        interactive
+        onSquarePress={() => {}}
+        lastMove={{
+          from: { col: 4, row: 4 },
+          to: { col: 4, row: 5 },
+          side: 'red',
+          piece: { type: 'C', side: 'red' },
+          notation: 'C5.1',
+        }}
+        selectedSquare={{ col: 8, row: 0 }}
+        legalTargetSquares={[
+          { col: 8, row: 1 },
+          { col: 8, row: 9 },
+        ]}
+        threatMarkedSquares={[{ col: 0, row: 5 }]}
+      />,
+    );
+    const grid = drawnGridPoints();
+    const tolerance = 0.01;
+    const pieces = [...document.querySelectorAll<HTMLElement>('[data-testid="board-piece"]')];
+    const marks = [...document.querySelectorAll<HTMLElement>('[data-testid="board-mark"]')];
+    const buttons = [...document.querySelectorAll<HTMLElement>('[data-testid="board-touch-layer"] [role="button"]')];
+    expect(pieces).toHaveLength(7);
+    // last move's from-square, an empty target, a capture target, the selection, a marked square
+    expect(marks).toHaveLength(5);
+    expect(buttons).toHaveLength(90);
+    for (const el of [...pieces, ...marks]) expect(offGrid(grid, centreOf(el))).toBeLessThan(tolerance);
+    // Presses: one square button on every drawn point.
+    const pressed = buttons.map((el) => nearest(grid, centreOf(el)));
+    for (const el of buttons) expect(offGrid(grid, centreOf(el))).toBeLessThan(tolerance);
+    expect(new Set(pressed.map((p) => `${p.x},${p.y}`)).size).toBe(90);
+    // The last move's arrow runs along the grid line between its two points.
+    const from = nearest(grid, centreOf(marks[0]));
+    const bars = [...(byId('board-arrow') as HTMLElement).children] as HTMLElement[];
+    expect(bars).toHaveLength(3);
+    const ends = [bars[0], bars[1]].map((bar) => {
+      const b = boxOf(bar);
+      return { x: b.left, y: b.top + b.height / 2 };
+    });
+    for (const p of ends) expect(Math.abs(p.x - from.x)).toBeLessThan(tolerance);
+    const to = nearest(grid, ends[1]);
+    expect(Math.hypot(to.x - from.x, to.y - from.y)).toBeCloseTo(size / 9, 6);
+  });
+});

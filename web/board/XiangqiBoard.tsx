@@ -22,7 +22,15 @@ import {
 import { BoardMoveComment } from './BoardMoveComment';
 import { BoardSketchLayer, UserSketchArrows } from './BoardSketchLayer';
 import { ChoiceArrows, type BoardChoiceArrow } from './ChoiceArrows';
-import { boardImageLayout, boardImageTransform, boardMetrics, coordFromBoardPoint, PIECE_CELL_RATIO } from './geometry';
+import {
+  boardImageLayout,
+  boardImageTransform,
+  boardMetrics,
+  coordFromBoardPoint,
+  PIECE_CELL_RATIO,
+  screenCol,
+  screenRow,
+} from './geometry';
 import { useMoveFeedback } from './moveFeedback';
 import { PieceGlyph } from './PieceGlyph';
 import { continuedSketchIndex, type Sketch } from './sketchGeometry';
@@ -81,7 +89,7 @@ export const BoardWood = memo(function BoardWood({
   mirrored: boolean;
   dark: boolean;
 }) {
-  const box = boardImageLayout(size);
+  const box = boardImageLayout(size, flipped, mirrored);
   const turn = boardImageTransform(flipped, mirrored);
   const transform =
     turn === 'flipY'
@@ -130,6 +138,7 @@ const BoardPiece = memo(function BoardPiece({
 }) {
   return (
     <View
+      testID="board-piece"
       pointerEvents="none"
       style={{ position: 'absolute', left: x - box / 2, top: y - box / 2, width: box, height: box }}
     >
@@ -185,8 +194,8 @@ function TouchLayer({
   for (let row = 0; row < 10; row++) {
     for (let col = 0; col < 9; col++) {
       const sq = { col, row };
-      const x = cell / 2 + (flipped !== mirrored ? 8 - col : col) * cell;
-      const y = cell / 2 + (flipped ? row : 9 - row) * cell;
+      const x = cell / 2 + screenCol(col, flipped, mirrored) * cell;
+      const y = cell / 2 + screenRow(row, flipped) * cell;
       buttons.push(
         <Pressable
           key={`${col}-${row}`}
@@ -258,10 +267,10 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
   const victoryShown = !!victoryWinner && victoryClosed !== victoryWinner;
 
   const px = useCallback(
-    (col: number) => cell / 2 + (flipped !== mirrored ? 8 - col : col) * cell,
+    (col: number) => cell / 2 + screenCol(col, flipped, mirrored) * cell,
     [cell, flipped, mirrored],
   );
-  const py = useCallback((row: number) => cell / 2 + (flipped ? row : 9 - row) * cell, [cell, flipped]);
+  const py = useCallback((row: number) => cell / 2 + screenRow(row, flipped) * cell, [cell, flipped]);
 
   const riverText = riverLabel ?? (skin.riverText ? null : t('library.appTitle'));
 

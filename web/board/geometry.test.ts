@@ -137,6 +137,52 @@ test('the board image is stretched so its grid points land on the board points',
   assert.ok(Math.abs(pieceDiscSize(100) - 82.8) < 1e-9);
 });
 
+// Where a point of the image lands once the image is turned about its box's
+// centre, as a style transform does by default.
+function turnedImagePoint(
+  u: number,
+  v: number,
+  img: { left: number; top: number; width: number; height: number },
+  turn: string,
+): { x: number; y: number } {
+  const x = img.left + (u / BOARD_IMAGE.width) * img.width;
+  const y = img.top + (v / BOARD_IMAGE.height) * img.height;
+  const cx = img.left + img.width / 2;
+  const cy = img.top + img.height / 2;
+  const across = turn === 'flipX' || turn === 'rotate180';
+  const down = turn === 'flipY' || turn === 'rotate180';
+  return { x: across ? 2 * cx - x : x, y: down ? 2 * cy - y : y };
+}
+
+test('in every orientation and size the turned image puts its grid points on the square centres', () => {
+  const orientations: [string, boolean, boolean][] = [
+    ['red at the bottom', false, false],
+    ['flipped', true, false],
+    ['flipped and mirrored', true, true],
+    ['mirrored', false, true],
+  ];
+  for (const size of [360, 536])
+    for (const [name, flipped, mirrored] of orientations) {
+      const cell = size / 9;
+      const img = boardImageLayout(size, flipped, mirrored);
+      const turn = boardImageTransform(flipped, mirrored);
+      const stepU = (BOARD_IMAGE.lastX - BOARD_IMAGE.firstX) / 8;
+      const stepV = (BOARD_IMAGE.lastY - BOARD_IMAGE.firstY) / 9;
+      const drawn: { x: number; y: number }[] = [];
+      for (let i = 0; i < 9; i++)
+        for (let j = 0; j < 10; j++)
+          drawn.push(turnedImagePoint(BOARD_IMAGE.firstX + i * stepU, BOARD_IMAGE.firstY + j * stepV, img, turn));
+      // Every square's centre (where its piece, marks, arrow ends and
+      // press button sit) is on a drawn point, to well under a pixel.
+      for (let row = 0; row < 10; row++)
+        for (let col = 0; col < 9; col++) {
+          const c = squareCenter({ col, row }, cell, flipped, mirrored);
+          const off = Math.min(...drawn.map((d) => Math.hypot(d.x - c.x, d.y - c.y)));
+          assert.ok(off < 0.01, `${name} at ${size}: square ${col},${row} is ${off.toFixed(2)} px off the grid`);
+        }
+    }
+});
+
 test('tray piece sizes stay between their bounds', () => {
   const cases: [number, number, number, boolean, number][] = [
     // (available − 5 gaps) / 6 − margin, floored

@@ -94,18 +94,31 @@ export function boardImageTransform(flipped: boolean, mirrored: boolean): BoardI
 
 /**
  * The board image's box in board pixels, stretched so that its grid points
- * land on the board's points. Every transform is symmetric about the grid's
- * centre, which is also the board's centre, so the box does not move with it.
+ * land on the board's points once it is turned as `boardImageTransform` says.
+ * The image is turned about its box's centre, and the drawn grid is not
+ * centred in the image (its margins differ by a few image pixels), so a
+ * turned image needs its box placed from the opposite margins: placed as for
+ * the upright image, its grid would sit a pixel or two off the pieces.
  */
-export function boardImageLayout(size: number): { left: number; top: number; width: number; height: number } {
+export function boardImageLayout(
+  size: number,
+  flipped = false,
+  mirrored = false,
+): { left: number; top: number; width: number; height: number } {
   const { cell, height: boardHeight } = boardMetrics(size);
   const gridW = size - cell;
   const gridH = boardHeight - cell;
   const width = gridW / ((BOARD_IMAGE.lastX - BOARD_IMAGE.firstX) / BOARD_IMAGE.width);
   const height = gridH / ((BOARD_IMAGE.lastY - BOARD_IMAGE.firstY) / BOARD_IMAGE.height);
+  const turn = boardImageTransform(flipped, mirrored);
+  const acrossTurned = turn === 'flipX' || turn === 'rotate180';
+  const downTurned = turn === 'flipY' || turn === 'rotate180';
+  // The image margin that ends up at the board's left (top) edge.
+  const leftMargin = acrossTurned ? BOARD_IMAGE.width - BOARD_IMAGE.lastX : BOARD_IMAGE.firstX;
+  const topMargin = downTurned ? BOARD_IMAGE.height - BOARD_IMAGE.lastY : BOARD_IMAGE.firstY;
   return {
-    left: cell / 2 - (BOARD_IMAGE.firstX / BOARD_IMAGE.width) * width,
-    top: cell / 2 - (BOARD_IMAGE.firstY / BOARD_IMAGE.height) * height,
+    left: cell / 2 - (leftMargin / BOARD_IMAGE.width) * width,
+    top: cell / 2 - (topMargin / BOARD_IMAGE.height) * height,
     width,
     height,
   };

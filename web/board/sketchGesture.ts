@@ -3,7 +3,7 @@
 // the rules can be tested without a screen; the layer feeds it points in its
 // own coordinates.
 import type { Square } from '../xiangqi/board';
-import { coordFromBoardPoint } from './geometry';
+import { coordFromBoardPoint, screenCol, screenRow } from './geometry';
 import {
   DRAG_THRESHOLD,
   hitSketchBodyIndex,
@@ -48,8 +48,8 @@ export function createSketchGesture(props: () => SketchGestureProps): SketchGest
 
   const geometry = () => {
     const p = props();
-    const px = (col: number) => p.margin + (p.flipped !== p.mirrored ? 8 - col : col) * p.cell;
-    const py = (row: number) => p.margin + (p.flipped ? row : 9 - row) * p.cell;
+    const px = (col: number) => p.margin + screenCol(col, p.flipped, p.mirrored) * p.cell;
+    const py = (row: number) => p.margin + screenRow(row, p.flipped) * p.cell;
     const squareAt = (x: number, y: number) => coordFromBoardPoint(x, y, p.margin, p.cell, p.flipped, p.mirrored);
     return { p, px, py, squareAt };
   };

@@ -180,8 +180,11 @@ test('the coach pauses after a mistake and shows the better move', async () => {
     await openRoute(page, '/play');
     await byId(page, 'aso.board').waitFor({ timeout: 30000 });
     await waitUntil(page, hintReady, null, 'the engine to be ready', 60000);
+    const boardBefore = await byId(page, 'aso.board').boundingBox();
     await playMove(page, 'b0c2');
     await byId(page, 'play.coach-banner').getByText('Mistake · -4.3').waitFor({ timeout: 15000 });
+    // The coach's word takes the room kept for it: the board neither moves nor shrinks.
+    assert.deepEqual(await byId(page, 'aso.board').boundingBox(), boardBefore);
     assert.match(await byId(page, 'play.coach-banner').innerText(), /Better was C2-5/);
     await page.screenshot({ path: join(SHOTS, 'play-coach.png') });
     await byId(page, 'play.coach-banner').getByText('Show better move').click();

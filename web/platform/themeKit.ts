@@ -31,3 +31,4 @@ export { ThemedText, type ThemedTextType } from './ThemedText';
 export { ThemedView } from './ThemedView';
 export { WoodTableFill, WoodHeaderFill, WoodAppShell, WoodScreen } from './WoodSurfaces';
 export { useThemeStore, type ThemePreference } from './themePreferenceStore';
+export { BannerSlot, SteadyScrollView } from './StableLayout';

@@ -6,8 +6,10 @@ import { Stack, useRouter } from 'expo-router';
 import { useTranslation } from 'react-i18next';
 import {
   ASO,
+  BannerSlot,
   MaxContentWidth,
   Spacing,
+  SteadyScrollView,
   ThemedText,
   WoodScreen,
   ms,
@@ -408,9 +410,9 @@ export function PlayGameSession(props: {
     [game.hintMoves, accent.primary, accent.muted],
   );
 
-  const coachHeight = game.coachPause || game.coachFeedback ? ms(116) : 0;
+  const coachHeight = session.coach ? COACH_SLOT : 0;
   const slotWidth = Math.min(width, MaxContentWidth) - 2 * Spacing.two;
-  const slotHeight = height - 56 - ms(64) - ms(44) - coachHeight - Spacing.four;
+  const slotHeight = height - 56 - PLAY_BANNER_SLOT - ms(64) - coachHeight - Spacing.four;
   const boardSize = Math.max(200, Math.floor(Math.min(slotWidth, (slotHeight * 9) / 10, 680)));
 
   const drawText = game.drawnReason
@@ -432,7 +434,7 @@ export function PlayGameSession(props: {
     );
 
   return (
-    <ScrollView contentContainerStyle={styles.gameScroll}>
+    <SteadyScrollView contentContainerStyle={styles.gameScroll}>
       <Stack.Screen
         options={{
           headerRight: () => (
@@ -454,13 +456,16 @@ export function PlayGameSession(props: {
       />
       {share.card}
       <View style={[styles.gameInner, { width: boardSize }]}>
-        {drawText ? <Banner text={drawText} /> : null}
-        {game.notice ? <Banner text={t(game.notice)} tone="warn" /> : null}
-        {illegal ? <Banner text={`⚠ ${t(ILLEGAL_POSITION_KEY)}`} tone="warn" testID="play.illegal" /> : null}
-        <EngineBootBanner
-          isBooting={game.engineStatus === 'starting'}
-          errorMessage={game.engineStatus === 'error' ? game.errorMessage : null}
-        />
+        {/* Status messages come and go inside a slot of their own: the board below never moves. */}
+        <BannerSlot height={PLAY_BANNER_SLOT} testID="play.banners">
+          {drawText ? <Banner text={drawText} /> : null}
+          {game.notice ? <Banner text={t(game.notice)} tone="warn" /> : null}
+          {illegal ? <Banner text={`⚠ ${t(ILLEGAL_POSITION_KEY)}`} tone="warn" testID="play.illegal" /> : null}
+          <EngineBootBanner
+            isBooting={game.engineStatus === 'starting'}
+            errorMessage={game.engineStatus === 'error' ? game.errorMessage : null}
+          />
+        </BannerSlot>
         <XiangqiBoard
           board={game.state.board}
           size={boardSize}
@@ -484,7 +489,12 @@ export function PlayGameSession(props: {
           riverLabel={game.engineStatus === 'thinking' ? t('play.riverThinking') : undefined}
           testID={ASO.board}
         />
-        {game.coachPause || game.coachFeedback ? <CoachBanner game={game} format={format} /> : null}
+        {session.coach ? (
+          // The coach's room is kept for the whole game, so its word never resizes the board.
+          <View style={{ minHeight: COACH_SLOT }} testID="play.coach-slot">
+            {game.coachPause || game.coachFeedback ? <CoachBanner game={game} format={format} /> : null}
+          </View>
+        ) : null}
         <PlayControls
           game={game}
           session={session}
@@ -495,9 +505,14 @@ export function PlayGameSession(props: {
         />
         {props.pager}
       </View>
-    </ScrollView>
+    </SteadyScrollView>
   );
 }
+
+/** Height kept above the board for the engine's start and the game's notices. */
+const PLAY_BANNER_SLOT = ms(44);
+/** Height kept under the board for the coach while it is on. */
+const COACH_SLOT = ms(116);
 
 function Banner(props: { text: string; tone?: 'info' | 'warn'; testID?: string }) {
   const theme = useTheme();

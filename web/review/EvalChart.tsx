@@ -77,13 +77,13 @@ export function EvalChart(props: {
         )}
       </Pressable>
       <View style={styles.legend}>
-        <ThemedText type="small" themeColor="textSecondary">
+        <ThemedText type="small" themeColor="textSecondary" style={styles.side} testID="eval-chart.legend.red">
           {t('play.sideRed')}
         </ThemedText>
-        <ThemedText type="small" themeColor="textSecondary">
+        <ThemedText type="small" themeColor="textSecondary" style={styles.hint} testID="eval-chart.legend.hint">
           {t('gameReview.evalChartHint')}
         </ThemedText>
-        <ThemedText type="small" themeColor="textSecondary">
+        <ThemedText type="small" themeColor="textSecondary" style={styles.side} testID="eval-chart.legend.black">
           {t('play.sideBlack')}
         </ThemedText>
       </View>
@@ -92,5 +92,9 @@ export function EvalChart(props: {
 }
 
 const styles = StyleSheet.create({
-  legend: { flexDirection: 'row', justifyContent: 'space-between', marginTop: Spacing.one },
+  // The side names keep their width; the hint takes what is left between
+  // them, centred, and wraps on a narrow board rather than running into them.
+  legend: { flexDirection: 'row', alignItems: 'flex-start', gap: Spacing.two, marginTop: Spacing.one },
+  side: { flexShrink: 0 },
+  hint: { flex: 1, textAlign: 'center' },
 });

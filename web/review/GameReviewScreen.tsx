@@ -2,13 +2,15 @@
 // every position, move-quality chips, a better line for weaker moves and the
 // evaluation chart.
 import { useEffect, useMemo, useState } from 'react';
-import { ActivityIndicator, Pressable, ScrollView, StyleSheet, View, useWindowDimensions } from 'react-native';
+import { ActivityIndicator, Pressable, StyleSheet, View, useWindowDimensions } from 'react-native';
 import { Stack } from 'expo-router';
 import { useTranslation } from 'react-i18next';
 import {
   ASO,
+  BannerSlot,
   MaxContentWidth,
   Spacing,
+  SteadyScrollView,
   ThemedText,
   WoodScreen,
   ms,
@@ -38,6 +40,7 @@ import {
   type MoveTreeNode,
 } from '../xiangqi/importTree';
 import { XiangqiBoard } from '../board/XiangqiBoard';
+import { fitBoardSize, isWideViewerLayout } from '../board/geometry';
 import { ShareBoardButton, useBoardShare } from '../board/boardShare';
 import { EngineBootBanner } from '../engine/EngineBootBanner';
 import { EvalChart } from './EvalChart';
@@ -266,10 +269,8 @@ function ReviewBody(props: {
   }, [ply, stepsCount]);
 
   const moveReview: MoveReview | null = ply > 0 ? (review.reviews[ply - 1] ?? null) : null;
-  const boardSize = Math.max(
-    220,
-    Math.floor(Math.min(Math.min(width, MaxContentWidth) - 2 * Spacing.three, ((height - 56 - ms(240)) * 9) / 10, 560)),
-  );
+  const wide = isWideViewerLayout(width);
+  const boardSize = reviewBoardSize(width, height, wide);
 
   let board: Board | undefined = review.boards[ply];
   let lastMove: Move | undefined = ply > 0 ? review.steps[ply - 1]?.move : undefined;
@@ -328,162 +329,204 @@ function ReviewBody(props: {
       props.title,
     );
   const value = review.evalsRed[ply] ?? null;
+  // The better line, the comment, the chart and the move list: under the board,
+  // or beside it on a wide window.
+  const side = (
+    <>
+      {moveReview?.bestMove ? (
+        <View style={{ gap: Spacing.two }}>
+          <Pressable
+            accessibilityRole="button"
+            onPress={() => {
+              setShowBetter((s) => !s);
+              setBetterStep(0);
+            }}
+            style={[styles.betterButton, { borderColor: accent.primary }]}
+            testID="review.better"
+          >
+            <ThemedText type="smallBold" style={{ color: accent.primary }}>
+              {t(showBetter ? 'gameReview.hideHint' : 'gameReview.suggestBetter')}
+            </ThemedText>
+          </Pressable>
+          {showBetter ? (
+            <View style={{ gap: Spacing.one }}>
+              <ThemedText type="small" themeColor="textSecondary">
+                {t('gameReview.bestLineCaption')}
+              </ThemedText>
+              <View style={styles.chips}>
+                {moveReview.bestLine.map((step, i) => (
+                  <Pressable
+                    key={i}
+                    onPress={() => setBetterStep(betterStep === i + 1 ? 0 : i + 1)}
+                    style={[
+                      styles.moveChip,
+                      { borderColor: theme.backgroundSelected },
+                      betterStep === i + 1 && { backgroundColor: theme.backgroundSelected },
+                    ]}
+                  >
+                    <ThemedText type="small">
+                      {`${Math.floor((ply - 1 + i) / 2) + 1}${step.move.side === 'red' ? '.' : '…'} ${format(step.notation)}`}
+                    </ThemedText>
+                  </Pressable>
+                ))}
+              </View>
+            </View>
+          ) : null}
+        </View>
+      ) : null}
+      {comment ? (
+        <Card>
+          <ThemedText type="smallBold">{t('gameReview.comment')}</ThemedText>
+          <ThemedText type="small">{comment}</ThemedText>
+        </Card>
+      ) : null}
+      <EvalChart evals={review.evalsRed} ply={ply} onSelectPly={setPly} />
+      <View style={styles.chips} testID={ASO.moveList}>
+        {review.reviews.map((r) => {
+          const current = r.index + 1 === ply;
+          return (
+            <Pressable
+              key={r.index}
+              accessibilityRole="button"
+              onPress={() => setPly(r.index + 1)}
+              style={[
+                styles.moveChip,
+                { borderColor: theme.backgroundSelected },
+                current && { backgroundColor: theme.backgroundSelected },
+              ]}
+            >
+              <Dot color={r.quality ? QUALITY_COLOR[r.quality] : theme.textSecondary} size={8} />
+              <ThemedText type="small">{`${moveNumberLabel(r.index, r.side)} ${format(r.notation)}`}</ThemedText>
+            </Pressable>
+          );
+        })}
+      </View>
+      {tree ? (
+        <TreeBranchList
+          tree={tree}
+          path={props.path}
+          ply={ply}
+          boards={review.boards}
+          formatNotation={format}
+          onSelectPath={selectPath}
+        />
+      ) : null}
+    </>
+  );
 
   return (
-    <ScrollView contentContainerStyle={styles.scroll}>
+    <SteadyScrollView contentContainerStyle={styles.scroll}>
       <Stack.Screen
         options={{
           headerRight: () => <ShareBoardButton onShare={shareBoard} busy={share.busy} testID="review.share" />,
         }}
       />
       {share.card}
-      <View style={[styles.inner, { width: boardSize }]}>
-        <EngineBootBanner
-          isBooting={review.status === 'starting'}
-          errorMessage={review.status === 'error' ? review.errorMessage : null}
-        />
-        {review.status === 'analyzing' ? (
-          <View style={[styles.pill, { backgroundColor: theme.backgroundElement }]} testID="review.analyzing">
-            <ActivityIndicator size="small" />
-            <ThemedText type="small">
-              {t('gameReview.analyzing', { done: review.analyzedCount, total: review.totalPositions })}
-            </ThemedText>
-          </View>
-        ) : null}
-        {review.status === 'error' && !review.errorMessage ? (
-          <ThemedText type="small">{t('gameReview.engineError')}</ThemedText>
-        ) : null}
-        {review.status === 'done' ? <View testID={ASO.gameReviewDone} /> : null}
-        {board ? (
-          <XiangqiBoard
-            board={board}
-            size={boardSize}
-            lastMove={lastMove}
-            flipped={props.flipped}
-            choiceArrows={arrows}
-            onChoicePress={
-              branchArrows.length
-                ? (index) => {
-                    const choice = branchArrows[index]?.index;
-                    if (choice !== undefined && tree)
-                      selectPath(extendPathMainline(tree, props.path.slice(0, ply), choice), ply + 1);
-                  }
-                : undefined
-            }
-            testID={ASO.board}
-          />
-        ) : null}
-        <View style={styles.statusLine}>
-          <ThemedText type="smallBold" testID="review.eval">
-            {evalStatusText(value, t)}
-          </ThemedText>
-          {moveReview?.quality ? (
-            <View style={[styles.chip, { backgroundColor: QUALITY_COLOR[moveReview.quality] + '22' }]}>
-              <ThemedText type="smallBold" style={{ color: QUALITY_COLOR[moveReview.quality] }}>
-                {t(qualityLabelKey(moveReview.quality)) +
-                  (moveReview.cpLoss !== null && moveReview.cpLoss >= 30 ? ` · -${pawnsText(moveReview.cpLoss)}` : '')}
-              </ThemedText>
-            </View>
-          ) : null}
-        </View>
-        <View style={styles.nav}>
-          <NavButton
-            label="‹"
-            a11y={t('cuc.controls.prevMove')}
-            testID="review.back"
-            disabled={ply === 0}
-            onPress={() => setPly(ply - 1)}
-          />
-          <ThemedText type="smallBold" testID="review.ply">{`${ply}/${stepsCount}`}</ThemedText>
-          <NavButton
-            label="›"
-            a11y={t('cuc.controls.nextMove')}
-            testID="review.forward"
-            disabled={ply >= stepsCount && !canExtend}
-            onPress={forward}
-          />
-        </View>
-        {moveReview?.bestMove ? (
-          <View style={{ gap: Spacing.two }}>
-            <Pressable
-              accessibilityRole="button"
-              onPress={() => {
-                setShowBetter((s) => !s);
-                setBetterStep(0);
-              }}
-              style={[styles.betterButton, { borderColor: accent.primary }]}
-              testID="review.better"
-            >
-              <ThemedText type="smallBold" style={{ color: accent.primary }}>
-                {t(showBetter ? 'gameReview.hideHint' : 'gameReview.suggestBetter')}
-              </ThemedText>
-            </Pressable>
-            {showBetter ? (
-              <View style={{ gap: Spacing.one }}>
-                <ThemedText type="small" themeColor="textSecondary">
-                  {t('gameReview.bestLineCaption')}
+      <View style={wide ? styles.wideRow : null}>
+        <View style={[styles.inner, { width: boardSize }]}>
+          {/* Status messages come and go inside a slot of their own: the board below never moves. */}
+          <BannerSlot height={REVIEW_BANNER_SLOT} testID="review.banners">
+            <EngineBootBanner
+              isBooting={review.status === 'starting'}
+              errorMessage={review.status === 'error' ? review.errorMessage : null}
+            />
+            {review.status === 'analyzing' ? (
+              <View style={[styles.pill, { backgroundColor: theme.backgroundElement }]} testID="review.analyzing">
+                <ActivityIndicator size="small" />
+                <ThemedText type="small">
+                  {t('gameReview.analyzing', { done: review.analyzedCount, total: review.totalPositions })}
                 </ThemedText>
-                <View style={styles.chips}>
-                  {moveReview.bestLine.map((step, i) => (
-                    <Pressable
-                      key={i}
-                      onPress={() => setBetterStep(betterStep === i + 1 ? 0 : i + 1)}
-                      style={[
-                        styles.moveChip,
-                        { borderColor: theme.backgroundSelected },
-                        betterStep === i + 1 && { backgroundColor: theme.backgroundSelected },
-                      ]}
-                    >
-                      <ThemedText type="small">
-                        {`${Math.floor((ply - 1 + i) / 2) + 1}${step.move.side === 'red' ? '.' : '…'} ${format(step.notation)}`}
-                      </ThemedText>
-                    </Pressable>
-                  ))}
-                </View>
+              </View>
+            ) : null}
+            {review.status === 'error' && !review.errorMessage ? (
+              <ThemedText type="small">{t('gameReview.engineError')}</ThemedText>
+            ) : null}
+            {review.status === 'done' ? <View testID={ASO.gameReviewDone} /> : null}
+          </BannerSlot>
+          {board ? (
+            <XiangqiBoard
+              board={board}
+              size={boardSize}
+              lastMove={lastMove}
+              flipped={props.flipped}
+              choiceArrows={arrows}
+              onChoicePress={
+                branchArrows.length
+                  ? (index) => {
+                      const choice = branchArrows[index]?.index;
+                      if (choice !== undefined && tree)
+                        selectPath(extendPathMainline(tree, props.path.slice(0, ply), choice), ply + 1);
+                    }
+                  : undefined
+              }
+              testID={ASO.board}
+            />
+          ) : null}
+          <View style={styles.statusLine}>
+            <ThemedText type="smallBold" testID="review.eval">
+              {evalStatusText(value, t)}
+            </ThemedText>
+            {moveReview?.quality ? (
+              <View style={[styles.chip, { backgroundColor: QUALITY_COLOR[moveReview.quality] + '22' }]}>
+                <ThemedText type="smallBold" style={{ color: QUALITY_COLOR[moveReview.quality] }}>
+                  {t(qualityLabelKey(moveReview.quality)) +
+                    (moveReview.cpLoss !== null && moveReview.cpLoss >= 30
+                      ? ` · -${pawnsText(moveReview.cpLoss)}`
+                      : '')}
+                </ThemedText>
               </View>
             ) : null}
           </View>
-        ) : null}
-        {comment ? (
-          <Card>
-            <ThemedText type="smallBold">{t('gameReview.comment')}</ThemedText>
-            <ThemedText type="small">{comment}</ThemedText>
-          </Card>
-        ) : null}
-        <EvalChart evals={review.evalsRed} ply={ply} onSelectPly={setPly} />
-        <View style={styles.chips} testID={ASO.moveList}>
-          {review.reviews.map((r) => {
-            const current = r.index + 1 === ply;
-            return (
-              <Pressable
-                key={r.index}
-                accessibilityRole="button"
-                onPress={() => setPly(r.index + 1)}
-                style={[
-                  styles.moveChip,
-                  { borderColor: theme.backgroundSelected },
-                  current && { backgroundColor: theme.backgroundSelected },
-                ]}
-              >
-                <Dot color={r.quality ? QUALITY_COLOR[r.quality] : theme.textSecondary} size={8} />
-                <ThemedText type="small">{`${moveNumberLabel(r.index, r.side)} ${format(r.notation)}`}</ThemedText>
-              </Pressable>
-            );
-          })}
+          <View style={styles.nav}>
+            <NavButton
+              label="‹"
+              a11y={t('cuc.controls.prevMove')}
+              testID="review.back"
+              disabled={ply === 0}
+              onPress={() => setPly(ply - 1)}
+            />
+            <ThemedText type="smallBold" testID="review.ply">{`${ply}/${stepsCount}`}</ThemedText>
+            <NavButton
+              label="›"
+              a11y={t('cuc.controls.nextMove')}
+              testID="review.forward"
+              disabled={ply >= stepsCount && !canExtend}
+              onPress={forward}
+            />
+          </View>
+          {wide ? null : side}
         </View>
-        {tree ? (
-          <TreeBranchList
-            tree={tree}
-            path={props.path}
-            ply={ply}
-            boards={review.boards}
-            formatNotation={format}
-            onSelectPath={selectPath}
-          />
+        {wide ? (
+          <View style={[styles.inner, styles.side]} testID="review.side">
+            {side}
+          </View>
         ) : null}
       </View>
-    </ScrollView>
+    </SteadyScrollView>
   );
+}
+
+/** Height kept for the engine's start, analysis and error messages above the board. */
+const REVIEW_BANNER_SLOT = ms(40);
+/** Width of the column beside the board on a wide window. */
+const REVIEW_SIDE_WIDTH = 360;
+
+/**
+ * The board's size: on a narrow window the column's width with room below for
+ * the status line and controls; on a wide one the height left beside the
+ * side column, above the status line and the controls.
+ */
+function reviewBoardSize(width: number, height: number, wide: boolean): number {
+  if (!wide)
+    return Math.max(
+      220,
+      Math.floor(
+        Math.min(Math.min(width, MaxContentWidth) - 2 * Spacing.three, ((height - 56 - ms(240)) * 9) / 10, 560),
+      ),
+    );
+  // The header, the slot, the status line, the controls, the gaps between them and the page's padding.
+  const chrome = 64 + REVIEW_BANNER_SLOT + ms(28) + ms(36) + 3 * Spacing.two + 2 * Spacing.three;
+  return Math.max(220, fitBoardSize(width - REVIEW_SIDE_WIDTH - 3 * Spacing.three, height - chrome, 680));
 }
 
 function NavButton(props: { label: string; a11y: string; testID: string; disabled: boolean; onPress: () => void }) {
@@ -512,6 +555,9 @@ function NavButton(props: { label: string; a11y: string; testID: string; disable
 const styles = StyleSheet.create({
   scroll: { alignItems: 'center', paddingVertical: Spacing.two },
   inner: { gap: Spacing.two },
+  wideRow: { flexDirection: 'row', alignItems: 'flex-start', gap: Spacing.three },
+  // Level with the board's top edge, below the board's message slot.
+  side: { width: REVIEW_SIDE_WIDTH, paddingTop: REVIEW_BANNER_SLOT + Spacing.two },
   notFound: { textAlign: 'center', marginTop: Spacing.five },
   pill: {
     flexDirection: 'row',
@@ -522,7 +568,13 @@ const styles = StyleSheet.create({
     paddingVertical: Spacing.one,
     paddingHorizontal: Spacing.three,
   },
-  statusLine: { flexDirection: 'row', alignItems: 'center', gap: Spacing.two, justifyContent: 'center' },
+  statusLine: {
+    flexDirection: 'row',
+    flexWrap: 'wrap',
+    alignItems: 'center',
+    gap: Spacing.two,
+    justifyContent: 'center',
+  },
   chip: { borderRadius: 999, paddingVertical: Spacing.half, paddingHorizontal: Spacing.two },
   nav: { flexDirection: 'row', alignItems: 'center', justifyContent: 'center', gap: Spacing.three },
   navButton: {

@@ -1,8 +1,9 @@
 // Writes the reader's sample items into the local origin's plaintext fixtures:
 // three items of an openings book (a fork of two single-line branches with a
 // nested one, variants with nested variants and methods, a plain annotated
-// line), the book's comment files for Vietnamese and English, and the
-// narration entries of their Vietnamese comments.
+// line), the book's comment files for Vietnamese and English, the narration
+// entries of their Vietnamese comments, and two games of the opening
+// collection (a plain line and a fork) for its game page.
 //
 //   node --import tsx scripts/reader-fixture-content.ts           write the files
 //   node --import tsx scripts/reader-fixture-content.ts --check   fail when they differ
@@ -14,6 +15,8 @@ import { plainItem, twoFootnotesItem, variantsItem } from '../web/reader/testkit
 export const READER_FIXTURE_BOOK = 'fan-gong-ma-zhuan-ji';
 /** The book's last items: earlier ones are left to the library's own content. */
 export const READER_FIXTURE_IDS = { fork: 51, variants: 52, plain: 53 } as const;
+/** The collection's last games, for the same reason. */
+export const XQIPU_FIXTURE = { slug: 'trung-phao-ju', session: 31, plain: 429, fork: 430 } as const;
 
 const FIXTURES = path.join(path.dirname(new URL(import.meta.url).pathname), '..', 'tools', 'content-origin', 'fixtures');
 
@@ -56,6 +59,9 @@ export function readerFixtureFiles(): Map<string, string> {
   }
   files.set(path.join(dir, 'comments.vi.json'), JSON.stringify(vi, null, 1) + '\n');
   files.set(path.join(dir, 'comments.en.json'), JSON.stringify(en, null, 1) + '\n');
+  const games = path.join('data', 'xqipu', XQIPU_FIXTURE.slug, `s${XQIPU_FIXTURE.session}`);
+  for (const game of [plainItem(XQIPU_FIXTURE.plain), twoFootnotesItem(XQIPU_FIXTURE.fork)])
+    files.set(path.join(games, `bai-${game.id}.json`), JSON.stringify(game, null, 1) + '\n');
   return files;
 }
 

@@ -172,3 +172,29 @@ test('the review card counts the problems due now, "99+" past 99, once the train
   await waitFor(() => expect(screen.getByTestId(`${homeEntryTestId('review')}.badge`).textContent).toBe('1'));
   useTrainingProgressStore.setState({ records: {}, _hasHydrated: false });
 });
+
+test('"Continue reading" shows the last item once the visits are restored, and not for an item the book no longer lists', async () => {
+  const { useCatalogVisitStore } = require('../../web/reader/catalogVisitStore');
+  const { useTrainingProgressStore } = require('../../web/training/trainingProgressStore');
+  const { dueRecord } = require('../../web/training/testkit/records');
+  const visit = (itemId: number) => ({ catalogKey: 'vkr', itemBookKey: 'vkr', itemId, visitedAt: 1 });
+  useTrainingProgressStore.setState({ records: { 'vkr:1': dueRecord(0), 'vkr:2': dueRecord(0) }, _hasHydrated: true });
+  useCatalogVisitStore.setState({ recentVisit: visit(3), _hasHydrated: false });
+  renderHome();
+  await screen.findByTestId('aso.screen.home', {}, { timeout: 15000 });
+  expect(screen.queryByTestId('home.continue')).toBeNull();
+
+  useCatalogVisitStore.setState({ _hasHydrated: true });
+  const row = await screen.findByTestId('home.continue.row', {}, { timeout: 15000 });
+  expect(screen.getByText('CONTINUE READING')).toBeTruthy();
+  expect(row.getAttribute('href')).toBe('/book/vkr/3');
+  // The item's title, the book and chapter in the interface's language, and the book's progress.
+  expect(row.getAttribute('aria-label')).toMatch(/^.+\. .+ · .+\. Solved 2\/31$/);
+  const cards = screen.getAllByTestId(/^home\.(continue\.row|entry\..+)$/);
+  expect(cards[0]).toBe(row);
+
+  useCatalogVisitStore.setState({ recentVisit: visit(9999) });
+  await waitFor(() => expect(screen.queryByTestId('home.continue')).toBeNull());
+  useCatalogVisitStore.setState({ recentVisit: null, _hasHydrated: false });
+  useTrainingProgressStore.setState({ records: {}, _hasHydrated: false });
+});

@@ -29,10 +29,15 @@ type BoardProps = {
   interactive?: boolean;
   legalTargetSquares?: readonly Square[];
 };
-const mockBoard: { props: BoardProps | null } = { props: null };
+// The screen's board has a test id; the copy drawn for a shared picture has none.
+const mockBoard: { props: BoardProps | null; shared: (BoardProps & { board?: unknown }) | null } = {
+  props: null,
+  shared: null,
+};
 jest.mock('../../web/board/XiangqiBoard', () => ({
   XiangqiBoard: (props: BoardProps & { testID?: string }) => {
-    mockBoard.props = props;
+    if (props.testID) mockBoard.props = props;
+    else mockBoard.shared = props;
     return require('react').createElement('div', { 'data-testid': props.testID });
   },
 }));
@@ -65,6 +70,7 @@ beforeEach(() => {
   analytics = createRecordingAnalytics();
   setAnalyticsSink(analytics);
   mockBoard.props = null;
+  mockBoard.shared = null;
 });
 afterEach(() => cleanupWeb());
 
@@ -190,4 +196,24 @@ test('the review list: due items by book, then saved ones, rows leading to their
 test('the review list with nothing due or saved', async () => {
   renderWeb(<ReviewScreen />);
   expect((await screen.findByTestId('review.empty')).textContent).toBe('Nothing due or saved yet.');
+});
+
+test('share: the picture is drawn from a copy of the board as shown (position and orientation)', async () => {
+  renderWeb(<SolveTrainerScreen cuc={plainItem(53)} title="Problem 4" recordKey={RECORD} />);
+  await move('h2e2');
+  await settle();
+  fireEvent.click(screen.getByTestId('solve.flip'));
+  const shown = (await board()) as BoardProps & { board?: unknown };
+  fireEvent.click(screen.getByTestId('solve.share'));
+  await waitFor(() => expect(mockBoard.shared).not.toBeNull());
+  expect(mockBoard.shared?.board).toEqual(shown.board);
+  expect(mockBoard.shared?.flipped).toBe(true);
+  // jsdom cannot draw the picture; the attempt is reported under the solve screen's name either way.
+  await waitFor(() => expect(analytics.events.filter((e) => e.name === 'share_board_result')).toHaveLength(1), {
+    timeout: 5000,
+  });
+  expect(analytics.events.filter((e) => e.name.startsWith('share_board')).map((e) => e.params?.source)).toEqual([
+    'solve',
+    'solve',
+  ]);
 });

@@ -1,7 +1,16 @@
 // A user profile for the end-to-end runs: a temporary HOME past the language
 // choice and the introduction, with the engine's network file already in
 // place (full size, so nothing is downloaded).
-import { closeSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, writeFileSync } from 'node:fs';
+import {
+  closeSync,
+  existsSync,
+  ftruncateSync,
+  mkdirSync,
+  mkdtempSync,
+  openSync,
+  readFileSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -22,4 +31,10 @@ export function seedProfile(prefix, { locale = 'en' } = {}) {
   ftruncateSync(fd, NNUE_SIZE);
   closeSync(fd);
   return { home, kv: join(data, 'kv') };
+}
+
+/** The stored state of a page store in the profile's key-value folder, or null when not written yet. */
+export function readKvState(kv, key) {
+  const file = join(kv, `${key}.json`);
+  return existsSync(file) ? (JSON.parse(readFileSync(file, 'utf8')).state ?? null) : null;
 }

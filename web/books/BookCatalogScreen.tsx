@@ -22,6 +22,7 @@ import {
   PROGRESS_MARKS,
   catalogListRows,
   catalogProgress,
+  catalogRowLayout,
   catalogSections,
   catalogTabs,
   lastVisitTab,
@@ -34,6 +35,15 @@ import {
 } from './catalogModel';
 
 const DUE_COLOR = '#e67e22';
+// Rows have fixed heights, so the list can jump to a chapter or item far down
+// without drawing what lies before it (the longest catalogue has 1,348 items).
+const LIST_PADDING = Spacing.three;
+const ROW_GAP = Spacing.one;
+const GROUP_CARD = ms(104);
+const ITEM_CARD = ms(64);
+const ROW_HEIGHTS = { group: GROUP_CARD + ROW_GAP, item: ITEM_CARD + ROW_GAP };
+/** How far above the remembered item the list stops. */
+const VISIT_TOP_GAP = 8;
 
 export type BookCatalogScreenProps = {
   bookKey: string;
@@ -170,6 +180,7 @@ function CatalogList({
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set());
   const rows = useMemo(() => catalogListRows(sections, expanded), [sections, expanded]);
   const progress = useMemo(() => catalogProgress(sections, records, now), [sections, records, now]);
+  const layout = useMemo(() => catalogRowLayout(rows, ROW_HEIGHTS), [rows]);
   const list = useRef<FlatList<CatalogListRow>>(null);
 
   // The last visit: its group opened and the list brought to it, once.
@@ -187,6 +198,11 @@ function CatalogList({
     if (sections.length > 1) setExpanded((e) => new Set(e).add(sections[at.sectionIndex].key));
     setScrollTarget({ kind: 'item', bookKey: lastVisit!.itemBookKey, id: lastVisit!.itemId });
   }, [lastVisit, sections]);
+  // The list may be laid out while another screen covers it (the guide opens
+  // over a first visit), and a hidden list cannot scroll: the target stays
+  // until the list is shown, and each focus or new size tries again.
+  const [viewHeight, setViewHeight] = useState(0);
+  // biome-ignore lint/correctness/useExhaustiveDependencies: a focus (now) or a new size is a new chance for a scroll that found the list hidden.
   useEffect(() => {
     if (!scrollTarget) return;
     const i = rows.findIndex((r) =>
@@ -195,10 +211,15 @@ function CatalogList({
         : r.kind === 'group' && r.section.key === scrollTarget.id,
     );
     if (i < 0) return;
-    setScrollTarget(null);
-    const go = () => list.current?.scrollToIndex({ index: i, viewOffset: 8, animated: false });
-    return scrollWithRetry(go);
-  }, [rows, scrollTarget]);
+    const gap = scrollTarget.kind === 'item' ? VISIT_TOP_GAP : 0;
+    const offset = Math.max(0, LIST_PADDING + layout.offsets[i] - gap);
+    return scrollWithRetry(() => {
+      const node = list.current?.getScrollableNode?.() as { clientHeight?: number } | null | undefined;
+      if (!list.current || node?.clientHeight === 0) throw new Error('the list is not shown');
+      list.current.scrollToOffset({ offset, animated: false });
+      setScrollTarget((current) => (current === scrollTarget ? null : current));
+    });
+  }, [rows, layout, scrollTarget, now, viewHeight]);
 
   const toggle = (section: CatalogSection) =>
     setExpanded((e) => {
@@ -214,68 +235,80 @@ function CatalogList({
   const isLast = (item: CatalogRowItem) =>
     !!lastVisit && lastVisit.itemBookKey === item.bookKey && lastVisit.itemId === item.id;
   return (
-    <FlatList
-      ref={list}
-      data={rows}
-      keyExtractor={(r) => (r.kind === 'group' ? `g:${r.section.key}` : `i:${r.item.bookKey}:${r.item.id}`)}
-      initialNumToRender={16}
-      maxToRenderPerBatch={12}
-      windowSize={7}
-      onScrollToIndexFailed={() => {}}
-      contentContainerStyle={styles.list}
-      testID="catalog.list"
-      ListHeaderComponent={
-        progress.solved > 0 || progress.due > 0 ? (
-          <View style={styles.progress} testID="catalog.progress">
-            <ThemedText type="small" themeColor="textSecondary">
-              {t('book.progressSolved', { solved: progress.solved, total: progress.total })}
+    <View style={styles.fill}>
+      {progress.solved > 0 || progress.due > 0 ? (
+        <View style={[styles.progress, styles.column]} testID="catalog.progress">
+          <ThemedText type="small" themeColor="textSecondary">
+            {t('book.progressSolved', { solved: progress.solved, total: progress.total })}
+          </ThemedText>
+          {progress.due > 0 ? (
+            <ThemedText type="small" style={{ color: DUE_COLOR }}>
+              {t('book.dueCount', { count: progress.due })}
             </ThemedText>
-            {progress.due > 0 ? (
-              <ThemedText type="small" style={{ color: DUE_COLOR }}>
-                {t('book.dueCount', { count: progress.due })}
-              </ThemedText>
-            ) : null}
-          </View>
-        ) : null
-      }
-      renderItem={({ item: row }) =>
-        row.kind === 'group' ? (
-          <Pressable
-            accessibilityRole="button"
-            aria-expanded={row.expanded}
-            onPress={() => toggle(row.section)}
-            testID={`catalog.group.${row.section.key}`}
-            style={[styles.card, { backgroundColor: theme.backgroundElement, borderColor: theme.backgroundSelected }]}
-          >
-            <View style={styles.flex}>
-              <View style={styles.tagRow}>
-                <ThemedText type="small" themeColor="textSecondary" style={styles.tag}>
-                  {row.section.label}
-                </ThemedText>
-                {row.section.handicap ? (
-                  <ThemedText type="small" style={[styles.handicap, { color: accent, borderColor: accent }]}>
-                    {`⚑ ${row.section.handicap}`}
+          ) : null}
+        </View>
+      ) : null}
+      <FlatList
+        ref={list}
+        style={styles.fill}
+        data={rows}
+        keyExtractor={(r) => (r.kind === 'group' ? `g:${r.section.key}` : `i:${r.item.bookKey}:${r.item.id}`)}
+        getItemLayout={(_data, index) => ({
+          length: layout.lengths[index] ?? 0,
+          offset: layout.offsets[index] ?? layout.total,
+          index,
+        })}
+        initialNumToRender={16}
+        maxToRenderPerBatch={12}
+        windowSize={7}
+        contentContainerStyle={[styles.list, styles.column]}
+        testID="catalog.list"
+        onLayout={(e) => setViewHeight(e.nativeEvent.layout.height)}
+        renderItem={({ item: row }) =>
+          row.kind === 'group' ? (
+            <Pressable
+              accessibilityRole="button"
+              aria-expanded={row.expanded}
+              onPress={() => toggle(row.section)}
+              testID={`catalog.group.${row.section.key}`}
+              style={[
+                styles.card,
+                styles.groupCard,
+                { backgroundColor: theme.backgroundElement, borderColor: theme.backgroundSelected },
+              ]}
+            >
+              <View style={styles.flex}>
+                <View style={styles.tagRow}>
+                  <ThemedText type="small" themeColor="textSecondary" style={styles.tag}>
+                    {row.section.label}
                   </ThemedText>
-                ) : null}
+                  {row.section.handicap ? (
+                    <ThemedText type="small" style={[styles.handicap, { color: accent, borderColor: accent }]}>
+                      {`⚑ ${row.section.handicap}`}
+                    </ThemedText>
+                  ) : null}
+                </View>
+                <ThemedText style={styles.groupTitle} numberOfLines={1}>
+                  {row.section.title}
+                </ThemedText>
+                <ThemedText type="small" themeColor="textSecondary" numberOfLines={1}>
+                  {row.expanded || !row.section.subtitle ? sectionUnitCount(row.section, t) : row.section.subtitle}
+                </ThemedText>
               </View>
-              <ThemedText style={styles.groupTitle}>{row.section.title}</ThemedText>
-              <ThemedText type="small" themeColor="textSecondary" numberOfLines={2}>
-                {row.expanded || !row.section.subtitle ? sectionUnitCount(row.section, t) : row.section.subtitle}
-              </ThemedText>
-            </View>
-            <ThemedText themeColor="textSecondary">{row.expanded ? '▼' : '›'}</ThemedText>
-          </Pressable>
-        ) : (
-          <ItemRow
-            item={row.item}
-            last={isLast(row.item)}
-            accent={accent}
-            mark={progressMark(records[`${row.item.bookKey}:${row.item.id}`], now)}
-            onOpen={onOpen}
-          />
-        )
-      }
-    />
+              <ThemedText themeColor="textSecondary">{row.expanded ? '▼' : '›'}</ThemedText>
+            </Pressable>
+          ) : (
+            <ItemRow
+              item={row.item}
+              last={isLast(row.item)}
+              accent={accent}
+              mark={progressMark(records[`${row.item.bookKey}:${row.item.id}`], now)}
+              onOpen={onOpen}
+            />
+          )
+        }
+      />
+    </View>
   );
 }
 
@@ -294,6 +327,8 @@ function ItemRow({
 }) {
   const { t } = useTranslation();
   const theme = useTheme();
+  // One line under the title, so every row has the same height.
+  const secondLine = [item.subtitle, item.available ? undefined : t('book.noData')].filter(Boolean).join(' · ');
   return (
     <Pressable
       accessibilityRole="link"
@@ -320,14 +355,9 @@ function ItemRow({
       </View>
       <View style={styles.flex}>
         <ThemedText numberOfLines={1}>{item.title}</ThemedText>
-        {item.subtitle ? (
+        {secondLine ? (
           <ThemedText type="small" themeColor="textSecondary" numberOfLines={1}>
-            {item.subtitle}
-          </ThemedText>
-        ) : null}
-        {!item.available ? (
-          <ThemedText type="small" themeColor="textSecondary">
-            {t('book.noData')}
+            {secondLine}
           </ThemedText>
         ) : null}
       </View>
@@ -347,8 +377,9 @@ const styles = StyleSheet.create({
   headerButton: { paddingHorizontal: Spacing.two },
   tabs: { flexDirection: 'row', gap: Spacing.two, paddingHorizontal: Spacing.three, paddingTop: Spacing.two },
   tab: { paddingVertical: Spacing.one, paddingHorizontal: Spacing.two },
-  list: { padding: Spacing.three, gap: Spacing.one, width: '100%', maxWidth: 760, alignSelf: 'center' },
-  progress: { flexDirection: 'row', gap: Spacing.three, marginBottom: Spacing.two },
+  column: { width: '100%', maxWidth: 760, alignSelf: 'center' },
+  list: { padding: LIST_PADDING },
+  progress: { flexDirection: 'row', gap: Spacing.three, paddingHorizontal: LIST_PADDING, paddingTop: Spacing.two },
   card: {
     flexDirection: 'row',
     alignItems: 'center',
@@ -356,9 +387,11 @@ const styles = StyleSheet.create({
     padding: Spacing.three,
     borderRadius: 12,
     borderWidth: 1,
-    marginBottom: Spacing.one,
+    marginBottom: ROW_GAP,
+    overflow: 'hidden',
   },
-  itemCard: { paddingVertical: Spacing.two },
+  groupCard: { height: GROUP_CARD },
+  itemCard: { height: ITEM_CARD, paddingVertical: Spacing.two },
   tagRow: { flexDirection: 'row', alignItems: 'center', gap: Spacing.two },
   tag: { letterSpacing: 1.2 },
   handicap: { borderWidth: 1, borderRadius: 8, paddingHorizontal: 6 },

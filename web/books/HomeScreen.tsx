@@ -1,7 +1,7 @@
-// The home tab: the library's header with help and share buttons, then the
-// entry cards that lead to play, board set-up, personal books, saved
-// positions and review.
-import { useCallback, useEffect, useRef, useState, type ComponentProps } from 'react';
+// The home tab: the library's header with help and share buttons, the card
+// that continues the last item read, then the entry cards that lead to play,
+// board set-up, personal books, saved positions and review.
+import { useCallback, useEffect, useMemo, useRef, useState, type ComponentProps } from 'react';
 import { Pressable, ScrollView, StyleSheet, View } from 'react-native';
 import { Link, type Href } from 'expo-router';
 import { useTranslation } from 'react-i18next';
@@ -25,6 +25,11 @@ import { useAccessConfigStore } from '../platform/accessConfigStore';
 import { libraryAccent } from './libraryAccent';
 import { useDueCount } from '../training/useDueCount';
 import { badgeCount } from '../training/reviewList';
+import { useTrainingProgressStore } from '../training/trainingProgressStore';
+import { useCatalogVisitStore } from '../reader/catalogVisitStore';
+import { continueReadingRow } from './continueReading';
+import { LibraryRow } from './LibraryRow';
+import { useCatalogOverlayBooks } from './useOverlays';
 
 const DUE_BADGE = '#e67e22';
 
@@ -112,6 +117,7 @@ export function HomeScreen({ entries = HOME_ENTRIES }: { entries?: readonly Home
               <ShareAppButton />
             </View>
           </View>
+          <ContinueReading />
           <View style={styles.entries}>
             {entries
               .filter((entry) => entry.available)
@@ -122,6 +128,40 @@ export function HomeScreen({ entries = HOME_ENTRIES }: { entries?: readonly Home
         </View>
       </ScrollView>
     </WoodScreen>
+  );
+}
+
+const NO_BOOKS: readonly string[] = [];
+
+/** The last item opened, once the visit store is restored and the book's titles are in the interface's language. */
+function ContinueReading() {
+  const { t } = useTranslation();
+  const visitsReady = useCatalogVisitStore((s) => s._hasHydrated);
+  const visit = useCatalogVisitStore((s) => s.recentVisit);
+  const trainingReady = useTrainingProgressStore((s) => s._hasHydrated);
+  const records = useTrainingProgressStore((s) => s.records);
+  const book = visitsReady && visit ? visit.itemBookKey : null;
+  const books = useMemo(() => (book ? [book] : NO_BOOKS), [book]);
+  const { textFor, locale, ready } = useCatalogOverlayBooks(books);
+  const row = useMemo(
+    () => (visitsReady ? continueReadingRow(visit, textFor, locale, t, trainingReady ? records : null) : null),
+    [visitsReady, visit, textFor, locale, t, trainingReady, records],
+  );
+  if (!row || (locale !== 'vi' && !ready)) return null;
+  return (
+    <View style={styles.continue} testID="home.continue">
+      <ThemedText themeColor="textSecondary" style={styles.groupLabel}>
+        {t('library.continueTitle').toLocaleUpperCase()}
+      </ThemedText>
+      <LibraryRow
+        href={row.href}
+        accentKey={row.accentKey}
+        title={row.title}
+        description={row.description}
+        meta={row.meta}
+        testID="home.continue.row"
+      />
+    </View>
   );
 }
 
@@ -227,6 +267,8 @@ const styles = StyleSheet.create({
   headerButtons: { flexDirection: 'row', gap: Spacing.one },
   headerButton: { width: 40, height: 40, borderRadius: 20, alignItems: 'center', justifyContent: 'center' },
   entries: { gap: Spacing.two },
+  continue: { gap: Spacing.two },
+  groupLabel: { fontSize: ms(12), fontWeight: 700, letterSpacing: 1.2 },
   card: {
     flexDirection: 'row',
     alignItems: 'center',

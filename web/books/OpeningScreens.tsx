@@ -151,7 +151,7 @@ export function XqipuOpeningsScreen() {
   );
 }
 
-function NotFound() {
+export function XqipuNotFound() {
   const { t } = useTranslation();
   return (
     <View style={[styles.fill, styles.center]} testID="xqipu.notFound">
@@ -181,7 +181,7 @@ export function XqipuSessionsScreen({ slug }: { slug: string }) {
     SESSION_ROW,
     SESSION_HEADER,
   );
-  if (!opening || !book || sessions.length === 0) return <NotFound />;
+  if (!opening || !book || sessions.length === 0) return <XqipuNotFound />;
   const title = xqipuOpeningTitle(slug, opening.title, t);
   return (
     <View style={styles.fill} testID="aso.screen.xqipu-sessions">
@@ -255,7 +255,7 @@ export function XqipuSessionScreen({ slug, session }: { slug: string; session: n
   const list = useRef<FlatList<unknown>>(null);
   const lastHere = lastId !== undefined && ids.includes(lastId);
   const onLayout = useScrollOnce(list, ready && lastHere ? xqipuRowInChapter(lastId!) : null, GAME_ROW);
-  if (!index || chapters === 0) return <NotFound />;
+  if (!index || chapters === 0) return <XqipuNotFound />;
   const title = overlay.sessionTitle(slug, session, index.title);
   return (
     <View style={styles.fill} testID="aso.screen.xqipu-session">

@@ -7,6 +7,7 @@ import type { BookIndex, CatalogGroup } from './bookIndexData';
 import {
   catalogListRows,
   catalogProgress,
+  catalogRowLayout,
   catalogSections,
   catalogTabs,
   lastVisitTab,
@@ -131,4 +132,17 @@ test('titles from the overlay, falling back to the index; unavailable items stay
   );
   // id 77 of this book is the one it skips.
   assert.equal(s.items[2].available, false);
+});
+
+test('row layout: every row starts where the rows before it end, group headers and items at their own heights', () => {
+  const many = catalogSections('vkr', getBookIndex('vkr'), noOverlay, 'en', t);
+  const rows = catalogListRows(many, new Set([many[1].key]));
+  const heights = { group: 100, item: 60 };
+  const layout = catalogRowLayout(rows, heights);
+  // Group 0, group 1, its items, then the other groups.
+  const items = many[1].items.length;
+  assert.deepEqual(layout.offsets.slice(0, 4), [0, 100, 200, 260]);
+  assert.equal(layout.offsets[2 + items], 200 + items * 60);
+  assert.equal(layout.total, many.length * 100 + items * 60);
+  assert.deepEqual(catalogRowLayout([], heights), { offsets: [], lengths: [], total: 0 });
 });

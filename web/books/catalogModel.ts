@@ -213,3 +213,23 @@ export function catalogListRows(sections: readonly CatalogSection[], expanded: R
   });
   return rows;
 }
+
+/**
+ * Where each row of a list of fixed-height rows starts and how long it is,
+ * so the list can jump to any row without drawing the rows before it.
+ */
+export function catalogRowLayout(
+  rows: readonly CatalogListRow[],
+  heights: { group: number; item: number },
+): { offsets: number[]; lengths: number[]; total: number } {
+  const offsets: number[] = [];
+  const lengths: number[] = [];
+  let at = 0;
+  for (const row of rows) {
+    const length = row.kind === 'group' ? heights.group : heights.item;
+    offsets.push(at);
+    lengths.push(length);
+    at += length;
+  }
+  return { offsets, lengths, total: at };
+}

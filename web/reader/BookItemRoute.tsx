@@ -1,11 +1,9 @@
 // "/book/[bookKey]/[id]": loads the item of the address and shows it in the
 // reader, with paging to its neighbours in the book's order.
 import { useCallback, useEffect, useMemo } from 'react';
-import { ActivityIndicator, StyleSheet, View } from 'react-native';
-import { Stack, useLocalSearchParams, useRouter } from 'expo-router';
+import { useLocalSearchParams, useRouter } from 'expo-router';
 import { useTranslation } from 'react-i18next';
-import { Spacing, ThemedText } from '../platform/themeKit';
-import { stackOptions } from '../platform/navigation';
+import { ThemedText } from '../platform/themeKit';
 import { trackViewItem } from '../platform/analytics';
 import { formatItemTitle, formatItemUnit } from '../platform/locale';
 import type { Cuc } from '../xiangqi/cuc';
@@ -23,15 +21,7 @@ import { CucViewer } from './CucViewer';
 import { useAsyncCuc } from './useAsyncCuc';
 import { useCatalogVisitStore } from './catalogVisitStore';
 import { readerItemSource } from './readerItemSource';
-
-function isOfflineError(e: unknown): boolean {
-  return (
-    typeof e === 'object' &&
-    e !== null &&
-    (e as { name?: unknown }).name === 'DataFetchError' &&
-    (e as { offline?: unknown }).offline === true
-  );
-}
+import { CenteredItemScreen, ItemLoadStates, isOfflineError } from './ItemLoadStates';
 
 export type SolveScreenProps = {
   cuc: Cuc;
@@ -99,9 +89,9 @@ export function BookItemRoute({
 
   if (!bookKey) {
     return (
-      <Centered title={t('book.notFound')}>
+      <CenteredItemScreen title={t('book.notFound')}>
         <ThemedText>{t('book.notFoundBook')}</ThemedText>
-      </Centered>
+      </CenteredItemScreen>
     );
   }
   const unit = itemUnit(bookKey);
@@ -109,27 +99,15 @@ export function BookItemRoute({
   const title = itemDisplayTitle(bookKey, shownId) ?? formatItemTitle(unit, fallback.index, t);
   const subtitle = itemDisplayChapter(bookKey, shownId)?.title;
 
-  if (state.kind === 'missing') {
-    return (
-      <Centered title={t('book.notFound')}>
-        <ThemedText testID="reader.missing">
-          {t('book.notFoundItem', { unit: formatItemUnit(unit, t, true), id })}
-        </ThemedText>
-      </Centered>
-    );
-  }
-  if (state.kind === 'error') {
-    return (
-      <Centered title={title} subtitle={subtitle}>
-        <ThemedText testID="reader.error">{t(state.offline ? 'common.noInternet' : 'common.loadError')}</ThemedText>
-      </Centered>
-    );
-  }
   if (!ready) {
     return (
-      <Centered title={title} subtitle={subtitle}>
-        <ActivityIndicator testID="reader.loading" />
-      </Centered>
+      <ItemLoadStates
+        state={state}
+        title={title}
+        subtitle={subtitle}
+        missingTitle={t('book.notFound')}
+        missing={t('book.notFoundItem', { unit: formatItemUnit(unit, t, true), id })}
+      />
     );
   }
   const item: Cuc = state.item;
@@ -151,16 +129,3 @@ export function BookItemRoute({
     />
   );
 }
-
-function Centered({ title, subtitle, children }: { title: string; subtitle?: string; children: React.ReactNode }) {
-  return (
-    <View style={styles.center} testID="aso.screen.cuc-viewer">
-      <Stack.Screen options={stackOptions({ title, subtitle }) as never} />
-      {children}
-    </View>
-  );
-}
-
-const styles = StyleSheet.create({
-  center: { flex: 1, alignItems: 'center', justifyContent: 'center', padding: Spacing.four },
-});

@@ -1,8 +1,10 @@
-// Where the reader gets book items: the registry over the data client. An item
-// that is not shaped like a book item is refused here as a load error, so the
-// reader never walks a record it cannot read.
+// Where the reader gets its items: book items from the registry and opening
+// games from the collection, both over the data client. A record that is not
+// shaped like a book item is refused here as a load error, so the reader
+// never walks a record it cannot read.
 import type { Cuc } from '../xiangqi/cuc';
 import { getCachedItem, loadItem } from '../books/bookRegistry';
+import { getCachedXqipuItem, loadXqipuItem } from '../books/xqipuData';
 
 export type ReaderItemSource = {
   load: (bookKey: string, id: number) => Promise<Cuc | null>;
@@ -18,23 +20,42 @@ export function isReadableCuc(value: unknown): value is Cuc {
   return typeof v.id === 'number' && typeof v.initialFen === 'string' && line(v.mainline) && roundsOk;
 }
 
+async function readable(loading: Promise<unknown>): Promise<Cuc | null> {
+  const item = await loading;
+  if (item !== null && !isReadableCuc(item)) throw new Error('Unreadable book item');
+  return item as Cuc | null;
+}
+
+function readableCached(peek: () => unknown): Cuc | null {
+  try {
+    const item = peek();
+    return item && isReadableCuc(item) ? item : null;
+  } catch {
+    // no data client yet: nothing is in memory
+    return null;
+  }
+}
+
 const registrySource: ReaderItemSource = {
-  load: async (bookKey, id) => {
-    const item = await loadItem(bookKey, id);
-    if (item !== null && !isReadableCuc(item)) throw new Error('Unreadable book item');
-    return item;
-  },
-  cached: (bookKey, id) => {
-    try {
-      const item = getCachedItem(bookKey, id);
-      return item && isReadableCuc(item) ? item : null;
-    } catch {
-      // no data client yet: nothing is in memory
-      return null;
-    }
-  },
+  load: (bookKey, id) => readable(loadItem(bookKey, id)),
+  cached: (bookKey, id) => readableCached(() => getCachedItem(bookKey, id)),
 };
 
 export function readerItemSource(): ReaderItemSource {
   return registrySource;
+}
+
+/** An opening game: its opening's slug, the session number and the game's id. */
+export type XqipuGameSource = {
+  load: (slug: string, session: number, id: number) => Promise<Cuc | null>;
+  cached: (slug: string, session: number, id: number) => Cuc | null;
+};
+
+const xqipuSource: XqipuGameSource = {
+  load: (slug, session, id) => readable(loadXqipuItem(slug, session, id)),
+  cached: (slug, session, id) => readableCached(() => getCachedXqipuItem(slug, session, id)),
+};
+
+export function xqipuGameSource(): XqipuGameSource {
+  return xqipuSource;
 }

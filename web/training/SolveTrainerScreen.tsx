@@ -2,7 +2,7 @@
 // for the chosen sides, the program answers for the others, forks offer their
 // branches, and each line finished is recorded into the review schedule.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { StyleSheet, View, type LayoutChangeEvent } from 'react-native';
+import { StyleSheet, View, useWindowDimensions, type LayoutChangeEvent } from 'react-native';
 import { Stack } from 'expo-router';
 import { useTranslation } from 'react-i18next';
 import { ASO, Spacing, ThemedText, usePlayAccent, useTheme } from '../platform/themeKit';
@@ -11,7 +11,8 @@ import { TourHelpButton } from '../platform/FeatureTour';
 import { trackSolveComplete } from '../platform/analytics';
 import { XiangqiBoard } from '../board/XiangqiBoard';
 import { NARROW_BOARD_INSET } from '../board/boardSizing';
-import { fitBoardSize } from '../board/geometry';
+import { fitBoardSize, fullWidthBoardSize } from '../board/geometry';
+import { ShareBoardButton, useBoardShare } from '../board/boardShare';
 import type { Side } from '../xiangqi/board';
 import type { Cuc } from '../xiangqi/cuc';
 import { formatChoiceArrowLabel, type ChoiceArrow, type StackFrame } from '../xiangqi/lineTree';
@@ -129,6 +130,24 @@ export function SolveTrainerScreen({ cuc, title, subtitle, recordKey, onPrev, on
   const boardSize = slot ? fitBoardSize(slot.width, slot.height) : 0;
 
   const screenTitle = title || t('solve.title');
+  // The picture is the board as shown; before the board is sized, the item's
+  // start position at the window's full width.
+  const { width: windowWidth } = useWindowDimensions();
+  const share = useBoardShare('solve');
+  const shownBoard = boardSize > 0 ? trainer.board : (line?.startState.board ?? null);
+  const shareBoard = () =>
+    share.share(
+      shownBoard ? (
+        <XiangqiBoard
+          board={shownBoard}
+          size={boardSize > 0 ? boardSize : fullWidthBoardSize(windowWidth)}
+          lastMove={boardSize > 0 ? trainer.lastMove : null}
+          flipped={flipped}
+          mirrored={mirrored}
+        />
+      ) : null,
+      screenTitle,
+    );
   const header = (
     <Stack.Screen
       options={
@@ -138,6 +157,7 @@ export function SolveTrainerScreen({ cuc, title, subtitle, recordKey, onPrev, on
           headerRight: () => (
             <View style={styles.headerRight}>
               <TourHelpButton onPress={() => {}} label={t('solve.tour.help')} />
+              <ShareBoardButton onShare={shareBoard} busy={share.busy} testID="solve.share" />
               {recordKey ? <BookmarkButton recordKey={recordKey} /> : null}
             </View>
           ),
@@ -150,6 +170,7 @@ export function SolveTrainerScreen({ cuc, title, subtitle, recordKey, onPrev, on
     return (
       <View style={[styles.fill, styles.center]} testID={ASO.screen.solve}>
         {header}
+        {share.card}
         <ThemedText testID="solve.noSolution">{t('solve.noSolution')}</ThemedText>
       </View>
     );
@@ -221,6 +242,7 @@ export function SolveTrainerScreen({ cuc, title, subtitle, recordKey, onPrev, on
   return (
     <View style={styles.fill} testID={ASO.screen.solve}>
       {header}
+      {share.card}
       <ItemSwitchBody itemId={cuc.id} busy={pager.busy}>
         <View style={styles.fill}>
           <View

@@ -1,5 +1,5 @@
-import { PlaceholderScreen } from '../../../../web/shell/PlaceholderScreen';
+import { XqipuGameRoute } from '../../../../web/reader/XqipuGameRoute';
 
 export default function Screen() {
-  return <PlaceholderScreen titleKey="xqipu.title" />;
+  return <XqipuGameRoute />;
 }

@@ -1,0 +1,79 @@
+// What an item screen shows before its item is on the board: a spinner while
+// it loads, the screen's own text when the item does not exist, and the
+// offline or load-error text for any other failure. Book items and opening
+// games share it.
+import { ActivityIndicator, StyleSheet, View } from 'react-native';
+import { Stack } from 'expo-router';
+import { useTranslation } from 'react-i18next';
+import { Spacing, ThemedText } from '../platform/themeKit';
+import { stackOptions } from '../platform/navigation';
+import type { AsyncCucState } from './useAsyncCuc';
+
+export function isOfflineError(e: unknown): boolean {
+  return (
+    typeof e === 'object' &&
+    e !== null &&
+    (e as { name?: unknown }).name === 'DataFetchError' &&
+    (e as { offline?: unknown }).offline === true
+  );
+}
+
+export function CenteredItemScreen({
+  title,
+  subtitle,
+  children,
+}: {
+  title: string;
+  subtitle?: string;
+  children: React.ReactNode;
+}) {
+  return (
+    <View style={styles.center} testID="aso.screen.cuc-viewer">
+      <Stack.Screen options={stackOptions({ title, subtitle }) as never} />
+      {children}
+    </View>
+  );
+}
+
+/**
+ * The screen for every state but a loaded item (null then). A missing item
+ * shows `missing` under `missingTitle`.
+ */
+export function ItemLoadStates({
+  state,
+  title,
+  subtitle,
+  missingTitle,
+  missing,
+}: {
+  state: AsyncCucState;
+  title: string;
+  subtitle?: string;
+  missingTitle: string;
+  missing: string;
+}) {
+  const { t } = useTranslation();
+  if (state.kind === 'missing') {
+    return (
+      <CenteredItemScreen title={missingTitle}>
+        <ThemedText testID="reader.missing">{missing}</ThemedText>
+      </CenteredItemScreen>
+    );
+  }
+  if (state.kind === 'error') {
+    return (
+      <CenteredItemScreen title={title} subtitle={subtitle}>
+        <ThemedText testID="reader.error">{t(state.offline ? 'common.noInternet' : 'common.loadError')}</ThemedText>
+      </CenteredItemScreen>
+    );
+  }
+  return (
+    <CenteredItemScreen title={title} subtitle={subtitle}>
+      <ActivityIndicator testID="reader.loading" />
+    </CenteredItemScreen>
+  );
+}
+
+const styles = StyleSheet.create({
+  center: { flex: 1, alignItems: 'center', justifyContent: 'center', padding: Spacing.four },
+});

@@ -121,23 +121,30 @@ for (let run = 0; run < RUNS; run++) {
     results.catalogOpen.push(Date.now() - t0);
     // Every chapter opened, one after the other.
     t0 = Date.now();
-    // Rows far from view are not drawn, so walk down the list opening every closed chapter met.
+    // Rows far from view are not drawn: chapter by chapter, scroll down until its
+    // header is drawn, then open it (the list brings an opened chapter to the top).
     const opened = await page.evaluate(async () => {
       const list = document.querySelector('[data-testid="catalog.list"]');
-      const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+      const frames = (n) =>
+        new Promise((resolve) => {
+          const next = (left) => (left === 0 ? resolve() : requestAnimationFrame(() => next(left - 1)));
+          next(n);
+        });
       let count = 0;
-      for (let guard = 0; guard < 2000; guard++) {
-        const closed = document.querySelector('[data-testid^="catalog.group."][aria-expanded="false"]');
-        if (closed) {
-          closed.click();
-          count++;
-          await frame();
-          await frame();
-          continue;
+      for (let n = 1; n <= 28; n++) {
+        let header = null;
+        for (let tries = 0; tries < 400 && !header; tries++) {
+          header = document.querySelector(`[data-testid="catalog.group.${n}"]`);
+          if (header) break;
+          list.scrollTop += list.clientHeight / 2;
+          await frames(2);
         }
-        if (list.scrollTop + list.clientHeight >= list.scrollHeight - 2) break;
-        list.scrollTop += list.clientHeight;
-        await frame();
+        if (!header) break;
+        if (header.getAttribute('aria-expanded') !== 'true') header.click();
+        for (let tries = 0; tries < 100 && header.getAttribute('aria-expanded') !== 'true'; tries++) await frames(1);
+        if (header.getAttribute('aria-expanded') !== 'true') break;
+        count++;
+        await frames(3);
       }
       return count;
     });

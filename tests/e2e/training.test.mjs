@@ -175,6 +175,12 @@ test('solving a book item with one mistake, stored and due for review the next d
     await page.goto('corvessa://app/dev/clock?days=1');
     await byId(page, 'home.entry.review.badge').waitFor({ timeout: 20000 });
     assert.equal(await byId(page, 'home.entry.review.badge').textContent(), '1');
+    // The home tab offers to continue with the item, with the book's progress.
+    const next = byId(page, 'home.continue.row');
+    await next.waitFor({ timeout: 20000 });
+    assert.equal(await next.getAttribute('href'), '/book/fan-gong-ma-zhuan-ji/53');
+    assert.match(await next.getAttribute('aria-label'), /\. Solved 1\/53$/);
+    await shot(page, 'home-continue');
     await byId(page, 'home.entry.review').click();
     const row = byId(page, `review.row.${key}`);
     await row.waitFor({ timeout: 20000 });

@@ -65,10 +65,19 @@ test('a position set up by hand, saved into a new group, reopened after a restar
       await page.screenshot({ path: join(SHOTS, 'board-setup-save.png') });
       await byId(page, 'board-setup.save-confirm').click();
       await page.getByText('Update saved position').first().waitFor();
+      // The narrow layout: one column of board, tools, trays and actions.
+      await page.setViewportSize({ width: 560, height: 1000 }).catch(() => {});
+      await page.waitForTimeout(500);
+      await page.screenshot({ path: join(SHOTS, 'board-setup-narrow.png') });
+      await page.setViewportSize({ width: 1100, height: 800 }).catch(() => {});
       // The record reaches the host's key-value file.
-      await waitUntil(page, () => true, null, 'a tick');
-      const stored = await app.invoke('kv_get', { key: 'saved-positions' });
-      const record = JSON.parse(stored.value);
+      let record = null;
+      for (let i = 0; i < 100 && !record; i++) {
+        const stored = await app.invoke('kv_get', { key: 'saved-positions' });
+        if (stored.ok && stored.value?.includes('Rook against pawn')) record = JSON.parse(stored.value);
+        else await page.waitForTimeout(100);
+      }
+      assert.ok(record, 'the saved record in the key-value store');
       assert.equal(record.version, 4);
       assert.equal(record.state.groups[0].title, 'Endgames');
       assert.deepEqual(
@@ -87,6 +96,15 @@ test('a position set up by hand, saved into a new group, reopened after a restar
       await page.goto('corvessa://app/saved-positions');
       await page.getByText('Endgames').first().waitFor({ timeout: 30000 });
       await page.getByText('Rook against pawn').first().waitFor();
+      // A subgroup made from the group's card shows inside it.
+      await page.getByRole('button', { name: 'Create subgroup' }).click();
+      await page.getByText('Under “Endgames”').waitFor();
+      await byId(page, 'saved-positions.group-name').fill('Rook endings');
+      await byId(page, 'saved-positions.group-save').click();
+      await page.getByText('Subgroups', { exact: true }).waitFor();
+      await page.getByText('1 positions · 1 subgroups').waitFor();
+      // The dialog fades out.
+      await page.waitForTimeout(500);
       await page.screenshot({ path: join(SHOTS, 'saved-positions.png') });
 
       // Opened in the editor, it is the saved board, linked to its record.

@@ -1,7 +1,7 @@
 // "/saved-positions": the saved positions in their tree of groups, opened in
 // the editor, in play or in review; groups made, positions renamed, moved
 // between groups and deleted.
-import { useMemo, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, View } from 'react-native';
 import { Stack, useRouter } from 'expo-router';
 import { useTranslation } from 'react-i18next';
@@ -61,7 +61,13 @@ export function SavedPositionsScreen() {
     () => groupSavedPositions(groups, positions, ungroupedTitle),
     [groups, positions, ungroupedTitle],
   );
-  const [dialog, setDialog] = useState<Dialog | null>(null);
+  const [dialog, setDialogValue] = useState<Dialog | null>(null);
+  // Each opening starts a dialog afresh; closing keeps its content while it fades.
+  const [opened, setOpened] = useState(0);
+  const setDialog = (d: Dialog | null) => {
+    if (d) setOpened((n) => n + 1);
+    setDialogValue(d);
+  };
   const { confirm, dialog: confirmDialog } = useConfirmDialog();
 
   const actions: Actions = {
@@ -136,9 +142,21 @@ export function SavedPositionsScreen() {
           {body}
         </View>
       </ScrollView>
-      <GroupDialog dialog={dialog?.kind === 'group' ? dialog : null} onClose={() => setDialog(null)} />
-      <RenameDialog position={dialog?.kind === 'rename' ? dialog.position : null} onClose={() => setDialog(null)} />
-      <MoveDialog position={dialog?.kind === 'move' ? dialog.position : null} onClose={() => setDialog(null)} />
+      <GroupDialog
+        key={`group-${opened}`}
+        dialog={dialog?.kind === 'group' ? dialog : null}
+        onClose={() => setDialog(null)}
+      />
+      <RenameDialog
+        key={`rename-${opened}`}
+        position={dialog?.kind === 'rename' ? dialog.position : null}
+        onClose={() => setDialog(null)}
+      />
+      <MoveDialog
+        key={`move-${opened}`}
+        position={dialog?.kind === 'move' ? dialog.position : null}
+        onClose={() => setDialog(null)}
+      />
       {confirmDialog}
     </WoodScreen>
   );
@@ -280,23 +298,26 @@ function IconButton(props: { icon: IconName; label: string; onPress: () => void;
   );
 }
 
-function GroupDialog({ dialog, onClose }: { dialog: { parentId: string | null } | null; onClose: () => void }) {
+/** The last value that was not null, so that a closing dialog keeps its content while it fades. */
+function useLastShown<T>(value: T | null): T | null {
+  const last = useRef(value);
+  if (value !== null) last.current = value;
+  return last.current;
+}
+
+function GroupDialog(props: { dialog: { parentId: string | null } | null; onClose: () => void }) {
   const { t } = useTranslation();
   const [name, setName] = useState('');
-  const parent = useSavedPositionsStore((s) =>
-    dialog?.parentId ? s.groups.find((g) => g.id === dialog.parentId) : undefined,
-  );
-  const close = () => {
-    setName('');
-    onClose();
-  };
+  const parentId = useLastShown(props.dialog)?.parentId ?? null;
+  const parent = useSavedPositionsStore((s) => (parentId ? s.groups.find((g) => g.id === parentId) : undefined));
+  const close = props.onClose;
   const save = () => {
-    const created = useSavedPositionsStore.getState().createGroup(name, Date.now(), dialog?.parentId ?? null);
+    const created = useSavedPositionsStore.getState().createGroup(name, Date.now(), parentId);
     if (created) close();
   };
-  const sub = !!dialog?.parentId;
+  const sub = parentId !== null;
   return (
-    <SetupModal visible={!!dialog} onClose={close} testID="saved-positions.group-dialog">
+    <SetupModal visible={!!props.dialog} onClose={close} testID="saved-positions.group-dialog">
       <DialogTitle>{sub ? t('boardSetup.addSubgroup') : t('boardSetup.addGroup')}</DialogTitle>
       {sub ? (
         <ThemedText themeColor="textSecondary">
@@ -321,21 +342,19 @@ function GroupDialog({ dialog, onClose }: { dialog: { parentId: string | null } 
   );
 }
 
-function RenameDialog({ position, onClose }: { position: SavedPosition | null; onClose: () => void }) {
+function RenameDialog(props: { position: SavedPosition | null; onClose: () => void }) {
   const { t } = useTranslation();
+  const position = useLastShown(props.position);
   const [name, setName] = useState<string | null>(null);
   const value = name ?? position?.title ?? '';
-  const close = () => {
-    setName(null);
-    onClose();
-  };
+  const close = props.onClose;
   const save = () => {
     if (!position || !value.trim()) return;
     useSavedPositionsStore.getState().renamePosition(position.id, value.trim(), Date.now());
     close();
   };
   return (
-    <SetupModal visible={!!position} onClose={close}>
+    <SetupModal visible={!!props.position} onClose={close}>
       <DialogTitle>{t('boardSetup.savedRename')}</DialogTitle>
       <DialogTextField
         value={value}
@@ -353,17 +372,14 @@ function RenameDialog({ position, onClose }: { position: SavedPosition | null; o
   );
 }
 
-function MoveDialog({ position, onClose }: { position: SavedPosition | null; onClose: () => void }) {
+function MoveDialog(props: { position: SavedPosition | null; onClose: () => void }) {
   const { t } = useTranslation();
+  const position = useLastShown(props.position);
   const groups = useSavedPositionsStore((s) => s.groups);
   const [pick, setPick] = useState<{ value: GroupPick } | null>(null);
   const [newName, setNewName] = useState('');
   const value = pick ? pick.value : (position?.groupId ?? null);
-  const close = () => {
-    setPick(null);
-    setNewName('');
-    onClose();
-  };
+  const close = props.onClose;
   const save = () => {
     if (!position) return;
     const store = useSavedPositionsStore.getState();
@@ -378,7 +394,7 @@ function MoveDialog({ position, onClose }: { position: SavedPosition | null; onC
     close();
   };
   return (
-    <SetupModal visible={!!position} onClose={close}>
+    <SetupModal visible={!!props.position} onClose={close}>
       <DialogTitle>{t('boardSetup.savedChangeGroup')}</DialogTitle>
       <ThemedText themeColor="textSecondary" type="smallBold">
         {t('boardSetup.saveGroupLabel')}

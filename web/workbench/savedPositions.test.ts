@@ -12,30 +12,16 @@ import {
   restoreSavedPositions,
   savePositionIn,
   setPositionGroupIn,
-  type SavedGroup,
   type SavedGroupView,
   type SavedPosition,
   type SavedPositionsData,
 } from './savedPositions';
 import { newRecordId } from './recordIds';
+import { TEST_FEN, testGroup, testPosition } from './testkit/savedRecords';
 
-const FEN = '3k5/9/9/9/9/9/9/9/9/4K4 w - - 0 1';
-const group = (id: string, parentId: string | null, updatedAt = 0, title = id): SavedGroup => ({
-  id,
-  title,
-  parentId,
-  createdAt: 0,
-  updatedAt,
-});
-const position = (id: string, groupId: string | null, extra: Partial<SavedPosition> = {}): SavedPosition => ({
-  id,
-  fen: FEN,
-  title: id,
-  groupId,
-  createdAt: 0,
-  updatedAt: 0,
-  ...extra,
-});
+const FEN = TEST_FEN;
+const group = testGroup;
+const position = testPosition;
 
 /** The tree as "title(positions)[children]" text, easy to compare. */
 function shape(views: SavedGroupView[]): string {

@@ -2,3 +2,11 @@
 const { TextEncoder, TextDecoder } = require('node:util');
 if (typeof global.TextEncoder === 'undefined') global.TextEncoder = TextEncoder;
 if (typeof global.TextDecoder === 'undefined') global.TextDecoder = TextDecoder;
+
+// The page loads each language's dictionary when it is first shown; component
+// tests switch languages directly, so all four are in from the start.
+// jest's module loader has no script chunks: a dictionary a test removes comes back from its file.
+const { installDictionary, setDictionarySource } = require('../web/platform/i18n');
+const dictionaryFile = (code) => require(`../assets/i18n/${code}.json`);
+for (const code of ['vi', 'en', 'zh', 'zh-Hant']) installDictionary(code, dictionaryFile(code));
+setDictionarySource(async (code) => dictionaryFile(code));

@@ -2,6 +2,7 @@ import { fireEvent, screen, waitFor } from '@testing-library/dom';
 import { Text } from 'react-native';
 import { cleanupWeb, renderRoutes } from './renderWeb';
 import i18n from '../../web/platform/i18n';
+import zh from '../../assets/i18n/zh.json';
 import { BootGate, STACK_SCREENS, type BootDeps } from '../../web/shell/RootLayout';
 import { TabLayout } from '../../web/shell/TabLayout';
 import { useLocaleStore } from '../../web/platform/localeStore';
@@ -114,6 +115,28 @@ test('returning user: straight from the spinner to the tabs, in the stored langu
   expect(screen.getByText('About')).toBeTruthy();
   expect(screen.queryByText('Choose your language')).toBeNull();
   expect(useThemeStore.getState().preference).toBe('dark');
+});
+
+test("a returning user's first screen waits for the dictionary of the stored language", async () => {
+  // The page loads a dictionary when its language is first shown.
+  for (const ns of ['ui', 'notation']) i18n.removeResourceBundle('zh', ns);
+  window.localStorage.setItem(
+    `${LOCAL_PREFIX}locale-preference`,
+    JSON.stringify({ state: { preference: 'zh', hasChosenLocale: true, hasSeenAppIntro: true }, version: 2 }),
+  );
+  const shownIn: string[] = [];
+  function Home() {
+    shownIn.push(i18n.language);
+    return <Text testID="home">home</Text>;
+  }
+  renderApp(
+    deps(async () => defaultAccessConfig()),
+    '/',
+    { '(tabs)/index': Home },
+  );
+  await screen.findByTestId('home');
+  expect(screen.getByText(zh.ui.tabs.info)).toBeTruthy();
+  expect(new Set(shownIn)).toEqual(new Set(['zh']));
 });
 
 test('an unreadable language record does not hold the boot', async () => {

@@ -10,7 +10,7 @@ import {
   type LocaleCode,
 } from './locale';
 import { migrateLocaleState } from './localeStore';
-import i18n from './i18n';
+import i18n, { loadDictionary } from './i18n';
 
 test('system language detection', () => {
   const cases: [string, LocaleCode][] = [
@@ -71,6 +71,7 @@ test('notation per language', () => {
 });
 
 test('catalogue labels', async () => {
+  await loadDictionary('en');
   await i18n.changeLanguage('en');
   const t = i18n.t.bind(i18n) as (k: string, v?: Record<string, unknown>) => string;
   const labelT = (key: string, values?: Record<string, unknown>) => `${key}${values ? JSON.stringify(values) : ''}`;

@@ -1,8 +1,8 @@
 // The page's root: the wood shell around the boot gate.
-import { useEffect } from 'react';
+import { useEffect, useRef } from 'react';
 import { ActivityIndicator, StyleSheet, View } from 'react-native';
 import { Stack, ThemeProvider } from 'expo-router';
-import '../platform/i18n';
+import { applyLocale, useShownLocale } from '../platform/i18n';
 import { WoodAppShell, WoodScreen } from '../platform/WoodSurfaces';
 import { useBoardPalette } from '../platform/useTheme';
 import { useThemeStore } from '../platform/themePreferenceStore';
@@ -114,7 +114,18 @@ function MainStack({ deps }: { deps: BootDeps }) {
 
 export function BootGate({ deps = DEFAULT_BOOT_DEPS }: { deps?: BootDeps }) {
   const themeReady = useThemeStore((s) => s._hasHydrated);
-  const { isReady: localeReady, hasChosenLocale, hasSeenAppIntro } = useLocalePreference();
+  const { isReady: localeReady, hasChosenLocale, hasSeenAppIntro, resolvedLocale } = useLocalePreference();
+  // The first screen waits for its own language's dictionary, so it never
+  // shows in the system language first and then switches. Later switches keep
+  // the screens mounted: the old language stays until the new one is in.
+  const shownLocale = useShownLocale();
+  const languageShown = useRef(false);
+  if (localeReady && shownLocale === resolvedLocale) languageShown.current = true;
+  // The store applies its language when it is restored; a record that could
+  // not be read leaves it at its defaults without doing so.
+  useEffect(() => {
+    if (localeReady && !languageShown.current) applyLocale(resolvedLocale);
+  }, [localeReady, resolvedLocale]);
   const update = useForceUpdate(deps.fetchRemoteSettings);
   useEffect(() => {
     void deps.restoreStores().catch(() => {});
@@ -125,7 +136,7 @@ export function BootGate({ deps = DEFAULT_BOOT_DEPS }: { deps?: BootDeps }) {
     }
   }, [deps]);
 
-  if (!themeReady || !localeReady || update.status === 'checking') return <Spinner />;
+  if (!themeReady || !languageShown.current || update.status === 'checking') return <Spinner />;
   if (update.status === 'required') return <ForceUpdateScreen info={update.info} />;
   if (!hasChosenLocale) return <LanguageOnboardingScreen />;
   if (!hasSeenAppIntro) return <AppIntroScreen source="onboarding" />;

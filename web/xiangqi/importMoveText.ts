@@ -195,28 +195,35 @@ function candidates(board: Board, side: Side, m: NotationMoveText): Square[] {
 }
 
 /**
- * The legal move a move text denotes for side on board, with the board after
- * it; null when there is none. A reader going down its lines passes its
- * `lineMoveChecker` as boardAfter.
+ * The first move the text denotes for side on board that `legal` accepts;
+ * null when there is none. Candidates are tried in the notation's order.
  */
-export function resolveMoveText(
+export function findMoveText(
   board: Board,
   side: Side,
   m: MoveText,
-  boardAfter: LegalBoardAfter = legalBoardAfter,
-): { from: Square; to: Square; board: Board } | null {
-  if (m.kind === 'coordinates') {
-    const after = boardAfter(board, m.from, m.to, side);
-    return after ? { from: m.from, to: m.to, board: after } : null;
-  }
+  legal: (from: Square, to: Square) => boolean,
+): { from: Square; to: Square } | null {
+  if (m.kind === 'coordinates') return legal(m.from, m.to) ? { from: m.from, to: m.to } : null;
   const parsed: ParsedNotation = { raw: '', type: m.type, fromFile: 0, action: m.action, target: m.target, flags: [] };
   const froms = candidates(board, side, m);
   for (let i = 0; i < froms.length; i++) {
     const from = froms[i];
     const to = computeDestination(parsed, from, side);
     if (!to || to.col < 0 || to.col > 8 || to.row < 0 || to.row > 9) continue;
-    const after = boardAfter(board, from, to, side);
-    if (after) return { from, to, board: after };
+    if (legal(from, to)) return { from, to };
   }
   return null;
+}
+
+/** The legal move a move text denotes for side on board, with the board after it; null when there is none. */
+export function resolveMoveText(
+  board: Board,
+  side: Side,
+  m: MoveText,
+  boardAfter: LegalBoardAfter = legalBoardAfter,
+): { from: Square; to: Square; board: Board } | null {
+  let after: Board | null = null;
+  const found = findMoveText(board, side, m, (from, to) => (after = boardAfter(board, from, to, side)) !== null);
+  return found && after ? { ...found, board: after } : null;
 }

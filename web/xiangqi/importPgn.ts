@@ -1,10 +1,10 @@
 // PGN files of xiangqi games: header tags, comments, nested variations, and
 // moves in ICCS coordinates, Chinese notation or WXF notation.
-import { boardFromFen, initialBoard, type Board, type Side } from './board';
+import { boardFromFen, initialBoard, type Board, type Side, type Square } from './board';
 import { boardToFen } from './fen';
 import { moveToUci } from './uci';
 import { isPlayableStart, setupSide } from './importFen';
-import { parseMoveText, resolveMoveText } from './importMoveText';
+import { findMoveText, parseMoveText } from './importMoveText';
 import {
   MAX_COMMENT_LENGTH,
   MAX_PGN_TEXT_LENGTH,
@@ -13,15 +13,22 @@ import {
   MAX_TREE_NODES,
   appendComment,
   appendMove,
+  exactRoots,
   fileMoveBudget,
   takeMove,
   cleanInfoText,
-  lineMoveChecker,
+  copyLinePosition,
+  lineMoveLegal,
+  loadLinePosition,
+  playLineMove,
+  undoLineMove,
   compactGameInfo,
   formatPlayers,
   mainlineFromTree,
   type ImportBatch,
   type ImportedGame,
+  type LineMove,
+  type LinePosition,
   type MoveBudget,
   type MoveTreeNode,
 } from './importTree';
@@ -201,16 +208,17 @@ export function tokenizePgnMoves(text: string): PgnToken[] {
 }
 
 interface Cursor {
-  board: Board;
   side: Side;
   /** The move the next one follows; null at the start of the game. */
   parent: MoveTreeNode | null;
   ply: number;
-  /** The position before the last move and the move it followed (meaningful while last is set). */
-  beforeBoard: Board;
+  /** The move the last one followed, and how to take the last one back (meaningful while last is set). */
   beforeParent: MoveTreeNode | null;
+  lastMove: LineMove;
   last: MoveTreeNode | null;
   dead: boolean;
+  /** The position to go back to when this variation closes; null where the line position was left alone. */
+  resume: LinePosition | null;
 }
 
 export interface PgnTree {
@@ -219,9 +227,17 @@ export interface PgnTree {
   truncated: boolean;
 }
 
+const otherSide = (side: Side): Side => (side === 'red' ? 'black' : 'red');
+
+const newLineMove = (): LineMove => ({ from: 0, to: 0, captured: null, capturedCode: 0, cellsValid: false });
+
+// The line position of the last game read, reused by the next one.
+let spareLine: LinePosition | undefined;
+
 /**
  * Builds the move tree of one game's move text from its start position,
- * keeping at most what the file's budget has left.
+ * keeping at most what the file's budget has left. The game is replayed on
+ * one position, changed in place; a copy is made only where a variation opens.
  */
 export function buildPgnTree(
   moveText: string,
@@ -230,17 +246,19 @@ export function buildPgnTree(
   budget: MoveBudget = fileMoveBudget(),
 ): PgnTree {
   const root: MoveTreeNode[] = [];
-  const boardAfter = lineMoveChecker();
+  let line = loadLinePosition(board, spareLine);
+  spareLine = undefined;
   let cursor: Cursor = {
-    board,
     side,
     parent: null,
     ply: 0,
-    beforeBoard: board,
     beforeParent: null,
+    lastMove: newLineMove(),
     last: null,
     dead: false,
+    resume: null,
   };
+  const legal = (from: Square, to: Square) => lineMoveLegal(line, from, to, cursor.side);
   const saved: Cursor[] = [];
   // Variations opened past the depth bound are read as dead lines; only their count is kept.
   let ignoredDepth = 0;
@@ -262,23 +280,31 @@ export function buildPgnTree(
           break;
         }
         saved.push(cursor);
-        cursor =
-          !cursor.dead && cursor.last
-            ? {
-                board: cursor.beforeBoard,
-                side: cursor.side === 'red' ? 'black' : 'red',
-                parent: cursor.beforeParent,
-                ply: cursor.ply - 1,
-                beforeBoard: cursor.beforeBoard,
-                beforeParent: cursor.beforeParent,
-                last: null,
-                dead: false,
-              }
-            : { ...cursor, dead: true };
+        if (!cursor.dead && cursor.last) {
+          // The variation replaces the last move: keep the position after it
+          // for the close, and take the move back.
+          const resume = copyLinePosition(line);
+          undoLineMove(line, cursor.lastMove);
+          cursor = {
+            side: otherSide(cursor.side),
+            parent: cursor.beforeParent,
+            ply: cursor.ply - 1,
+            beforeParent: cursor.beforeParent,
+            lastMove: newLineMove(),
+            last: null,
+            dead: false,
+            resume,
+          };
+        } else {
+          cursor = { ...cursor, dead: true, resume: null };
+        }
         break;
       case 'close':
         if (ignoredDepth > 0) ignoredDepth--;
-        else if (saved.length > 0) cursor = saved.pop()!;
+        else if (saved.length > 0) {
+          if (cursor.resume) line = cursor.resume;
+          cursor = saved.pop()!;
+        }
         break;
       case 'comment': {
         if (cursor.dead || ignoredDepth > 0) break;
@@ -297,21 +323,18 @@ export function buildPgnTree(
           break;
         }
         const parsed = parseMoveText(text);
-        // resolveMoveText only answers moves that pass the play check.
-        const move = parsed && resolveMoveText(cursor.board, cursor.side, parsed, boardAfter);
+        const move = parsed && findMoveText(line.board, cursor.side, parsed, legal);
         if (!move) {
           cursor.dead = true;
           break;
         }
-        const next = move.board;
+        playLineMove(line, move.from, move.to, cursor.lastMove);
         const node: MoveTreeNode = { uci: moveToUci(move.from, move.to), children: [] };
         takeMove(budget);
         appendMove(root, cursor.parent, node);
         nodes++;
-        cursor.beforeBoard = cursor.board;
         cursor.beforeParent = cursor.parent;
-        cursor.board = next;
-        cursor.side = cursor.side === 'red' ? 'black' : 'red';
+        cursor.side = otherSide(cursor.side);
         cursor.parent = node;
         cursor.last = node;
         cursor.ply++;
@@ -319,15 +342,29 @@ export function buildPgnTree(
       }
     }
   });
-  return { moveTree: root, openingComment, truncated };
+  spareLine = line;
+  return { moveTree: exactRoots(root), openingComment, truncated };
 }
 
 function tagValue(tags: Record<string, string>, name: string): string | undefined {
   return cleanInfoText(tags[name]);
 }
 
-function readGame(game: PgnGameText, budget: MoveBudget): ImportedGame | null {
-  const fenTag = game.tags.FEN?.trim();
+/** A game's start position, shared by every game of the file that gives the same FEN tag (or none). */
+interface PgnStart {
+  board: Board;
+  side: Side;
+  fen: string;
+}
+
+/**
+ * Start positions already read in one file, by FEN tag ('' for none); null
+ * when the position cannot start a game. A collection's games mostly start
+ * from the same position: one board for all of them instead of one per game.
+ */
+type PgnStarts = Map<string, PgnStart | null>;
+
+function readStart(fenTag: string): PgnStart | null {
   let board: Board;
   let side: Side;
   if (fenTag) {
@@ -339,13 +376,29 @@ function readGame(game: PgnGameText, budget: MoveBudget): ImportedGame | null {
     side = 'red';
   }
   if (!isPlayableStart(board, side)) return null;
+  // Shared between games: frozen, so a change made through one game cannot
+  // show up in another.
+  for (const row of board) Object.freeze(row);
+  Object.freeze(board);
+  return { board, side, fen: boardToFen(board, side) };
+}
+
+function readGame(game: PgnGameText, budget: MoveBudget, starts: PgnStarts): ImportedGame | null {
+  const fenTag = game.tags.FEN?.trim() ?? '';
+  let start = starts.get(fenTag);
+  if (start === undefined) {
+    start = readStart(fenTag);
+    starts.set(fenTag, start);
+  }
+  if (!start) return null;
+  const { board, side } = start;
   const tree = buildPgnTree(game.moveText, board, side, budget);
   if (!fenTag && tree.moveTree.length === 0) return null;
 
   const red = tagValue(game.tags, 'Red') ?? tagValue(game.tags, 'White');
   const black = tagValue(game.tags, 'Black');
   const out: ImportedGame = {
-    fen: boardToFen(board, side),
+    fen: start.fen,
     board,
     uciMoves: mainlineFromTree(tree.moveTree),
     moveTree: tree.moveTree,
@@ -376,6 +429,7 @@ export function parsePgnGames(text: string, budget: MoveBudget = fileMoveBudget(
   if (text.length > MAX_PGN_TEXT_LENGTH) return { ok: [], invalidCount: 1 };
   const out: ImportBatch<ImportedGame> = { ok: [], invalidCount: 0 };
   let games = 0;
+  const starts: PgnStarts = new Map();
   forEachPgnGame(text, (g) => {
     games++;
     if (budget.left <= 0) {
@@ -383,7 +437,7 @@ export function parsePgnGames(text: string, budget: MoveBudget = fileMoveBudget(
       return false;
     }
     try {
-      const game = readGame(g, budget);
+      const game = readGame(g, budget, starts);
       if (game) out.ok.push(game);
       else out.invalidCount++;
     } catch {

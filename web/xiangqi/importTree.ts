@@ -1,8 +1,16 @@
 // Imported games: the move tree that every import reader produces, the small
 // functions over it and over the game information, and the bounds that keep a
 // hostile file from exhausting the page.
-import { cloneBoard, getSquare, type Board, type Side, type Square } from './board';
-import { copyPosition, fastMakeMove, fastMoveAllowed, fastOwnPiece, loadPosition, type Position } from './moveGen';
+import { cloneBoard, getSquare, type Board, type Piece, type Side, type Square } from './board';
+import {
+  copyPosition,
+  fastMakeMove,
+  fastMoveAllowed,
+  fastOwnPiece,
+  fastUnmakeMove,
+  loadPosition,
+  type Position,
+} from './moveGen';
 import { isMoveLegalForPlay } from './moves';
 import { moveToUci, parseUciMove } from './uci';
 
@@ -84,25 +92,44 @@ export function takeMove(budget: MoveBudget): boolean {
 }
 
 /**
- * Adds a move under parent, or to the roots when parent is null. A first
- * child gets an array of exactly one: most moves have a single follower, and
- * an array grown by push from empty keeps room for sixteen more.
+ * Adds a move under parent, or to the roots when parent is null. A move's
+ * followers are kept in an array of exactly their number while they are few:
+ * most moves have one follower and a branch point a handful, and an array
+ * grown by push keeps room for sixteen more.
  */
 export function appendMove(roots: MoveTreeNode[], parent: MoveTreeNode | null, node: MoveTreeNode): void {
-  if (!parent) roots.push(node);
-  else if (parent.children.length === 0) parent.children = [node];
-  else parent.children.push(node);
+  if (!parent) {
+    roots.push(node);
+    return;
+  }
+  const children = parent.children;
+  const n = children.length;
+  if (n >= 8) {
+    // Many alternatives (a hostile file may hold a hundred thousand): grown as usual.
+    children.push(node);
+    return;
+  }
+  const next = new Array<MoveTreeNode>(n + 1);
+  for (let i = 0; i < n; i++) next[i] = children[i];
+  next[n] = node;
+  parent.children = next;
+}
+
+/** The root alternatives in an array of exactly their number (they were grown by push). */
+export function exactRoots(roots: MoveTreeNode[]): MoveTreeNode[] {
+  return roots.length > 0 ? roots.slice() : roots;
 }
 
 // ---- tree helpers ----
 
 export function mainlineFromTree(tree: MoveTreeNode[]): string[] {
-  const out: string[] = [];
-  let list = tree;
-  while (list.length > 0) {
-    out.push(list[0].uci);
-    list = list[0].children;
-  }
+  // Counted first and made at its length: a list grown move by move keeps up
+  // to half as much again in spare room, for every game of a file.
+  let n = 0;
+  for (let list = tree; list.length > 0; list = list[0].children) n++;
+  const out = new Array<string>(n);
+  let i = 0;
+  for (let list = tree; list.length > 0; list = list[0].children) out[i++] = list[0].uci;
   return out;
 }
 
@@ -374,7 +401,7 @@ export function validateRawTree(
     s = s === 'red' ? 'black' : 'red';
     parent = node;
   }
-  return out;
+  return exactRoots(out);
 }
 
 /** The board after a legal move by side, or null. */
@@ -402,58 +429,100 @@ export function legalBoardAfter(board: Board, from: Square, to: Square, side: Si
 
 export type LegalBoardAfter = typeof legalBoardAfter;
 
-function isWellFormed(board: Board): boolean {
-  if (!Array.isArray(board) || board.length !== 10) return false;
-  for (const row of board) {
-    if (!Array.isArray(row) || row.length !== 9) return false;
-    for (let c = 0; c < 9; c++) if (row[c] === undefined) return false;
-  }
-  return true;
-}
-
 const onBoard = (sq: Square) =>
   Number.isInteger(sq?.col) && Number.isInteger(sq?.row) && sq.col >= 0 && sq.col <= 8 && sq.row >= 0 && sq.row <= 9;
 
 /**
- * `legalBoardAfter` for a reader that makes move after move down its lines:
- * it keeps the generator's cells of the board it returned last, so a board is
- * loaded again only when the reader turns to another line. A board it returns
- * shares the rows the move left alone with the board it was given, so neither
- * may be changed: readers only read them.
+ * The one position a reader walks its lines on: a board of its own and the
+ * move generator's cells, changed in place move by move and taken back when a
+ * variation starts from the position before the last move. Reading a file of
+ * a million moves this way makes no board per move; a copy
+ * (`copyLinePosition`) is made only where a variation opens.
  */
-export function lineMoveChecker(): LegalBoardAfter {
-  const pos: Position = { cells: new Int8Array(90), redKing: -1, blackKing: -1 };
-  let current: Board | null = null;
-  // Whether current is exactly 10 rows of 9 cells, each a piece or null, as
-  // every board this returns is; others are copied whole, as cloneBoard would.
-  let shareRows = false;
-  return (board, from, to, side) => {
-    if (board !== current) {
-      const loaded = loadPosition(board, true);
-      current = null;
-      if (!loaded) return legalBoardAfter(board, from, to, side);
-      copyPosition(pos, loaded);
-      current = board;
-      shareRows = isWellFormed(board);
-    }
-    if (!onBoard(from) || !onBoard(to) || (from.col === to.col && from.row === to.row)) return null;
-    const f = from.row * 9 + from.col;
-    const t = to.row * 9 + to.col;
-    if (!fastOwnPiece(pos, f, side) || !fastMoveAllowed(pos, f, t, true)) return null;
-    // Only the rows the move touches are copied; the others are shared with
-    // the board before.
-    let next: Board;
-    if (shareRows) {
-      next = board.slice();
-      next[from.row] = board[from.row].slice();
-      if (to.row !== from.row) next[to.row] = board[to.row].slice();
-    } else {
-      next = cloneBoard(board);
-      shareRows = true;
-    }
-    next[to.row][to.col] = next[from.row][from.col];
-    next[from.row][from.col] = null;
-    current = fastMakeMove(pos, f, t) ? next : null;
-    return next;
+export interface LinePosition {
+  /** Ten rows of nine cells, owned by the position: readers only read it. */
+  board: Board;
+  pos: Position;
+  /**
+   * Whether the cells hold the board. They cannot while a king is missing (a
+   * start position the generator refuses, or a king taken in a line); the play
+   * rules then judge on the board itself.
+   */
+  cellsValid: boolean;
+}
+
+/** A move made on a line position, with what it takes to take it back. */
+export interface LineMove {
+  from: number;
+  to: number;
+  captured: Piece | null;
+  capturedCode: number;
+  cellsValid: boolean;
+}
+
+/**
+ * A line position at board (which is copied, never changed). Given `into`, a
+ * position no longer needed, its arrays are reused: a reader going through a
+ * file of ten thousand games needs one.
+ */
+export function loadLinePosition(board: Board, into?: LinePosition): LinePosition {
+  const line: LinePosition = into ?? {
+    board: Array.from({ length: 10 }, () => new Array<Piece | null>(9).fill(null)),
+    pos: { cells: new Int8Array(90), redKing: -1, blackKing: -1 },
+    cellsValid: false,
   };
+  // Copied as cloneBoard copies: a row that is not an array reads as empty.
+  for (let r = 0; r < 10; r++) {
+    const row = line.board[r];
+    const src = board[r];
+    for (let c = 0; c < 9; c++) row[c] = Array.isArray(src) ? (src[c] ?? null) : null;
+  }
+  const loaded = loadPosition(line.board, true);
+  line.cellsValid = loaded !== null;
+  if (loaded) copyPosition(line.pos, loaded);
+  return line;
+}
+
+export function copyLinePosition(line: LinePosition): LinePosition {
+  const pos: Position = { cells: new Int8Array(90), redKing: -1, blackKing: -1 };
+  copyPosition(pos, line.pos);
+  return { board: line.board.map((row) => row.slice()), pos, cellsValid: line.cellsValid };
+}
+
+/** Does the play rules' check (as `legalBoardAfter`) accept the move by side? */
+export function lineMoveLegal(line: LinePosition, from: Square, to: Square, side: Side): boolean {
+  if (!line.cellsValid) return isMoveLegalForPlay(line.board, from, to, side).ok;
+  if (!onBoard(from) || !onBoard(to) || (from.col === to.col && from.row === to.row)) return false;
+  const f = from.row * 9 + from.col;
+  const t = to.row * 9 + to.col;
+  return fastOwnPiece(line.pos, f, side) && fastMoveAllowed(line.pos, f, t, true);
+}
+
+/**
+ * Makes a move that `lineMoveLegal` accepted, writing what it takes to take
+ * it back into `undo` (the caller's own record, so a move allocates nothing).
+ */
+export function playLineMove(line: LinePosition, from: Square, to: Square, undo: LineMove): void {
+  const f = from.row * 9 + from.col;
+  const t = to.row * 9 + to.col;
+  const board = line.board;
+  undo.from = f;
+  undo.to = t;
+  undo.captured = board[to.row][to.col];
+  undo.capturedCode = line.pos.cells[t];
+  undo.cellsValid = line.cellsValid;
+  board[to.row][to.col] = board[from.row][from.col];
+  board[from.row][from.col] = null;
+  // Taking a king leaves the cells without one: judged on the board from then on.
+  if (line.cellsValid) line.cellsValid = fastMakeMove(line.pos, f, t);
+}
+
+export function undoLineMove(line: LinePosition, undo: LineMove): void {
+  const board = line.board;
+  const fr = (undo.from / 9) | 0;
+  const tr = (undo.to / 9) | 0;
+  board[fr][undo.from % 9] = board[tr][undo.to % 9];
+  board[tr][undo.to % 9] = undo.captured;
+  if (undo.cellsValid) fastUnmakeMove(line.pos, undo.from, undo.to, undo.capturedCode);
+  line.cellsValid = undo.cellsValid;
 }

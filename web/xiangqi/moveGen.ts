@@ -501,6 +501,18 @@ export function fastMakeMove(pos: Position, from: number, to: number): boolean {
   return (captured & 7) !== KING;
 }
 
+/** Takes back a move made with `fastMakeMove`, putting `captured` (a cell code, 0 for none) back on to. */
+export function fastUnmakeMove(pos: Position, from: number, to: number, captured: number): void {
+  const cells = pos.cells;
+  const code = cells[to];
+  cells[from] = code;
+  cells[to] = captured;
+  if (code === KING) pos.redKing = from;
+  else if (code === (BLACK | KING)) pos.blackKing = from;
+  if (captured === KING) pos.redKing = to;
+  else if (captured === (BLACK | KING)) pos.blackKing = to;
+}
+
 export function copyPosition(into: Position, from: Position): void {
   into.cells.set(from.cells);
   into.redKing = from.redKing;

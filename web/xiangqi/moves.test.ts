@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import {
   PIECES,
   boardFromFen,
+  cloneBoard,
   initialBoard,
   otherSide,
   type Board,
@@ -25,7 +26,16 @@ import {
   legalMovesFor,
 } from './moves';
 import { literalIsInCheck, literalIsMoveLegal, literalLegalMoves, literalPlayCheck } from './testkit/literalRules';
-import { legalBoardAfter, lineMoveChecker } from './importTree';
+import {
+  copyLinePosition,
+  legalBoardAfter,
+  lineMoveLegal,
+  loadLinePosition,
+  playLineMove,
+  undoLineMove,
+  type LineMove,
+  type LinePosition,
+} from './importTree';
 import { seededRandom } from './testkit/random';
 import { uciToCoord } from './uci';
 import { boardToFen } from './fen';
@@ -246,22 +256,31 @@ function nearbyTargets(from: Square): Square[] {
   return out;
 }
 
-test("a reader's line checker answers as legalBoardAfter down lines and across them", () => {
+test("a reader's line position answers as legalBoardAfter down lines, back and across them", () => {
   const rand = seededRandom(41);
   // Boards that are not ten arrays of nine cells: an empty row left out, holes for empty cells.
   const missingRow = initialBoard() as (Board[number] | undefined)[];
   missingRow[5] = undefined;
   const holes = initialBoard().map((row) => (row.some(Boolean) ? row : Array(9)));
+  let spare: LinePosition | undefined;
   for (const start of [initialBoard(), missingRow as Board, holes, ...randomOddBoards(40, 43)]) {
-    const check = lineMoveChecker();
-    const lines: { board: Board; side: Side }[] = [{ board: start, side: 'red' }];
+    const given = structuredClone(start);
+    // Each reached position: its board from legalBoardAfter and a copy of the line position there.
+    let line = loadLinePosition(start, spare);
+    const lines: { board: Board; side: Side; at: LinePosition }[] = [
+      { board: start, side: 'red', at: copyLinePosition(line) },
+    ];
+    let current = 0;
+    const undo: LineMove = { from: 0, to: 0, captured: null, capturedCode: 0, cellsValid: false };
     for (let step = 0; step < 80; step++) {
-      // Mostly the board the last move made, sometimes an earlier one, as a variation would.
-      const at = rand() < 0.85 ? lines.length - 1 : Math.floor(rand() * lines.length);
-      const { board, side } = lines[at];
-      const before = structuredClone(board);
-      // Every refused move is asked first, so they are all answered from the
-      // cells the checker carried down the line; then one move that stands.
+      // Mostly the position the last move made, sometimes an earlier one, as a variation would.
+      const r = rand();
+      if (r >= 0.85) {
+        current = Math.floor(rand() * lines.length);
+        line = copyLinePosition(lines[current].at);
+      }
+      const { board, side } = lines[current];
+      assert.deepEqual(line.board, cloneBoard(board), `step ${step}: the line position is at its board`);
       const standing: [Square, Square, Board][] = [];
       for (let row = 0; row < 10; row++)
         for (let col = 0; col < 9; col++) {
@@ -270,16 +289,25 @@ test("a reader's line checker answers as legalBoardAfter down lines and across t
           for (const to of nearbyTargets(from)) {
             const want = legalBoardAfter(board, from, to, side);
             if (want) standing.push([from, to, want]);
-            else assert.equal(check(board, from, to, side), null, JSON.stringify([step, from, to, side]));
+            assert.equal(lineMoveLegal(line, from, to, side), want !== null, JSON.stringify([step, from, to, side]));
           }
         }
-      assert.deepEqual(board, before, 'the boards are left as they were');
       if (standing.length === 0) continue;
       const [from, to, want] = standing[Math.floor(rand() * standing.length)];
-      const got = check(board, from, to, side);
-      assert.deepEqual(got, want, JSON.stringify([step, from, to, side]));
-      lines.push({ board: got!, side: otherSide(side) });
+      playLineMove(line, from, to, undo);
+      assert.deepEqual(line.board, want, JSON.stringify([step, from, to, side]));
+      if (rand() < 0.3) {
+        // Taken back, as a variation does before its first move, and made again.
+        undoLineMove(line, undo);
+        assert.deepEqual(line.board, cloneBoard(board), JSON.stringify(['back', step, from, to]));
+        for (const [f, t] of standing) assert.ok(lineMoveLegal(line, f, t, side), JSON.stringify(['back', f, t]));
+        playLineMove(line, from, to, undo);
+      }
+      lines.push({ board: want, side: otherSide(side), at: copyLinePosition(line) });
+      current = lines.length - 1;
     }
+    assert.deepEqual(start, given, 'the start board is left as it was');
+    spare = line;
   }
 });
 

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import i18n, { applyLocale, hasDictionary, loadDictionary, shownLocale } from './i18n';
+import i18n, { FALLBACK_DELAY_MS, applyLocale, hasDictionary, loadDictionary, shownLocale } from './i18n';
 import type { LocaleCode } from './locale';
 import zh from '../../assets/i18n/zh.json';
 import zhHant from '../../assets/i18n/zh-Hant.json';
@@ -27,13 +27,15 @@ test('a switch loads the dictionary first; overlapping switches end in the last 
   applyLocale('zh-Hant');
   // still in the language the page started in until the dictionary is in
   assert.equal(i18n.language, start);
-  await settle('zh', 'zh-Hant', 'vi');
+  await settle('zh', 'zh-Hant');
   assert.equal(i18n.language, 'zh-Hant');
   assert.equal(shownLocale(), 'zh-Hant');
   assert.ok(!switches.includes('zh'), `switched through zh: ${switches.join(', ')}`);
   assert.equal(i18n.t('tabs.home'), zhHant.ui.tabs.home);
   assert.equal(i18n.t('tabs.home', { lng: 'zh' }), zh.ui.tabs.home);
-  // Vietnamese, the fallback for missing keys, follows in the background
+  // Vietnamese, the fallback for missing keys, follows in the background once the first screen is up
+  await new Promise((r) => setTimeout(r, FALLBACK_DELAY_MS + 200));
+  await settle('vi');
   assert.ok(hasDictionary('vi'));
 });
 

@@ -83,18 +83,25 @@ export function loadDictionary(code: LocaleCode): Promise<void> {
 }
 
 let requested: LocaleCode | null = null;
+let fallbackTimer: ReturnType<typeof setTimeout> | null = null;
+
+/** How long after a language is first shown the Vietnamese fallback follows. */
+export const FALLBACK_DELAY_MS = 1500;
 
 /**
  * Shows the page in `code`: loads its dictionary first, then switches. When
  * several switches overlap, the last one asked for wins. Missing keys fall back
- * to Vietnamese, whose dictionary follows in the background.
+ * to Vietnamese, whose dictionary follows in the background a little later.
  */
 export function applyLocale(code: LocaleCode): void {
   requested = code;
   const switchTo = () => {
     if (requested !== code) return;
     if (i18n.language !== code) void i18n.changeLanguage(code);
-    if (code !== FALLBACK_LOCALE) void loadDictionary(FALLBACK_LOCALE).catch(() => {});
+    if (code !== FALLBACK_LOCALE && !hasDictionary(FALLBACK_LOCALE) && !fallbackTimer) {
+      // After the first screen, which has every text it needs.
+      fallbackTimer = setTimeout(() => void loadDictionary(FALLBACK_LOCALE).catch(() => {}), FALLBACK_DELAY_MS);
+    }
   };
   if (hasDictionary(code)) {
     switchTo();

@@ -94,3 +94,31 @@ test('the command line: help, hash, and a round trip through encrypt and decrypt
   );
   assert.throws(() => execFileSync(TOOL, ['encrypt', 'a', 'b', '--key', 'abc'], { stdio: 'pipe' }));
 });
+
+test('comment files of one book in several sources are merged, the later source winning per text', async (t) => {
+  const first = tempTree(t, { 'data/b/comments.vi.json': JSON.stringify({ 一: 'Một', 二: 'Hai' }) });
+  const second = tempTree(t, { 'data/b/comments.vi.json': JSON.stringify({ 二: 'Hai!', 三: 'Ba' }) });
+  const out = path.join(first, 'out');
+  await publishContent({ sources: [first, second], out, keyHex: KEY_HEX });
+  assert.deepEqual(JSON.parse(open(path.join(out, 'data/b/comments.vi.enc'))), { 一: 'Một', 二: 'Hai!', 三: 'Ba' });
+});
+
+test('a narration entry with words to speak becomes the same spoken WAV clip on every build', async (t) => {
+  const src = tempTree(t, {
+    'tts/narration.json': JSON.stringify([
+      { bookKey: 'fan-gong-ma-zhuan-ji', locale: 'vi', itemId: 1, text: '中炮。', speak: 'Pháo đầu.' },
+    ]),
+  });
+  const clip = path.join('tts/fan-gong-ma-zhuan-ji/vi/bai-001', `${await commentTtsHash('中炮。')}.wav`);
+  const a = path.join(src, 'a');
+  const b = path.join(src, 'b');
+  await publishContent({ sources: [src], out: a, keyHex: KEY_HEX });
+  await publishContent({ sources: [src], out: b, keyHex: KEY_HEX });
+  const wav = fs.readFileSync(path.join(a, clip));
+  assert.equal(wav.subarray(0, 4).toString('latin1'), 'RIFF');
+  assert.equal(wav.readUInt16LE(22), 1, 'mono');
+  assert.equal(wav.readUInt16LE(34), 16, '16-bit');
+  // Speech, not the silent stand-in: well over a quarter of a second at 22,050 Hz.
+  assert.ok(wav.length > 44 + 22050 * 2 * 0.25, `${wav.length} bytes`);
+  assert.ok(wav.equals(fs.readFileSync(path.join(b, clip))));
+});

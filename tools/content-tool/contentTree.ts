@@ -8,15 +8,50 @@
 //   {"bookKey": "...", "locale": "vi", "itemId": 5, "text": "...", "wav": "clips/a.wav"}
 // for a book comment, or without bookKey and itemId for an interface phrase;
 // the clip is named after the hash of its text, as the page names it. "wav"
-// is relative to the narration file; without it a short silent clip is made.
+// is relative to the narration file; "speak" instead gives the words to say,
+// synthesised here with espeak-ng's voice of the entry's locale and laid out
+// by sox as 16-bit mono WAV (both are deterministic, so the same words give
+// the same clip); with neither a short silent clip is made.
+//
+// Comment files ("comments.<locale>.json") of several sources for the same
+// book are merged, a later source winning per text, so test fixtures can add
+// their comments beside the library's own.
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 
 import { commentTtsPath, uiTtsPath } from '../../web/books/dataPaths';
 import { dataKeyFromHex, encryptEnvelope } from '../../web/books/envelope';
 import { commentTtsHash } from '../../web/reader/narration';
 
-export type NarrationEntry = { bookKey?: string; locale: string; itemId?: number; text: string; wav?: string };
+export type NarrationEntry = {
+  bookKey?: string;
+  locale: string;
+  itemId?: number;
+  text: string;
+  wav?: string;
+  speak?: string;
+};
+
+/** Speech of `words` in `locale` as 16-bit mono WAV at 22,050 Hz, with a short pause around it. */
+export function synthesiseSpeech(words: string, locale: string): Uint8Array {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'speech-'));
+  try {
+    const raw = path.join(dir, 'raw.wav');
+    const out = path.join(dir, 'out.wav');
+    execFileSync('espeak-ng', ['-v', locale, '-s', '150', '-w', raw, '--', words], { stdio: ['ignore', 'ignore', 'pipe'] });
+    // -D: no dither, so the clip is the same on every run.
+    execFileSync('sox', ['-D', raw, '-r', '22050', '-b', '16', '-c', '1', out, 'norm', '-1', 'pad', '0.05', '0.15'], {
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    return new Uint8Array(fs.readFileSync(out));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const COMMENT_FILE = /(^|\/)comments\.[^/]+\.json$/;
 export type PublishedFile = { kind: 'data' | 'tts'; path: string; bytes: number; source: string };
 
 function walk(dir: string): string[] {
@@ -75,6 +110,8 @@ export async function publishContent(options: { sources: string[]; out: string; 
   const key = dataKeyFromHex(options.keyHex);
   const staging = fs.mkdtempSync(path.join(path.dirname(path.resolve(options.out)), '.content-'));
   const published = new Map<string, PublishedFile>();
+  const comments = new Map<string, Record<string, unknown>>();
+  const spoken = new Map<string, Uint8Array>();
   try {
     for (const src of options.sources) {
       const dataRoot = path.join(src, 'data');
@@ -84,12 +121,18 @@ export async function publishContent(options: { sources: string[]; out: string; 
         let target: string;
         if (rel.endsWith('.json')) {
           plain = fs.readFileSync(file);
+          let parsed: unknown;
           try {
-            JSON.parse(plain.toString('utf8'));
+            parsed = JSON.parse(plain.toString('utf8'));
           } catch (e) {
             throw new Error(`${file} is not JSON: ${(e as Error).message}`);
           }
           target = rel.slice(0, -'.json'.length) + '.enc';
+          if (COMMENT_FILE.test(rel) && parsed && typeof parsed === 'object' && !Array.isArray(parsed)) {
+            const merged = { ...(comments.get(target) ?? {}), ...(parsed as Record<string, unknown>) };
+            comments.set(target, merged);
+            plain = Buffer.from(`${JSON.stringify(merged, null, 1)}\n`);
+          }
         } else if (rel.endsWith('.plain')) {
           plain = fs.readFileSync(file);
           target = rel.slice(0, -'.plain'.length) + '.enc';
@@ -105,7 +148,13 @@ export async function publishContent(options: { sources: string[]; out: string; 
         const entries = JSON.parse(fs.readFileSync(manifest, 'utf8')) as NarrationEntry[];
         for (const entry of entries) {
           const clipPath = await narrationClipPath(entry);
-          const wav = entry.wav ? new Uint8Array(fs.readFileSync(path.resolve(path.dirname(manifest), entry.wav))) : silentWav();
+          let wav: Uint8Array;
+          if (entry.wav) wav = new Uint8Array(fs.readFileSync(path.resolve(path.dirname(manifest), entry.wav)));
+          else if (entry.speak) {
+            const key = `${entry.locale}\n${entry.speak}`;
+            wav = spoken.get(key) ?? synthesiseSpeech(entry.speak, entry.locale);
+            spoken.set(key, wav);
+          } else wav = silentWav();
           writeFileMade(path.join(staging, 'tts', clipPath), wav);
           published.set(`tts/${clipPath}`, { kind: 'tts', path: clipPath, bytes: wav.length, source: manifest });
         }

@@ -14,8 +14,11 @@ Usage:
       Each source folder holds
         data/<path>.json    a content file (item, comments, index); must be JSON
         data/<path>.plain   enciphered as it stands (for test fixtures)
-        tts/narration.json  narration clips: [{"bookKey", "locale", "itemId", "text", "wav"}]
-                            (no bookKey/itemId: an interface phrase; no wav: silence)
+        tts/narration.json  narration clips: [{"bookKey", "locale", "itemId", "text", "wav"|"speak"}]
+                            (no bookKey/itemId: an interface phrase; "speak": words
+                            synthesised with espeak-ng and sox; neither: silence)
+      Comment files (comments.<locale>.json) of one book in several sources are
+      merged, later sources winning per text.
       and out/data/<path>.enc and out/tts/<clip path> are written (both folders
       are replaced). Every file gets a fresh random nonce.
   content-tool encrypt IN OUT [--key HEX]    one file into one envelope

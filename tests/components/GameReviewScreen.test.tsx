@@ -4,6 +4,7 @@ import i18n from '../../web/platform/i18n';
 import { cleanupWeb, renderWeb } from './renderWeb';
 import { GameReviewScreen } from '../../web/review/GameReviewScreen';
 import { usePlayHistoryStore } from '../../web/history/playHistoryStore';
+import { useSavedPositionsStore } from '../../web/workbench/savedPositionsStore';
 import { formatNotationForLocale } from '../../web/platform/locale';
 
 // Moves as an English reader sees them.
@@ -65,4 +66,41 @@ test('a move tree offers its branches on the board and in the branch list', asyn
   // One ply back, the position where the line splits shows both branches as arrows.
   click(screen.getByTestId('review.back'));
   await waitFor(() => expect(screen.getByTestId('aso.board').getAttribute('data-arrows')).toBe('1,2'));
+});
+
+test('a saved position is read from its store: its FEN and move tree win over the address', async () => {
+  const tree = [
+    {
+      uci: 'h2e2',
+      children: [
+        { uci: 'h9g7', children: [] },
+        { uci: 'b9c7', children: [] },
+      ],
+    },
+  ];
+  act(() =>
+    useSavedPositionsStore.setState({
+      groups: [],
+      positions: [
+        {
+          id: 'pos-1',
+          fen: START,
+          title: 'Saved line',
+          groupId: null,
+          uciMoves: ['h2e2'],
+          moveTree: tree,
+          createdAt: 0,
+          updatedAt: 0,
+        },
+      ],
+      _hasHydrated: true,
+    }),
+  );
+  renderWeb(<GameReviewScreen params={{ savedId: 'pos-1', fen: 'nonsense', moves: 'a0a1', title: 'Old title' }} />);
+  expect(await find(`1… ${en('M8.7')}`)).toBeTruthy();
+  expect(screen.getByText(`Branch 2 · ${en('M2.3')}`)).toBeTruthy();
+  // A saved position that is gone falls back to the address.
+  cleanupWeb();
+  renderWeb(<GameReviewScreen params={{ savedId: 'pos-gone', fen: START, moves: 'h2e2' }} />);
+  expect(await find(`1. ${en('P2-5')}`)).toBeTruthy();
 });

@@ -42,6 +42,8 @@ test('a position set up by hand, saved into a new group, reopened after a restar
       await trayPiece(page, 'red', 'Advisor').click();
       await clickSquare(page, 'd9');
       assert.match(await errorText(page), /other side’s advisor square/);
+      // The advisor's five points are marked while it is chosen.
+      await page.screenshot({ path: join(SHOTS, 'board-setup-refused.png') });
       await trayPiece(page, 'red', 'Advisor').click();
 
       // King aside, a rook from the tray, a black pawn across the river.

@@ -1,5 +1,5 @@
-import { PlaceholderScreen } from '../web/shell/PlaceholderScreen';
+import { AddBookScreen } from '../web/workbench/AddBookScreen';
 
 export default function Screen() {
-  return <PlaceholderScreen titleKey="userBook.addTitle" />;
+  return <AddBookScreen />;
 }

@@ -80,6 +80,7 @@ test('header and the play card, which leads to the play screen', async () => {
   expect(cards.map((c) => c.getAttribute('data-testid'))).toEqual([
     homeEntryTestId('play'),
     homeEntryTestId('setup-board'),
+    homeEntryTestId('add-book'),
     homeEntryTestId('saved-positions'),
     homeEntryTestId('review'),
   ]);

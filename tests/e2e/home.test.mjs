@@ -72,6 +72,7 @@ test('the home tab', async (t) => {
       assert.deepEqual(cards, [
         'home.entry.play',
         'home.entry.setup-board',
+        'home.entry.add-book',
         'home.entry.saved-positions',
         'home.entry.review',
       ]);

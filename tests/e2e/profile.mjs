@@ -33,8 +33,24 @@ export function seedProfile(prefix, { locale = 'en' } = {}) {
   return { home, kv: join(data, 'kv') };
 }
 
+/** The stored record of a key in a profile's key-value folder, or null. */
+export function readKv(kv, key) {
+  const file = join(kv, `${key}.json`);
+  return existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null;
+}
+
+/** Waits until the stored state of a key passes `ok`, and gives it. */
+export async function waitKv(kv, key, ok, what) {
+  const end = Date.now() + 15000;
+  for (;;) {
+    const value = readKv(kv, key);
+    if (value && ok(value.state ?? {})) return value.state;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(value)?.slice(0, 400)}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
 /** The stored state of a page store in the profile's key-value folder, or null when not written yet. */
 export function readKvState(kv, key) {
-  const file = join(kv, `${key}.json`);
-  return existsSync(file) ? (JSON.parse(readFileSync(file, 'utf8')).state ?? null) : null;
+  return readKv(kv, key)?.state ?? null;
 }

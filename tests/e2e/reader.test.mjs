@@ -7,11 +7,11 @@
 // Screenshots of the wide and narrow reader land in build/screenshots/reader.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, rmSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchApp } from './app.mjs';
-import { seedProfile } from './profile.mjs';
+import { readKv, seedProfile, waitKv } from './profile.mjs';
 import { byId, waitUntil } from './page.mjs';
 import { startContentOrigin } from '../../tools/content-origin/origin.mjs';
 
@@ -50,21 +50,6 @@ async function press(page, key, want) {
 async function shot(page, name) {
   await page.waitForTimeout(400);
   await page.screenshot({ path: join(SHOTS, `${name}.png`) });
-}
-
-function readKv(kv, key) {
-  const file = join(kv, `${key}.json`);
-  return existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null;
-}
-
-async function waitKv(kv, key, ok, what) {
-  const end = Date.now() + 15000;
-  for (;;) {
-    const value = readKv(kv, key);
-    if (value && ok(value.state ?? {})) return value.state;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(value)}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
 }
 
 test('reading a book item through its branches', { timeout: 240000 }, async (t) => {

@@ -30,6 +30,7 @@ import { useCatalogVisitStore } from '../reader/catalogVisitStore';
 import { continueReadingRow } from './continueReading';
 import { LibraryRow } from './LibraryRow';
 import { useCatalogOverlayBooks } from './useOverlays';
+import { UserBookLibraryRows } from '../workbench/UserBookLibraryRows';
 
 const DUE_BADGE = '#e67e22';
 
@@ -68,7 +69,7 @@ export const HOME_ENTRIES: readonly HomeEntry[] = [
     subtitleKey: 'library.addBookSubtitle',
     icon: 'add-circle-outline',
     href: '/add-book',
-    available: false,
+    available: true,
   },
   {
     key: 'saved-positions',
@@ -125,6 +126,7 @@ export function HomeScreen({ entries = HOME_ENTRIES }: { entries?: readonly Home
                 <EntryCard key={entry.key} entry={entry} due={entry.key === 'review' ? due : 0} />
               ))}
           </View>
+          <UserBookLibraryRows />
         </View>
       </ScrollView>
     </WoodScreen>

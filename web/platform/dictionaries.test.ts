@@ -50,7 +50,7 @@ const KEY_LIST = `
   userBook: addTitle untitled hint importing notFound empty delete deleteConfirmTitle
      deleteConfirmMessage deleteChapter deleteChapterConfirmTitle deleteChapterConfirmMessage
      deleteItem deleteItemConfirmTitle deleteItemConfirmMessage ungrouped backToChapters
-     backToParent
+     backToParent tooManyGames fileTooLarge
   catalog: sectionIncludes sectionPart
   explore: eyebrow title intro ui boardStyle boardSkin pieceSkin skinOption feedback sound soundHint
      haptics hapticsHint remindersTitle remindersSubtitle reminderTimeTitle language contact
@@ -192,6 +192,7 @@ const PLACEHOLDERS: Record<string, string> = {
   'userBook.deleteConfirmMessage': 'title',
   'userBook.deleteChapterConfirmMessage': 'count title',
   'userBook.deleteItemConfirmMessage': 'title',
+  'userBook.tooManyGames': 'max',
   'catalog.sectionIncludes': 'count unit',
   'catalog.sectionPart': 'section',
   'explore.skinOption': 'n',
@@ -279,10 +280,10 @@ const uiTexts = Object.fromEntries(LANGUAGES.map((code) => [code, flatten(dictio
   Map<string, string>
 >;
 
-test('the key list itself is complete: 698 interface keys plus 7 notation letters', () => {
+test('the key list itself is complete: 700 interface keys plus 7 notation letters', () => {
   const keys = expectedUiKeys();
   assert.equal(new Set(keys).size, keys.length, 'a key is listed twice');
-  assert.equal(keys.length + NOTATION_KEYS.length, 705);
+  assert.equal(keys.length + NOTATION_KEYS.length, 707);
   for (const key of Object.keys(PLACEHOLDERS))
     assert.ok(keys.includes(key), `placeholder entry for unknown key ${key}`);
 });

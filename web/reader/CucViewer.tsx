@@ -82,8 +82,10 @@ export function CucViewer({
   const { resolvedLocale: locale } = useLocalePreference();
   const { overlay } = useCommentOverlay(bookKey);
   // Stepping, arrows, the tree and the card read the translated copy; narration
-  // reads the record's own text. Items without a book (personal books) are shown as they are.
-  const item = useMemo(() => (bookKey ? localizeCuc(cuc, locale, overlay) : cuc), [cuc, bookKey, locale, overlay]);
+  // reads the record's own text. Items without a book (personal books) have no
+  // overlay, so in Vietnamese and English their own comments are not shown:
+  // they are mostly Chinese, and prose is shown only where a translation exists.
+  const item = useMemo(() => localizeCuc(cuc, locale, bookKey ? overlay : null), [cuc, bookKey, locale, overlay]);
   const v = useCucViewer(item);
   const showComments = useCommentOverlayStore((s) => s.showComments);
   const studied = useStudyProgressStore((s) => s.studied);

@@ -1,6 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import type { Footnote, MoveRow } from '../xiangqi/cuc';
+import type { Cuc, Footnote, MoveRow } from '../xiangqi/cuc';
+import { localizeCuc } from '../books/commentOverlays';
 import type { MoveTreeNode } from '../xiangqi/importTree';
 import { cucFromUserBookItem } from './userBookCuc';
 import type { UserBookItem } from './userBooks';
@@ -209,4 +210,17 @@ test('black to move, and an unreadable start position', () => {
   // Stored data of the wrong shape ends the line instead of throwing.
   const junk = cucFromUserBookItem(item([{ uci: 5 } as unknown as MoveTreeNode, n('h2e2')]));
   assert.deepEqual(rows(junk.mainline.moves), ['1 P2-5|… [1]']);
+});
+
+test("a personal item's own comments are shown only in Chinese: it has no translation overlay", () => {
+  const tree = line('h2e2', 'h9g7');
+  tree[0].comment = '炮二平五';
+  tree[0].children[0].comment = '马8进7';
+  const cuc = cucFromUserBookItem(item(tree, { gameInfo: { openingComment: '中炮对屏风马' } }));
+  const prose = (c: Cuc) => [c.description, c.mainline.moves[0].note, c.mainline.moves[0].blackNote];
+  for (const locale of ['vi', 'en'])
+    assert.deepEqual(prose(localizeCuc(cuc, locale, null)), [undefined, undefined, undefined]);
+  for (const locale of ['zh', 'zh-Hant'])
+    assert.deepEqual(prose(localizeCuc(cuc, locale, null)), ['中炮对屏风马', '炮二平五', '马8进7'], locale);
+  assert.deepEqual(prose(cuc), ['中炮对屏风马', '炮二平五', '马8进7'], 'the record itself keeps them');
 });

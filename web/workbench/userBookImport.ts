@@ -242,14 +242,6 @@ export type UserBookDraft = {
   chapterPath?: string[];
 };
 
-export function copyMoveTree(tree: readonly MoveTreeNode[]): MoveTreeNode[] {
-  return tree.map((node) => {
-    const copy: MoveTreeNode = { uci: node.uci, children: copyMoveTree(node.children) };
-    if (node.comment !== undefined) copy.comment = node.comment;
-    return copy;
-  });
-}
-
 /** The first folder name every row shares, or none. */
 export function sharedGroupRoot(rows: readonly ImportRow[]): string | undefined {
   let root: string | undefined;
@@ -267,11 +259,13 @@ export function draftItemsFromImportRows(rows: readonly ImportRow[]): {
   items: UserBookDraft[];
 } {
   const root = sharedGroupRoot(rows);
+  // The rows are the import's own and are dropped once the book is made, so
+  // the drafts take their moves over instead of copying trees of a million nodes.
   const items = rows.map((row) => {
     const draft: UserBookDraft = { title: row.title.trim(), fen: row.fen };
-    if (row.uciMoves) draft.uciMoves = [...row.uciMoves];
-    if (row.moveTree) draft.moveTree = copyMoveTree(row.moveTree);
-    if (row.gameInfo) draft.gameInfo = { ...row.gameInfo };
+    if (row.uciMoves) draft.uciMoves = row.uciMoves;
+    if (row.moveTree) draft.moveTree = row.moveTree;
+    if (row.gameInfo) draft.gameInfo = row.gameInfo;
     const folders = (row.groupPath ?? []).map((p) => p.trim()).filter((p) => p !== '');
     if (root !== undefined && folders[0] === root) folders.shift();
     if (row.fileChapter) folders.push(row.fileChapter);

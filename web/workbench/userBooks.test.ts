@@ -12,6 +12,7 @@ import {
   removeItemFrom,
   repairUserBooks,
   setLastItemIn,
+  userBookCatalogRows,
   userBookCatalogTree,
   userBookItemsOf,
   type UserBookItem,
@@ -220,4 +221,24 @@ test('the catalogue tree, labels, keys and neighbours', () => {
   assert.deepEqual(adjacentUserBookItemIds(flat, flat[0]), { prevId: 'b', nextId: 'd' });
   assert.deepEqual(adjacentUserBookItemIds(flat, flat[1]), { nextId: 'a' });
   assert.deepEqual(adjacentUserBookItemIds(flat, flat[2]), {});
+});
+
+test('catalogue rows: folders first, open ones followed by their content one level deeper', () => {
+  const tree = userBookCatalogTree(userBookItemsOf(library().items, 'b1'));
+  const shape = (open: string[][]) =>
+    userBookCatalogRows(tree, new Set(open.map(chapterPathKey))).map((r) =>
+      r.kind === 'folder' ? `${r.depth}:${r.node.title}${r.open ? '▼' : '›'}` : `${r.depth}:${r.number}.${r.item.id}`,
+    );
+  assert.deepEqual(shape([]), ['0:Openings›', '0:Open›', '0:1.i4']);
+  assert.deepEqual(shape([['Openings'], ['Openings', 'Central'], ['Open']]), [
+    '0:Openings▼',
+    '1:Central▼',
+    '2:Deep›',
+    '2:1.i1',
+    '0:Open▼',
+    '1:1.i3',
+    '0:1.i4',
+  ]);
+  // A subfolder left open under a closed folder stays hidden.
+  assert.deepEqual(shape([['Openings', 'Central']]), ['0:Openings›', '0:Open›', '0:1.i4']);
 });

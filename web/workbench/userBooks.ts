@@ -303,3 +303,26 @@ export function adjacentUserBookItemIds(
   if (at + 1 < same.length) out.nextId = same[at + 1].id;
   return out;
 }
+
+export type CatalogRow =
+  | { kind: 'folder'; node: CatalogNode; depth: number; open: boolean }
+  | { kind: 'item'; item: UserBookItem; depth: number; number: number };
+
+/**
+ * The rows the catalogue shows: under the root, its folders and then its
+ * items; an open folder's subfolders and items follow it, one level deeper.
+ * `open` holds the chapter keys of the open folders.
+ */
+export function userBookCatalogRows(root: CatalogNode, open: ReadonlySet<string>): CatalogRow[] {
+  const rows: CatalogRow[] = [];
+  const visit = (node: CatalogNode, depth: number) => {
+    for (const child of node.children) {
+      const isOpen = open.has(chapterPathKey(child.path));
+      rows.push({ kind: 'folder', node: child, depth, open: isOpen });
+      if (isOpen) visit(child, depth + 1);
+    }
+    node.items.forEach((item, i) => rows.push({ kind: 'item', item, depth, number: i + 1 }));
+  };
+  visit(root, 0);
+  return rows;
+}

@@ -1,5 +1,7 @@
-import { PlaceholderScreen } from '../../../web/shell/PlaceholderScreen';
+import { useLocalSearchParams } from 'expo-router';
+import { UserBookItemScreen } from '../../../web/workbench/UserBookItemScreen';
 
 export default function Screen() {
-  return <PlaceholderScreen titleKey="library.myBooksTitle" />;
+  const { id, itemId } = useLocalSearchParams<{ id?: string; itemId?: string }>();
+  return <UserBookItemScreen bookId={String(id ?? '')} itemId={String(itemId ?? '')} />;
 }

@@ -1,5 +1,7 @@
-import { PlaceholderScreen } from '../../../web/shell/PlaceholderScreen';
+import { useLocalSearchParams } from 'expo-router';
+import { UserBookCatalogScreen } from '../../../web/workbench/UserBookCatalogScreen';
 
 export default function Screen() {
-  return <PlaceholderScreen titleKey="library.myBooksTitle" />;
+  const { id } = useLocalSearchParams<{ id?: string }>();
+  return <UserBookCatalogScreen bookId={String(id ?? '')} />;
 }

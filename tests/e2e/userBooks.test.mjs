@@ -1,0 +1,199 @@
+// Personal books on the real application: a folder of real game files (XQF in
+// a subfolder, a CBL library, a PGN game and a document that is not a game)
+// picked in the folder chooser (the host's real dialog, in a window on a
+// virtual display, answered by typing as a person would) becomes one book with its
+// chapters; an item with variations is read in the book reader, a branch
+// entered, and reading it writes only the small last-item record; paging goes
+// to the next item of the chapter. A second book made from one picked file
+// goes away with its last item. Screenshots land in build/screenshots/user-books.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchApp } from './app.mjs';
+import { readKv, seedProfile, waitKv } from './profile.mjs';
+import { byId, waitUntil } from './page.mjs';
+
+const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const REAL = join(ROOT, 'tests', 'fixtures', 'real-files');
+const SHOTS = join(ROOT, 'build', 'screenshots', 'user-books');
+
+async function shot(page, name) {
+  await page.waitForTimeout(400);
+  await page.screenshot({ path: join(SHOTS, `${name}.png`) });
+}
+
+const statusOf = () => document.querySelector('[data-testid="reader.status"]')?.getAttribute('aria-label') ?? null;
+
+/** A virtual display of its own (Xvfb picks a free number); the folder chooser is a real window there. */
+async function startDisplay() {
+  const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const display = await new Promise((res, rej) => {
+    let text = '';
+    const timer = setTimeout(() => rej(new Error('Xvfb did not start')), 15000);
+    proc.stdio[3].on('data', (d) => {
+      text += d.toString();
+      if (text.includes('\n')) {
+        clearTimeout(timer);
+        res(`:${text.trim()}`);
+      }
+    });
+    proc.once('exit', () => rej(new Error('Xvfb exited')));
+  });
+  return { display, stop: () => proc.kill() };
+}
+
+/** Waits for the host's file or folder chooser on the display, types the path into it and accepts. */
+async function answerDialog(display, path) {
+  const xdo = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString();
+  const end = Date.now() + 20000;
+  for (;;) {
+    try {
+      const shown = xdo('search', '--onlyvisible', '--name', '.').trim().split('\n');
+      if (shown.some((id) => !/^Corvessa/.test(xdo('getwindowname', id).trim()))) break;
+    } catch {
+      // no such window yet
+    }
+    if (Date.now() > end) throw new Error('the chooser did not open');
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  await new Promise((r) => setTimeout(r, 300));
+  xdo('type', '--delay', '10', path);
+  xdo('key', 'Return');
+}
+
+/** A folder like a user's: "Collection/Central/01.xqf, 02.xqf", "Collection/Endgames.cbl", a PGN game and a stray document. */
+function makeCollection() {
+  const base = mkdtempSync(join(tmpdir(), 'corvessa-collection-'));
+  const folder = join(base, 'Collection');
+  mkdirSync(join(folder, 'Central'), { recursive: true });
+  copyFileSync(join(REAL, 'xqf', 'walker-test_5_variations.v18.xqf'), join(folder, 'Central', '01.xqf'));
+  copyFileSync(join(REAL, 'xqf', 'walker-BadMoveTest1.v10.xqf'), join(folder, 'Central', '02.xqf'));
+  copyFileSync(join(REAL, 'cbl', 'walker-1989-longhua-35.cbl'), join(folder, 'Endgames.cbl'));
+  copyFileSync(join(REAL, 'pgn', 'wukong-game_uci.iccs.pgn'), join(folder, '10.pgn'));
+  writeFileSync(join(folder, 'notes.docx'), 'not a game');
+  return { base, folder };
+}
+
+test('personal books: import a folder, read an item with a variation, delete the last item', {
+  timeout: 300000,
+}, async (t) => {
+  mkdirSync(SHOTS, { recursive: true });
+  const { home, kv } = seedProfile('corvessa-userbooks-');
+  const { base, folder } = makeCollection();
+  t.after(() => {
+    rmSync(home, { recursive: true, force: true });
+    rmSync(base, { recursive: true, force: true });
+  });
+  const screen = await startDisplay();
+  const app = await launchApp({ home, env: { QT_QPA_PLATFORM: 'xcb', DISPLAY: screen.display } }).catch((e) => {
+    screen.stop();
+    throw e;
+  });
+  t.after(async () => {
+    await app.close();
+    screen.stop();
+  });
+  const { page } = app;
+  await page.setViewportSize({ width: 1200, height: 820 }).catch(() => {});
+  let bookId;
+
+  await t.test('a picked folder becomes one book with its chapters', async () => {
+    await byId(page, 'home.entry.add-book').click();
+    await byId(page, 'userBook.add.folder').waitFor();
+    await shot(page, 'add-book');
+    await byId(page, 'userBook.add.folder').click();
+    await answerDialog(screen.display, folder);
+    await byId(page, 'userBook.catalog').waitFor({ timeout: 30000 });
+    const state = await waitKv(kv, 'user-books', (s) => (s.books ?? []).length === 1, 'the new book stored');
+    bookId = state.books[0].id;
+    assert.equal(state.books[0].title, 'Collection');
+    const paths = state.items.map((i) => (i.chapterPath ?? []).join('/'));
+    // Natural order of names: 01, 02 (in Central), 10.pgn, then the CBL's games in their own chapter.
+    assert.deepEqual(paths.slice(0, 3), ['Central', 'Central', '']);
+    assert.ok(paths.slice(3).length > 30 && paths.slice(3).every((p) => p === 'Endgames'), paths.join(','));
+    const root = await byId(page, 'userBook.catalog.root').textContent();
+    assert.match(root, /Collection/);
+    assert.match(root, /2 chapters · \d+ problems/);
+    await shot(page, 'catalog-closed');
+  });
+
+  let firstId;
+  await t.test('an item with variations reads in the book reader; only the small record is written', async () => {
+    await byId(page, 'userBook.folder.Central').click();
+    const items = readKv(kv, 'user-books').state.items;
+    firstId = items[0].id;
+    await shot(page, 'catalog-open');
+    const before = readFileSync(join(kv, 'user-books.json'), 'utf8');
+    const beforeTime = statSync(join(kv, 'user-books.json')).mtimeMs;
+    await byId(page, `userBook.item.${firstId}`).click();
+    await waitUntil(page, () => document.querySelector('[data-testid="reader.status"]') !== null, null, 'the reader');
+    const last = await waitKv(
+      kv,
+      'user-books-last-item',
+      (s) => s.lastItemByBook?.[bookId] === firstId,
+      'the last item',
+    );
+    assert.ok(JSON.stringify(last).length < 1000);
+    // Step along the main line until the first fork offers its branches.
+    for (let i = 0; i < 12 && (await page.locator('[data-testid^="reader.chip."]').count()) < 2; i++) {
+      await page.keyboard.press('ArrowRight');
+      await page.waitForTimeout(150);
+    }
+    assert.ok((await page.locator('[data-testid^="reader.chip."]').count()) >= 2, await page.evaluate(statusOf));
+    await shot(page, 'reader-fork');
+    await page.keyboard.press('2');
+    await waitUntil(
+      page,
+      (want) =>
+        (document.querySelector('[data-testid="reader.status"]')?.getAttribute('aria-label') ?? '').includes(want),
+      '"footnoteId"',
+      'a branch entered',
+    );
+    await shot(page, 'reader-branch');
+    assert.equal(readFileSync(join(kv, 'user-books.json'), 'utf8'), before, 'reading rewrote the large record');
+    assert.equal(statSync(join(kv, 'user-books.json')).mtimeMs, beforeTime);
+  });
+
+  await t.test('paging goes to the next item of the same chapter', async () => {
+    const secondId = readKv(kv, 'user-books').state.items[1].id;
+    await byId(page, 'reader.pager.next').click();
+    await waitKv(kv, 'user-books-last-item', (s) => s.lastItemByBook?.[bookId] === secondId, 'the next item read');
+    await shot(page, 'reader-next');
+  });
+
+  await t.test('a book made from one picked file goes with its last item', async () => {
+    await page.goto('corvessa://app/add-book');
+    await byId(page, 'userBook.add.files').waitFor();
+    const one = join(base, 'single.xqf');
+    copyFileSync(join(REAL, 'xqf', 'walker-test1.v10.xqf'), one);
+    await byId(page, 'userBook.add.files').click();
+    await answerDialog(screen.display, one);
+    await byId(page, 'userBook.catalog').waitFor({ timeout: 30000 });
+    const state = await waitKv(kv, 'user-books', (s) => (s.books ?? []).length === 2, 'the second book stored');
+    const single = state.books[0];
+    assert.equal(single.title, 'Untitled book');
+    const item = state.items.find((i) => i.bookId === single.id);
+    await page.goto('corvessa://app/');
+    await byId(page, `home.userBook.${single.id}`).waitFor();
+    await shot(page, 'home-two-books');
+    await byId(page, `home.userBook.${single.id}`).click();
+    await byId(page, `userBook.item.${item.id}.delete`).click();
+    await page.locator('[role="alert"]').getByText('Delete position', { exact: true }).click();
+    await byId(page, 'aso.screen.home').waitFor();
+    await waitKv(kv, 'user-books', (s) => s.books.length === 1 && s.books[0].id === bookId, 'the single book gone');
+    await waitUntil(
+      page,
+      (id) => !document.querySelector(`[data-testid="home.userBook.${id}"]`),
+      single.id,
+      'the row gone from home',
+    );
+    await byId(page, `home.userBook.${bookId}`).waitFor();
+    await shot(page, 'home-after-delete');
+  });
+});

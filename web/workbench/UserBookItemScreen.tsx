@@ -1,0 +1,56 @@
+// "/user-book/[id]/[itemId]": a personal-book item in the book reader, with
+// paging to its neighbours in the same chapter.
+import { useCallback, useMemo } from 'react';
+import { useFocusEffect, useRouter } from 'expo-router';
+import { useTranslation } from 'react-i18next';
+import { CucViewer } from '../reader/CucViewer';
+import { cucFromUserBookItem } from './userBookCuc';
+import {
+  adjacentUserBookItemIds,
+  chapterPathLabel,
+  userBookById,
+  userBookItemById,
+  userBookRecordKey,
+} from './userBooks';
+import { useUserBooksStore } from './userBooksStore';
+import { UserBookMessage } from './UserBookCatalogScreen';
+
+export function UserBookItemScreen({ bookId, itemId }: { bookId: string; itemId: string }) {
+  const { t } = useTranslation();
+  const router = useRouter();
+  const restored = useUserBooksStore((s) => s._hasHydrated);
+  const book = useUserBooksStore((s) => userBookById(s.books, bookId));
+  const items = useUserBooksStore((s) => s.items);
+  const setLastItem = useUserBooksStore((s) => s.setLastItem);
+  const found = userBookItemById(items, itemId);
+  const item = found && found.bookId === bookId ? found : undefined;
+  // Converted only when shown; the same item keeps its record while the store changes elsewhere.
+  const cuc = useMemo(() => (item ? cucFromUserBookItem(item) : null), [item]);
+  const neighbours = useMemo(() => (item ? adjacentUserBookItemIds(items, item) : {}), [items, item]);
+
+  useFocusEffect(
+    useCallback(() => {
+      if (item) setLastItem(bookId, item.id);
+    }, [bookId, item, setLastItem]),
+  );
+
+  const goTo = useCallback((target: string) => router.setParams({ itemId: target }), [router]);
+
+  if (!restored) return <UserBookMessage title={t('library.myBooksTitle')} />;
+  if (!book || !item || !cuc) {
+    return (
+      <UserBookMessage title={t('library.myBooksTitle')} text={t('userBook.notFound')} testID="userBook.notFound" />
+    );
+  }
+  const { prevId, nextId } = neighbours;
+  return (
+    <CucViewer
+      cuc={cuc}
+      title={item.title}
+      subtitle={item.chapterPath?.length ? chapterPathLabel(item.chapterPath) : book.title}
+      recordKey={userBookRecordKey(item.id)}
+      onPrev={prevId ? () => goTo(prevId) : null}
+      onNext={nextId ? () => goTo(nextId) : null}
+    />
+  );
+}

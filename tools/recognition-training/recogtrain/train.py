@@ -129,6 +129,12 @@ def train(a):
         state = torch.load(a.resume)["state"]
         state.pop("index", None)  # the patch layout is the code's, not the checkpoint's
         net.load_state_dict(state, strict=False)
+        if arch == "pose-fine" and "l4.weight" not in state:
+            # A coarse checkpoint grows the finer level: with it at zero the
+            # heatmaps are the coarse ones upsampled, whose soft arg-max is the
+            # same point, so training refines from where the coarse model stood.
+            torch.nn.init.zeros_(net.l4.weight)
+            torch.nn.init.zeros_(net.l4.bias)
     opt = torch.optim.AdamW(net.parameters(), lr=a.lr, weight_decay=1e-4)
     total = a.minutes * 60
     start = time.time()

@@ -7,7 +7,7 @@
 // in a process of its own; the store writes into memory, so the figures are
 // the page's work without the host's disk.
 import { spawnSync } from 'node:child_process';
-import { rmSync } from 'node:fs';
+import { rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { StateStorage } from '../web/platform/storage/persistedStore';
@@ -102,6 +102,10 @@ async function main() {
     [{ name: 'big.pgn', size: pgnBytes.length, readBytes: async () => pgnBytes }],
     storage,
   );
+
+  // The application benchmark opens this book's catalogue in the real program.
+  if (process.env.USER_BOOKS_RECORD)
+    writeFileSync(process.env.USER_BOOKS_RECORD, storage.files.get(USER_BOOKS_KEY) ?? '');
 
   // Restoring the large record at start-up (the parse the page does before the store is ready).
   let t0 = performance.now();

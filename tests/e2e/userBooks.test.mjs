@@ -167,6 +167,18 @@ test('personal books: import a folder, read an item with a variation, delete the
     await shot(page, 'reader-next');
   });
 
+  await t.test('back in the catalogue the last item read is marked', async () => {
+    const secondId = readKv(kv, 'user-books').state.items[1].id;
+    await page.goBack();
+    await waitUntil(
+      page,
+      (id) => document.querySelector(`[data-testid="userBook.item.${id}"]`)?.getAttribute('aria-current') === 'true',
+      secondId,
+      'the last item marked',
+    );
+    await shot(page, 'catalog-last-item');
+  });
+
   await t.test('a book made from one picked file goes with its last item', async () => {
     await page.goto('corvessa://app/add-book');
     await byId(page, 'userBook.add.files').waitFor();

@@ -61,7 +61,10 @@ def art_boards():
     root = os.path.join(ASSETS, "images", "board-skins")
     for dirpath, _, files in os.walk(root):
         for f in files:
-            if f.endswith(".webp"):
+            # The artwork folder also holds small thumbnails of each board for the
+            # page's pickers; drawn at the full board's grid positions they would
+            # put the labels far off the board.
+            if f.endswith(".webp") and not f.endswith("-thumb.webp"):
                 p = os.path.join(dirpath, f)
                 sid = os.path.basename(dirpath) if f == "board.webp" else f[:-5]
                 out.append((sid, p))

@@ -7,6 +7,7 @@ export default function Screen() {
   const p = useLocalSearchParams<{
     id?: string;
     savedId?: string;
+    userBookItemId?: string;
     tree?: string;
     fen?: string;
     moves?: string;
@@ -17,6 +18,7 @@ export default function Screen() {
       params={{
         id: first(p.id),
         savedId: first(p.savedId),
+        userBookItemId: first(p.userBookItemId),
         tree: first(p.tree),
         fen: first(p.fen),
         moves: first(p.moves),

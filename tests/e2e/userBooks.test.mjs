@@ -208,4 +208,14 @@ test('personal books: import a folder, read an item with a variation, delete the
     await byId(page, `home.userBook.${bookId}`).waitFor();
     await shot(page, 'home-after-delete');
   });
+
+  await t.test('game review reads a personal-book item with its game information', async () => {
+    const game = readKv(kv, 'user-books').state.items.find((i) => i.gameInfo?.red === 'LIU DaHua');
+    await page.goto(`corvessa://app/game-review?userBookItemId=${game.id}`);
+    await byId(page, 'review.gameInfo').waitFor({ timeout: 30000 });
+    const card = await byId(page, 'review.gameInfo').textContent();
+    assert.match(card, /LIU DaHua \u2013 LIU YiCi/);
+    assert.match(card, /Chinese National Champion 1956/);
+    await shot(page, 'review-game-info');
+  });
 });

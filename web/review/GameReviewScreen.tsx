@@ -37,6 +37,7 @@ import {
   mainlinePath,
   treeChoicesAt,
   uciPathFromTree,
+  type GameInfo,
   type MoveTreeNode,
 } from '../xiangqi/importTree';
 import { XiangqiBoard } from '../board/XiangqiBoard';
@@ -50,12 +51,16 @@ import { usePlayHistoryStore } from '../history/playHistoryStore';
 import { useGameReview } from './useGameReview';
 import { savedPositionById } from '../workbench/savedPositions';
 import { useSavedPositionsStore } from '../workbench/savedPositionsStore';
+import { userBookItemById } from '../workbench/userBooks';
+import { useUserBooksStore } from '../workbench/userBooksStore';
+import { GameInfoCard } from './GameInfoCard';
 import { Card, Dot, pawnsText } from '../play/playUi';
 import type { MoveReview } from './gameReview';
 
 export interface GameReviewParams {
   id?: string;
   savedId?: string;
+  userBookItemId?: string;
   tree?: string;
   fen?: string;
   moves?: string;
@@ -184,30 +189,41 @@ export function GameReviewScreen({ params }: { params: GameReviewParams }) {
   const saved = useSavedPositionsStore((s) =>
     !params.id && params.savedId ? savedPositionById(s.positions, params.savedId) : undefined,
   );
+  // Likewise a personal-book item, which also brings its game information.
+  const wantsUserItem = !params.id && !params.savedId && !!params.userBookItemId;
+  const userBooksRestored = useUserBooksStore((s) => s._hasHydrated);
+  const userItem = useUserBooksStore((s) =>
+    wantsUserItem ? userBookItemById(s.items, params.userBookItemId ?? '') : undefined,
+  );
+  const record = saved ?? userItem;
 
   const tree = useMemo(() => {
     if (played) return null;
-    if (saved?.moveTree?.length) return saved.moveTree;
+    if (record?.moveTree?.length) return record.moveTree;
     return parseTreeParam(params.tree);
-  }, [played, saved?.moveTree, params.tree]);
+  }, [played, record?.moveTree, params.tree]);
   const [path, setPath] = useState<number[]>(() => (tree ? mainlinePath(tree) : []));
   useEffect(() => setPath(tree ? mainlinePath(tree) : []), [tree]);
 
-  const startFen = played?.startFen ?? (saved?.fen.trim() || params.fen?.trim() || '');
+  const startFen = played?.startFen ?? (record?.fen.trim() || params.fen?.trim() || '');
   const uciMoves = useMemo(() => {
     if (played) return played.uciMoves;
     const fromTree = tree ? uciPathFromTree(tree, path) : [];
     if (fromTree.length) return fromTree;
-    if (saved?.uciMoves?.length) return saved.uciMoves;
+    if (record?.uciMoves?.length) return record.uciMoves;
     return (params.moves ?? '').split(/\s+/).filter(Boolean);
-  }, [played, tree, path, saved?.uciMoves, params.moves]);
+  }, [played, tree, path, record?.uciMoves, params.moves]);
 
   useEffect(() => {
     if (played) trackGameReviewOpen(played.id);
   }, [played?.id]);
 
-  const title = saved?.title.trim() || params.title?.trim() || t('gameReview.title');
-  if ((params.id && !restored) || (!params.id && params.savedId && !savedRestored)) {
+  const title = record?.title.trim() || params.title?.trim() || t('gameReview.title');
+  if (
+    (params.id && !restored) ||
+    (!params.id && params.savedId && !savedRestored) ||
+    (wantsUserItem && !userBooksRestored)
+  ) {
     return (
       <WoodScreen testID={ASO.screen.gameReview}>
         <Stack.Screen options={{ title }} />
@@ -227,7 +243,7 @@ export function GameReviewScreen({ params }: { params: GameReviewParams }) {
     <WoodScreen testID={ASO.screen.gameReview}>
       <Stack.Screen options={{ title }} />
       <ReviewBody
-        key={`${startFen}|${saved?.id ?? ''}|${params.tree?.length ?? 0}`}
+        key={`${startFen}|${record?.id ?? ''}|${params.tree?.length ?? 0}`}
         startFen={startFen}
         uciMoves={uciMoves}
         flipped={played?.humanSide === 'black'}
@@ -235,6 +251,7 @@ export function GameReviewScreen({ params }: { params: GameReviewParams }) {
         path={path}
         onPathChange={setPath}
         title={title}
+        gameInfo={userItem?.gameInfo}
       />
     </WoodScreen>
   );
@@ -248,6 +265,7 @@ function ReviewBody(props: {
   path: number[];
   onPathChange: (path: number[]) => void;
   title: string;
+  gameInfo?: GameInfo;
 }) {
   const { t } = useTranslation();
   const theme = useTheme();
@@ -374,6 +392,7 @@ function ReviewBody(props: {
           ) : null}
         </View>
       ) : null}
+      <GameInfoCard info={props.gameInfo} />
       {comment ? (
         <Card>
           <ThemedText type="smallBold">{t('gameReview.comment')}</ThemedText>

@@ -92,7 +92,14 @@ function sortedList(list: number[]): Int8Array {
   return Int8Array.from(list.sort((a, b) => a - b));
 }
 
-(function buildTables() {
+// Built on the first position loaded rather than when the module loads: the
+// page's first screen imports the rules (through the stores it restores) long
+// before it judges a move. Every scan takes a Position, and every Position
+// comes from loadPosition, so that is the one place to build them.
+let tablesBuilt = false;
+
+function buildTables(): void {
+  tablesBuilt = true;
   const horseFrom: [number, number][][] = Array.from({ length: 90 }, () => []);
   const elephantFrom = [0, 1].map(() => Array.from({ length: 90 }, (): [number, number][] => []));
   const advisorFrom = [0, 1].map(() => Array.from({ length: 90 }, (): number[] => []));
@@ -196,7 +203,7 @@ function sortedList(list: number[]): Int8Array {
       PAWN_FROM[b].push(Int8Array.from(pawnFrom[b][sq]));
     }
   }
-})();
+}
 
 export interface Position {
   cells: Int8Array;
@@ -215,6 +222,7 @@ const scratch: Position = { cells: new Int8Array(90), redKing: -1, blackKing: -1
  * read such a row cell by cell.
  */
 export function loadPosition(board: Board, arrayRowsOnly = false): Position | null {
+  if (!tablesBuilt) buildTables();
   const cells = scratch.cells;
   let redKing = -1;
   let blackKing = -1;

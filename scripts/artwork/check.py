@@ -137,6 +137,23 @@ def check_piece(rel, problems):
     return img.size
 
 
+def relative_luminance(rgb):
+    def lin(c):
+        v = c / 255
+        return v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
+
+    return 0.2126 * lin(rgb[0]) + 0.7152 * lin(rgb[1]) + 0.0722 * lin(rgb[2])
+
+
+def texture_tones(img):
+    """The darkest and the lightest pixel of a texture (by relative luminance),
+    the colours that texts on it must stand out from."""
+    pixels = list(img.convert("RGB").getdata())
+    darkest = min(pixels, key=relative_luminance)
+    lightest = max(pixels, key=relative_luminance)
+    return {"darkest": list(darkest), "lightest": list(lightest)}
+
+
 def main():
     problems = []
     files = {}
@@ -160,6 +177,7 @@ def main():
     files[wood["path"]] = list(img.size)
     if img.format != "JPEG" or img.size != wood["size"]:
         problems.append(f"{wood['path']}: {img.format} {img.size}, expected JPEG {wood['size']}")
+    wood_tones = texture_tones(img)
     for kind, rel in skins.SOUNDS.items():
         with wave.open(os.path.join(ASSETS, rel)) as w:
             seconds = w.getnframes() / w.getframerate()
@@ -174,7 +192,15 @@ def main():
     if missing:
         problems.append(f"{skins.CJK_FONT['path']}: no glyphs for {''.join(missing)}")
     files[skins.CJK_FONT["path"]] = [len(cmap), 0]
-    json.dump({"files": files, "problems": problems, "riverText": {b["id"]: b["riverText"] for b in skins.BOARDS}}, sys.stdout)
+    json.dump(
+        {
+            "files": files,
+            "problems": problems,
+            "riverText": {b["id"]: b["riverText"] for b in skins.BOARDS},
+            "woodTones": wood_tones,
+        },
+        sys.stdout,
+    )
 
 
 if __name__ == "__main__":

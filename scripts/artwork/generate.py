@@ -63,9 +63,10 @@ def noise(rng, w, h):
     return Image.frombytes("L", (w, h), rng.randbytes(w * h))
 
 
-def wood(w, h, light, dark, seed, vertical=False, rings=5.0, streak=0.45, planks=0):
+def wood(w, h, light, dark, seed, vertical=False, rings=5.0, streak=0.45, planks=0, seam_depth=0.25):
     """A wood surface: soft growth rings bent by low-frequency noise, fine
-    streaks along the grain, optional plank seams."""
+    streaks along the grain, optional plank seams `seam_depth` of the way
+    from the dark tone to black."""
     rng = random.Random(seed)
     if vertical:
         w, h = h, w
@@ -82,7 +83,7 @@ def wood(w, h, light, dark, seed, vertical=False, rings=5.0, streak=0.45, planks
     img = ImageOps.colorize(tone, black=dark, white=light, mid=mix(dark, light, 0.62))
     if planks:
         d = ImageDraw.Draw(img)
-        seam = mix(dark, (0, 0, 0), 0.25)
+        seam = mix(dark, (0, 0, 0), seam_depth)
         step = h / planks
         for i in range(1, planks):
             y = round(i * step + rng.uniform(-step * 0.1, step * 0.1))
@@ -373,7 +374,9 @@ def texture_job(_):
     out = os.path.join(ASSETS, skins.WOOD_OAK["path"])
     os.makedirs(os.path.dirname(out), exist_ok=True)
     w, h = skins.WOOD_OAK["size"]
-    img = wood(w, h, rgb("#e4c48e"), rgb("#a9773f"), 9001, vertical=True, rings=6.5, streak=0.5, planks=3)
+    # Pale oak with shallow seams: body text stays readable over its darkest grain.
+    img = wood(w, h, rgb("#f4e2bb"), rgb("#e0c28a"), 9001, vertical=True, rings=6.5, streak=0.5, planks=3,
+               seam_depth=0.05)
     img.save(out, "JPEG", quality=86, optimize=True)
     return skins.WOOD_OAK["path"]
 

@@ -21,8 +21,16 @@ import {
   WOOD_OAK_SIZE,
 } from '../../web/board/skinCatalog';
 import type { PieceType } from '../../web/xiangqi/board';
+import { relativeLuminance } from '../../web/platform/contrast';
+import { WOOD_TEXTURE_TONES } from '../../web/platform/theme';
 
-type Report = { files: Record<string, [number, number]>; problems: string[]; riverText: Record<string, boolean> };
+type Rgb = [number, number, number];
+type Report = {
+  files: Record<string, [number, number]>;
+  problems: string[];
+  riverText: Record<string, boolean>;
+  woodTones: { darkest: Rgb; lightest: Rgb };
+};
 
 // Drawing is skipped when the artwork is up to date, so this is quick after a build.
 const ROOT = resolve(__dirname, '../..');
@@ -55,4 +63,16 @@ test('every registered image exists with its registered size', () => {
 
 test('the river inscription flag of each skin matches its image', () => {
   assert.deepEqual(report.riverText, Object.fromEntries(BOARD_SKIN_ENTRIES.map((b) => [b.id, b.riverText])));
+});
+
+test('the wood texture stays within the tones that texts on it are measured against', () => {
+  const { darkest, lightest } = report.woodTones;
+  assert.ok(
+    relativeLuminance(darkest) >= relativeLuminance(WOOD_TEXTURE_TONES.darkest),
+    `the texture's darkest grain ${darkest} is darker than ${WOOD_TEXTURE_TONES.darkest}`,
+  );
+  assert.ok(
+    relativeLuminance(lightest) <= relativeLuminance(WOOD_TEXTURE_TONES.lightest),
+    `the texture's lightest grain ${lightest} is lighter than ${WOOD_TEXTURE_TONES.lightest}`,
+  );
 });

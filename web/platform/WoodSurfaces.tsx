@@ -2,6 +2,7 @@ import { useEffect, useRef, type ReactNode } from 'react';
 import { StyleSheet, View, type ViewProps } from 'react-native';
 import { Asset } from 'expo-asset';
 import { useBoardPalette, useThemeMode } from './useTheme';
+import { WOOD_DARK_OVERLAY } from './theme';
 
 // eslint-disable-next-line @typescript-eslint/no-require-imports
 const WOOD_IMAGE = require('../../assets/images/wood-oak.jpg');
@@ -71,7 +72,7 @@ export function WoodScreen({ style, children, ...rest }: ViewProps) {
 const styles = StyleSheet.create({
   flexFill: { flex: 1, width: '100%', height: '100%' },
   clip: { overflow: 'hidden' },
-  darkOverlay: { backgroundColor: 'rgba(28, 14, 6, 0.32)' },
+  darkOverlay: { backgroundColor: WOOD_DARK_OVERLAY.color, opacity: WOOD_DARK_OVERLAY.opacity },
   shell: { flex: 1, minHeight: 0 },
   foreground: { flex: 1, minHeight: 0, zIndex: 1 },
   screen: { flex: 1, minHeight: 0 },

@@ -1,6 +1,7 @@
 // Colour tokens, spacing, fonts and chrome helpers shared by every screen.
 import { BOARD_PALETTE, type BoardPalette, type ColorMode } from './boardPalette';
 import { ms } from './scale';
+import { composite, toHexColor } from './contrast';
 
 export type AppTheme = {
   text: string;
@@ -22,10 +23,31 @@ export function woodAppTheme(palette: BoardPalette): AppTheme {
 }
 
 export const WOOD_APP_THEME: Record<ColorMode, AppTheme> = {
-  light: woodAppTheme(BOARD_PALETTE.light),
+  // The board's muted brown is too light for secondary text over the wood's
+  // darker grain; this one keeps 4.5:1 against all of it.
+  // The selected background is a shade lighter than the board's border tone,
+  // so body text on a selected chip reads as well.
+  light: { ...woodAppTheme(BOARD_PALETTE.light), textSecondary: '#5f3d1d', backgroundSelected: '#cba872' },
   // The dark board's line colour is too warm for body text.
   dark: { ...woodAppTheme(BOARD_PALETTE.dark), text: '#efe6d4' },
 };
+
+/**
+ * The darkest and the lightest colour of the wood texture behind the screens
+ * (the artwork test holds the drawn image to these bounds). Texts drawn
+ * straight on the wood are measured against both.
+ */
+export const WOOD_TEXTURE_TONES = { darkest: '#cdb380', lightest: '#f5e4b8' } as const;
+
+/** The dark mode's shade over the wood: deep enough for light text on the texture's lightest grain. */
+export const WOOD_DARK_OVERLAY = { color: '#1c0e06', opacity: 0.75 } as const;
+
+/** The extreme colours a text drawn straight on the wood of `mode` may lie on. */
+export function woodBackdrops(mode: ColorMode): string[] {
+  const tones = [WOOD_TEXTURE_TONES.darkest, WOOD_TEXTURE_TONES.lightest];
+  if (mode === 'light') return tones;
+  return tones.map((t) => toHexColor(composite(WOOD_DARK_OVERLAY.color, WOOD_DARK_OVERLAY.opacity, t)));
+}
 
 export type PlayAccent = {
   primary: string;
@@ -77,6 +99,8 @@ export const Fonts = {
 
 /** Accent of the onboarding, introduction and forced-update screens. */
 export const ONBOARDING_ACCENT = '#d49a38';
+/** The dark pill under the introduction's step label: the accent alone is too light to read on the wood. */
+export const ONBOARDING_STEP_BACKING = '#4a2810';
 
 export function woodPanelChrome(theme: AppTheme) {
   return { backgroundColor: theme.backgroundElement, borderColor: theme.backgroundSelected };

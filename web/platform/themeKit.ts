@@ -9,6 +9,10 @@ export {
   MaxContentWidth,
   Fonts,
   ONBOARDING_ACCENT,
+  ONBOARDING_STEP_BACKING,
+  WOOD_TEXTURE_TONES,
+  WOOD_DARK_OVERLAY,
+  woodBackdrops,
   woodPanelChrome,
   woodControlChrome,
   resolveColorScheme,
@@ -32,3 +36,4 @@ export { ThemedView } from './ThemedView';
 export { WoodTableFill, WoodHeaderFill, WoodAppShell, WoodScreen } from './WoodSurfaces';
 export { useThemeStore, type ThemePreference } from './themePreferenceStore';
 export { BannerSlot, SteadyScrollView } from './StableLayout';
+export { contrastRatio, readableOn, composite, toHexColor, relativeLuminance } from './contrast';

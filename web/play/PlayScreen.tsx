@@ -16,6 +16,7 @@ import {
   useBoardPalette,
   usePlayAccent,
   useTheme,
+  useThemeMode,
   woodControlChrome,
 } from '../platform/themeKit';
 import {
@@ -37,6 +38,7 @@ import { useEngineSettingsStore } from '../engine/engineSettingsStore';
 import { DEFAULT_ENGINE_SETTINGS, type EngineSettings } from '../engine/engineSettings';
 import { reapplyPikafishUciOptions } from '../engine/pikafishLifecycle';
 import { QUALITY_COLOR, qualityLabelKey } from '../engine/evalScale';
+import { qualityTextOnWood } from './qualityColors';
 import { ILLEGAL_POSITION_KEY } from '../engine/engineClient';
 import { useEngineGame, type UseEngineGame } from './useEngineGame';
 import { shouldPlaySquarePress } from './engineGame';
@@ -539,13 +541,14 @@ export function CoachBanner(props: { game: UseEngineGame; format: (move: string)
   const { game, format } = props;
   const { t } = useTranslation();
   const feedback = game.coachFeedback;
+  const mode = useThemeMode();
   return (
     <View style={styles.coach} testID="play.coach-banner">
       {feedback ? (
         <>
           <View style={styles.coachLine}>
             <Dot color={QUALITY_COLOR[feedback.quality]} />
-            <ThemedText type="smallBold" style={{ color: QUALITY_COLOR[feedback.quality] }}>
+            <ThemedText type="smallBold" style={{ color: qualityTextOnWood(feedback.quality, mode) }}>
               {`${t(qualityLabelKey(feedback.quality))} · -${pawnsText(feedback.cpLoss)}`}
             </ThemedText>
           </View>

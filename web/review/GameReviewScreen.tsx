@@ -16,6 +16,7 @@ import {
   ms,
   usePlayAccent,
   useTheme,
+  useThemeMode,
 } from '../platform/themeKit';
 import { trackGameReviewOpen } from '../platform/analytics';
 import { useLocalizedNotation } from '../platform/localeStore';
@@ -55,6 +56,7 @@ import { userBookItemById } from '../workbench/userBooks';
 import { useUserBooksStore } from '../workbench/userBooksStore';
 import { GameInfoCard } from './GameInfoCard';
 import { Card, Dot, pawnsText } from '../play/playUi';
+import { qualityChipColors } from '../play/qualityColors';
 import type { MoveReview } from './gameReview';
 
 export interface GameReviewParams {
@@ -270,6 +272,7 @@ function ReviewBody(props: {
   const { t } = useTranslation();
   const theme = useTheme();
   const accent = usePlayAccent();
+  const mode = useThemeMode();
   const { format } = useLocalizedNotation();
   const { width, height } = useWindowDimensions();
   const review = useGameReview({ startFen: props.startFen, uciMoves: props.uciMoves });
@@ -359,7 +362,7 @@ function ReviewBody(props: {
               setShowBetter((s) => !s);
               setBetterStep(0);
             }}
-            style={[styles.betterButton, { borderColor: accent.primary }]}
+            style={[styles.betterButton, { borderColor: accent.primary, backgroundColor: accent.surface }]}
             testID="review.better"
           >
             <ThemedText type="smallBold" style={{ color: accent.primary }}>
@@ -486,8 +489,8 @@ function ReviewBody(props: {
               {evalStatusText(value, t)}
             </ThemedText>
             {moveReview?.quality ? (
-              <View style={[styles.chip, { backgroundColor: QUALITY_COLOR[moveReview.quality] + '22' }]}>
-                <ThemedText type="smallBold" style={{ color: QUALITY_COLOR[moveReview.quality] }}>
+              <View style={[styles.chip, { backgroundColor: qualityChipColors(moveReview.quality, mode).background }]}>
+                <ThemedText type="smallBold" style={{ color: qualityChipColors(moveReview.quality, mode).text }}>
                   {t(qualityLabelKey(moveReview.quality)) +
                     (moveReview.cpLoss !== null && moveReview.cpLoss >= 30
                       ? ` · -${pawnsText(moveReview.cpLoss)}`

@@ -13,7 +13,7 @@ import {
 import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
 import { ThemedText } from '../platform/ThemedText';
-import { Fonts, ONBOARDING_ACCENT, Spacing } from '../platform/theme';
+import { Fonts, ONBOARDING_ACCENT, ONBOARDING_STEP_BACKING, Spacing } from '../platform/theme';
 import { ms } from '../platform/scale';
 import { useTheme } from '../platform/useTheme';
 import { openExternalUrl } from '../platform/links';
@@ -298,7 +298,17 @@ const styles = StyleSheet.create({
   slide: { alignItems: 'center', justifyContent: 'center', padding: Spacing.four },
   slideContent: { width: '100%', maxWidth: 420, alignItems: 'center', gap: Spacing.three },
   iconCircle: { width: 112, height: 112, borderRadius: 56, alignItems: 'center', justifyContent: 'center' },
-  step: { color: ONBOARDING_ACCENT, fontSize: ms(12), fontWeight: 700, letterSpacing: 1.4 },
+  step: {
+    color: ONBOARDING_ACCENT,
+    backgroundColor: ONBOARDING_STEP_BACKING,
+    fontSize: ms(12),
+    fontWeight: 700,
+    letterSpacing: 1.4,
+    borderRadius: 999,
+    overflow: 'hidden',
+    paddingHorizontal: Spacing.two,
+    paddingVertical: Spacing.half,
+  },
   slideTitle: { fontFamily: Fonts.serif, fontSize: ms(28), lineHeight: ms(36), textAlign: 'center' },
   slideBody: { fontSize: ms(15), lineHeight: ms(23), textAlign: 'center' },
   footer: { alignItems: 'center', gap: Spacing.three, padding: Spacing.four },

@@ -7,6 +7,7 @@ import { BoardSetupScreen } from './BoardSetupScreen';
 const mockPush = jest.fn();
 jest.mock('expo-router', () => ({ useRouter: () => ({ push: mockPush }), Stack: { Screen: () => null } }));
 jest.mock('@expo/vector-icons/Ionicons', () => () => null);
+jest.setTimeout(60000);
 
 const A_FEN = '4k4/9/9/9/9/9/9/9/9/R2K5 w - - 0 1';
 

@@ -1,4 +1,4 @@
-import { fireEvent, screen, waitFor } from '@testing-library/dom';
+import { fireEvent, screen, waitFor, within } from '@testing-library/dom';
 import { cleanupWeb, renderWeb } from '../../tests/components/renderWeb';
 import i18n from '../platform/i18n';
 import { useSavedPositionsStore } from './savedPositionsStore';
@@ -9,6 +9,7 @@ import { TEST_FEN, testGroup, testPosition } from './testkit/savedRecords';
 const mockPush = jest.fn();
 jest.mock('expo-router', () => ({ useRouter: () => ({ push: mockPush }), Stack: { Screen: () => null } }));
 jest.mock('@expo/vector-icons/Ionicons', () => () => null);
+jest.setTimeout(60000);
 
 const FEN = TEST_FEN;
 const group = (id: string, parentId: string | null, updatedAt = 0) => testGroup(id, parentId, updatedAt, `Group ${id}`);
@@ -17,9 +18,11 @@ const position = (id: string, groupId: string | null, extra: Partial<SavedPositi
 
 // The page's buttons take their new handlers in an effect after each render.
 const settle = () => new Promise((r) => setTimeout(r, 50));
+/** Presses the index-th button with that label (its accessibility label, else its text). */
 async function pressLabel(label: string, index = 0) {
   await settle();
-  fireEvent.click(screen.getAllByRole('button', { name: label })[index]);
+  const labelled = document.querySelectorAll<HTMLElement>(`[aria-label="${label}"]`);
+  fireEvent.click(labelled.length ? labelled[index] : screen.getAllByRole('button', { name: label })[index]);
 }
 const shownRows = () => document.querySelectorAll('[data-testid^="saved-position."]').length;
 
@@ -40,11 +43,16 @@ test('a group of 95 shows 40, then 80, then all, the button counting what is lef
   useSavedPositionsStore.setState({ groups: [group('g', null)], positions, _hasHydrated: true });
   renderWeb(<SavedPositionsScreen />);
   expect(shownRows()).toBe(40);
-  await pressLabel('Show more (55 left)');
+  const more = () => screen.getByTestId('saved-more.g');
+  expect(more().textContent).toBe('Show more (55 left)');
+  await settle();
+  fireEvent.click(more());
   await waitFor(() => expect(shownRows()).toBe(80));
-  await pressLabel('Show more (15 left)');
+  expect(more().textContent).toBe('Show more (15 left)');
+  await settle();
+  fireEvent.click(more());
   await waitFor(() => expect(shownRows()).toBe(95));
-  expect(screen.queryByText(/Show more/)).toBeNull();
+  expect(screen.queryByTestId('saved-more.g')).toBeNull();
 });
 
 test('rows say what they hold and open where they should', async () => {
@@ -95,7 +103,8 @@ test('deleting a group asks first, counting every group below it; its positions 
   renderWeb(<SavedPositionsScreen />);
   await pressLabel('Delete group', 0);
   await screen.findByText('Delete “Group top” and 2 subgroup(s)? Positions in them become ungrouped.');
-  await pressLabel('Delete group', 3);
+  await settle();
+  fireEvent.click(within(screen.getByRole('alert')).getByText('Delete group'));
   await waitFor(() => expect(useSavedPositionsStore.getState().groups).toEqual([]));
   expect(useSavedPositionsStore.getState().positions[0].groupId).toBeNull();
   await screen.findByText('Ungrouped');

@@ -208,6 +208,7 @@ export function SavedGroupNode({ view, actions }: { view: SavedGroupView; action
         <Pressable
           accessibilityRole="button"
           onPress={() => setShown((n) => n + SAVED_PAGE_SIZE)}
+          testID={`saved-more.${view.groupId ?? 'ungrouped'}`}
           style={({ pressed }) => [styles.more, { opacity: pressed ? 0.7 : 1 }]}
         >
           <ThemedText style={{ color: accent.primary }}>{t('boardSetup.savedShowMore', { count: left })}</ThemedText>

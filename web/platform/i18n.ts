@@ -9,6 +9,7 @@
 import { useSyncExternalStore } from 'react';
 import i18n from 'i18next';
 import { initReactI18next } from 'react-i18next';
+import { markBoot } from './bootMarks';
 import { detectSystemLocale, LOCALE_CODES, type LocaleCode } from './locale';
 
 /** A dictionary file: the namespaces "ui" and "notation", each a tree of texts. */
@@ -67,6 +68,7 @@ export function loadDictionary(code: LocaleCode): Promise<void> {
         (m) => {
           const mod = m as { default?: Dictionary } & Dictionary;
           installDictionary(code, (mod.default ?? mod) as Dictionary);
+          markBoot(`dictionary ${code}`);
         },
         (error: unknown) => {
           // A chunk of the page's own files that does not load is a broken

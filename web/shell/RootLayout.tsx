@@ -3,6 +3,7 @@ import { useEffect, useRef } from 'react';
 import { ActivityIndicator, StyleSheet, View } from 'react-native';
 import { Stack, ThemeProvider } from 'expo-router';
 import { applyLocale, useShownLocale } from '../platform/i18n';
+import { markBoot } from '../platform/bootMarks';
 import { WoodAppShell, WoodScreen } from '../platform/WoodSurfaces';
 import { useBoardPalette } from '../platform/useTheme';
 import { useThemeStore } from '../platform/themePreferenceStore';
@@ -121,11 +122,6 @@ export function BootGate({ deps = DEFAULT_BOOT_DEPS }: { deps?: BootDeps }) {
   const shownLocale = useShownLocale();
   const languageShown = useRef(false);
   if (localeReady && shownLocale === resolvedLocale) languageShown.current = true;
-  // The store applies its language when it is restored; a record that could
-  // not be read leaves it at its defaults without doing so.
-  useEffect(() => {
-    if (localeReady && !languageShown.current) applyLocale(resolvedLocale);
-  }, [localeReady, resolvedLocale]);
   const update = useForceUpdate(deps.fetchRemoteSettings);
   useEffect(() => {
     void deps.restoreStores().catch(() => {});
@@ -135,8 +131,19 @@ export function BootGate({ deps = DEFAULT_BOOT_DEPS }: { deps?: BootDeps }) {
       // analytics never stands in the way
     }
   }, [deps]);
+  // The store applies its language when it is restored; a record that could
+  // not be read leaves it at its defaults without doing so.
+  useEffect(() => {
+    if (localeReady && !languageShown.current) applyLocale(resolvedLocale);
+  }, [localeReady, resolvedLocale]);
+  const checking = update.status === 'checking';
+  const open = themeReady && languageShown.current && !checking;
+  useEffect(() => void (themeReady && markBoot('theme restored')), [themeReady]);
+  useEffect(() => void (localeReady && markBoot('language restored')), [localeReady]);
+  useEffect(() => void (!checking && markBoot('update check done')), [checking]);
+  useEffect(() => void (open && markBoot('gate open')), [open]);
 
-  if (!themeReady || !languageShown.current || update.status === 'checking') return <Spinner />;
+  if (!open) return <Spinner />;
   if (update.status === 'required') return <ForceUpdateScreen info={update.info} />;
   if (!hasChosenLocale) return <LanguageOnboardingScreen />;
   if (!hasSeenAppIntro) return <AppIntroScreen source="onboarding" />;

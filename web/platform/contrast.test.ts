@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { composite, contrastRatio, parseHexColor, readableOn, relativeLuminance } from './contrast';
 import {
   ONBOARDING_ACCENT,
+  ONBOARDING_BUTTON_LABEL,
   ONBOARDING_STEP_BACKING,
   PLAY_ACCENT,
   WOOD_APP_THEME,
@@ -62,6 +63,7 @@ test('every theme text reaches 4.5:1 on what lies behind it, in both modes', () 
     pairs.push([`${mode} button label on the accent`, accent.primaryFg, accent.primary]);
   }
   pairs.push(['introduction step label', ONBOARDING_ACCENT, ONBOARDING_STEP_BACKING]);
+  pairs.push(['introduction button label', ONBOARDING_BUTTON_LABEL, ONBOARDING_ACCENT]);
   const low = pairs
     .map(([name, fg, bg]) => [name, fg, bg, contrastRatio(fg, bg)] as const)
     .filter(([, , , ratio]) => ratio < 4.5)

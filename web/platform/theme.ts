@@ -99,6 +99,8 @@ export const Fonts = {
 
 /** Accent of the onboarding, introduction and forced-update screens. */
 export const ONBOARDING_ACCENT = '#d49a38';
+/** Labels on the accent's buttons: white on this amber is only 2.4:1, this deep brown over 7:1. */
+export const ONBOARDING_BUTTON_LABEL = '#2a1608';
 /** The dark pill under the introduction's step label: the accent alone is too light to read on the wood. */
 export const ONBOARDING_STEP_BACKING = '#4a2810';
 

@@ -13,7 +13,7 @@ import {
 import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
 import { ThemedText } from '../platform/ThemedText';
-import { Fonts, ONBOARDING_ACCENT, ONBOARDING_STEP_BACKING, Spacing } from '../platform/theme';
+import { Fonts, ONBOARDING_ACCENT, ONBOARDING_BUTTON_LABEL, ONBOARDING_STEP_BACKING, Spacing } from '../platform/theme';
 import { ms } from '../platform/scale';
 import { useTheme } from '../platform/useTheme';
 import { openExternalUrl } from '../platform/links';
@@ -256,7 +256,7 @@ const styles = StyleSheet.create({
     paddingHorizontal: Spacing.four,
     alignItems: 'center',
   },
-  buttonLabel: { color: '#ffffff', fontSize: ms(16), fontWeight: 700, fontFamily: Fonts.rounded },
+  buttonLabel: { color: ONBOARDING_BUTTON_LABEL, fontSize: ms(16), fontWeight: 700, fontFamily: Fonts.rounded },
   centerScroll: { flexGrow: 1, alignItems: 'center', justifyContent: 'center', padding: Spacing.four },
   narrow: { width: '100%', maxWidth: 420, gap: Spacing.two },
   eyebrow: { fontSize: ms(12), fontWeight: 700, letterSpacing: 1.4 },

@@ -2,7 +2,7 @@
 export default {
  "book.title": "Volume 1",
  "chapter.1.title": "Volume 1",
- "item.1.title": "Deal 1",
+ "item.1.title": "Sample: Two ways to go on",
  "item.2.title": "Deal 2",
  "item.3.title": "Deal 3",
  "item.4.title": "Deal 4",

@@ -8,7 +8,7 @@ export default {
  "chapter.4.title": "Chapter 4",
  "chapter.5.title": "Chapter 5",
  "chapter.6.title": "Chapter 6",
- "item.1.title": "Deal 1",
+ "item.1.title": "Sample: Central cannon against the screen horses",
  "item.2.title": "Deal 2",
  "item.3.title": "Deal 3",
  "item.4.title": "Deal 4",

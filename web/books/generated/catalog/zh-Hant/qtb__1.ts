@@ -2,7 +2,7 @@
 export default {
  "book.title": "卷一",
  "chapter.1.title": "卷一",
- "item.1.title": "第 1 局",
+ "item.1.title": "示例：兩種續著",
  "item.2.title": "第 2 局",
  "item.3.title": "第 3 局",
  "item.4.title": "第 4 局",

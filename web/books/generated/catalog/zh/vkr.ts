@@ -8,7 +8,7 @@ export default {
  "chapter.4.title": "第 4 章",
  "chapter.5.title": "第 5 章",
  "chapter.6.title": "第 6 章",
- "item.1.title": "第 1 局",
+ "item.1.title": "示例：中炮对屏风马的开局",
  "item.2.title": "第 2 局",
  "item.3.title": "第 3 局",
  "item.4.title": "第 4 局",

@@ -1,0 +1,380 @@
+// Puzzle generation: positions with a forced mate for the side to move, from
+// random placements under the setup rules (mating patterns and endgames) or
+// from positions of self-played games (middlegames), each confirmed by the
+// engine: the mate is found again at a verification depth, the first move is
+// the only one that wins, the main line is the engine's, and where the
+// defender has several replies the engine rates equal the line forks into
+// variants. Every line is replayed with the rules core and must end in mate.
+import { boardFromFen, getSquare, otherSide, PIECES, type Board, type PieceType, type Side, type Square } from '../../web/xiangqi/board';
+import type { Cuc } from '../../web/xiangqi/cuc';
+import { boardToFen } from '../../web/xiangqi/fen';
+import { isCheckmated, isInCheck, kingsFaceEachOther, legalMovesFor } from '../../web/xiangqi/moves';
+import { legalSetupSquaresFor } from '../../web/xiangqi/setup';
+import type { Engine, EngineLine } from './engine';
+import { layOutLine, mainHalves, playUci, type Half, type LinePlan } from './lines';
+import type { Rng } from './random';
+import { attackTexts, defenceTexts, mateTexts, moveComment, toHant, type Texts } from './texts';
+
+export type PuzzleKind = 'mate' | 'endgame' | 'middle';
+
+export interface PieceSpec {
+  /** Pieces always placed. */
+  fixed: PieceType[];
+  /** Extra pieces drawn from the pool, between min and max of them. */
+  pool: PieceType[];
+  min: number;
+  max: number;
+  /** Share of pool pieces placed in the opponent's half (the rest anywhere). */
+  forward: number;
+}
+
+export interface BookPlan {
+  key: string;
+  kind: PuzzleKind;
+  minN: number;
+  maxN: number;
+  /** Every winning move must give check. */
+  allChecks?: boolean;
+  /** How much slower another first move may mate and still leave the first unique; Infinity: no other move mates. */
+  slack: number;
+  red?: PieceSpec;
+  black?: PieceSpec;
+}
+
+const GUARDS = (n: [number, number]): PieceSpec => ({ fixed: [], pool: ['S', 'S', 'T', 'T'], min: n[0], max: n[1], forward: 0 });
+
+/** Which puzzles each book holds. */
+export const PUZZLE_BOOKS: BookPlan[] = [
+  {
+    key: 'sat-pha:lien-tuong-sat',
+    kind: 'mate',
+    minN: 2,
+    maxN: 5,
+    allChecks: true,
+    slack: Number.POSITIVE_INFINITY,
+    red: { fixed: [], pool: ['X', 'X', 'M', 'M', 'P', 'P', 'C', 'C'], min: 2, max: 4, forward: 0.85 },
+    black: { fixed: [], pool: ['S', 'S', 'T', 'T', 'X', 'M', 'P', 'C', 'C'], min: 2, max: 5, forward: 0.2 },
+  },
+  {
+    key: 'sat-pha:qi-zi-gong-sha',
+    kind: 'mate',
+    minN: 3,
+    maxN: 5,
+    slack: Number.POSITIVE_INFINITY,
+    red: { fixed: [], pool: ['X', 'M', 'M', 'P', 'P', 'C', 'C', 'C'], min: 2, max: 4, forward: 0.8 },
+    black: { fixed: [], pool: ['S', 'S', 'T', 'T', 'X', 'X', 'M', 'P', 'C'], min: 3, max: 6, forward: 0.3 },
+  },
+  {
+    key: 'sat-pha:sha-zhao-da-quan',
+    kind: 'mate',
+    minN: 2,
+    maxN: 3,
+    slack: Number.POSITIVE_INFINITY,
+    red: { fixed: [], pool: ['X', 'X', 'M', 'M', 'P', 'P', 'C', 'C'], min: 2, max: 3, forward: 0.85 },
+    black: { fixed: [], pool: ['S', 'S', 'T', 'T', 'X', 'M', 'P', 'C'], min: 2, max: 5, forward: 0.2 },
+  },
+  ...(
+    [
+      ['jian-yi-sheng-shi', ['X', 'M', 'P', 'C', 'C'], [1, 2]],
+      ['jing-qiao-shi-yong-100', ['X', 'M', 'M', 'P', 'C', 'C'], [2, 3]],
+      ['shi-yong-can-ju-1', ['X', 'M', 'P', 'C'], [1, 2]],
+      ['shi-yong-can-ju-2', ['X', 'M', 'P', 'C', 'C', 'C'], [2, 3]],
+      ['shi-yong-can-ju-3', ['X', 'X', 'M', 'P', 'C', 'C'], [2, 3]],
+    ] as [string, PieceType[], [number, number]][]
+  ).map(
+    ([key, pool, n]): BookPlan => ({
+      key,
+      kind: 'endgame',
+      minN: 3,
+      maxN: 9,
+      slack: 1,
+      red: { fixed: [], pool: [...pool, 'S', 'T'], min: n[0], max: n[1] + 1, forward: 0.6 },
+      black: { fixed: [], pool: ['S', 'S', 'T', 'T', 'C', 'M', 'P'], min: 0, max: 3, forward: 0 },
+    }),
+  ),
+  { key: 'wu-guan-jun-zhong-ju', kind: 'middle', minN: 2, maxN: 7, slack: Number.POSITIVE_INFINITY },
+  { key: 'zhong-ju-miao-shou-300', kind: 'middle', minN: 2, maxN: 7, slack: Number.POSITIVE_INFINITY },
+];
+
+// ---------------------------------------------------------------------------
+// Placements
+
+function emptyBoard(): Board {
+  return Array.from({ length: 10 }, () => Array.from({ length: 9 }, () => null));
+}
+
+function inOwnHalf(sq: Square, side: Side): boolean {
+  return side === 'red' ? sq.row <= 4 : sq.row >= 5;
+}
+
+function place(board: Board, rng: Rng, side: Side, type: PieceType, forward: boolean): boolean {
+  const piece = PIECES[side][type];
+  let squares = legalSetupSquaresFor(piece).filter((s) => !getSquare(board, s.col, s.row));
+  if (forward) {
+    const far = squares.filter((s) => !inOwnHalf(s, side));
+    if (far.length) squares = far;
+  }
+  if (!squares.length) return false;
+  const sq = rng.pick(squares);
+  board[sq.row]![sq.col] = piece;
+  return true;
+}
+
+function draw(rng: Rng, spec: PieceSpec): PieceType[] {
+  const n = rng.int(spec.min, spec.max);
+  const pool = [...spec.pool];
+  const out = [...spec.fixed];
+  for (let i = 0; i < n && pool.length; i++) out.push(pool.splice(Math.floor(rng.next() * pool.length), 1)[0]!);
+  return out;
+}
+
+/** A random legal position with `side` to move, or null when the draw gives none. */
+export function randomPlacement(rng: Rng, plan: BookPlan, side: Side = 'red'): Board | null {
+  const board = emptyBoard();
+  const attacker = side;
+  const defender = otherSide(side);
+  place(board, rng, attacker, 'Tg', false);
+  place(board, rng, defender, 'Tg', false);
+  for (const type of draw(rng, plan.red!)) {
+    if (!place(board, rng, attacker, type, (type !== 'S' && type !== 'T' && rng.next() < plan.red!.forward))) return null;
+  }
+  for (const type of draw(rng, plan.black!)) {
+    if (!place(board, rng, defender, type, rng.next() < plan.black!.forward)) return null;
+  }
+  if (kingsFaceEachOther(board)) return null;
+  if (isInCheck(board, defender) || isInCheck(board, attacker)) return null;
+  return board;
+}
+
+// ---------------------------------------------------------------------------
+// Verification
+
+export interface Verification {
+  engine: string;
+  depth: number;
+  mateIn: number;
+  firstMove: string;
+  /** The best other first move as the engine saw it, or null when there is none. */
+  second: { move: string; mate: number | null; cp: number | null } | null;
+  /** Defender positions where several replies were rated equal. */
+  forks: number;
+}
+
+export interface Puzzle {
+  fen: string;
+  side: Side;
+  mateIn: number;
+  plan: LinePlan;
+  verification: Verification;
+}
+
+const MAX_VARIANTS = 3;
+const MAX_NESTING = 2;
+
+/** Depth of the search that confirms a mate in n and the uniqueness of its first move. */
+export function verifyDepth(n: number): number {
+  return Math.min(30, 2 * n + 10);
+}
+
+/** Depth of the searches along the line, where the mate is already known to be there. */
+function lineDepth(n: number): number {
+  return Math.min(24, 2 * n + 4);
+}
+
+class Dropped extends Error {}
+
+function isUnique(second: EngineLine | undefined, n: number, slack: number): boolean {
+  if (!second || second.mate === null || second.mate <= 0) return true;
+  return second.mate > n + slack;
+}
+
+/**
+ * The winning line from `board` (`solver` to move, mate in `n`), forking where
+ * the defender has several equal replies. Throws Dropped when the engine's
+ * answers do not hold together (a mate that is not there at a later move).
+ */
+async function buildPlan(engine: Engine, board: Board, solver: Side, n: number, plan: BookPlan, nest: number): Promise<LinePlan> {
+  const defender = otherSide(solver);
+  const halves: Half[] = [];
+  let b = board;
+  let left = n;
+  for (;;) {
+    const r = await engine.search(boardToFen(b, solver), lineDepth(left), 1);
+    const line = r.lines[0];
+    if (!line || line.mate !== left || !r.bestmove) throw new Dropped(`no mate in ${left}`);
+    const played = playUci(b, solver, r.bestmove);
+    if (!played) throw new Dropped(`engine move ${r.bestmove} refused`);
+    if (plan.allChecks && !played.half.check) throw new Dropped('a winning move without check');
+    halves.push(played.half);
+    b = played.after;
+    if (left === 1) {
+      if (!isCheckmated(b, defender)) throw new Dropped('the last move does not mate');
+      return { halves, result: solver === 'red' ? 'red-wins' : 'black-wins' };
+    }
+    const legal = legalMovesFor(b, defender).length;
+    const d = await engine.search(boardToFen(b, defender), lineDepth(left - 1), Math.min(legal, 64));
+    const best = d.lines[0];
+    if (!best || best.mate !== -(left - 1)) throw new Dropped(`defence escapes (${best?.mate ?? best?.cp})`);
+    const equal = d.lines.filter((l) => l.mate === best.mate).map((l) => l.pv[0]!);
+    if (equal.length > 1 && nest < MAX_NESTING) {
+      const fork: LinePlan[] = [];
+      for (const reply of equal.slice(0, MAX_VARIANTS)) {
+        const after = playUci(b, defender, reply);
+        if (!after) throw new Dropped(`engine reply ${reply} refused`);
+        const rest = await buildPlan(engine, after.after, solver, left - 1, plan, nest + 1);
+        fork.push({ ...rest, halves: [after.half, ...rest.halves] });
+      }
+      return { halves, fork };
+    }
+    const reply = playUci(b, defender, best.pv[0]!);
+    if (!reply) throw new Dropped(`engine reply ${best.pv[0]} refused`);
+    halves.push(reply.half);
+    b = reply.after;
+    left -= 1;
+  }
+}
+
+function countForks(plan: LinePlan): number {
+  return plan.fork?.length ? 1 + plan.fork.reduce((n, p) => n + countForks(p), 0) : 0;
+}
+
+/**
+ * Checks a position as a puzzle: a mate within the book's range, found again
+ * at the verification depth, with a unique first move. Null when it is not one.
+ */
+export async function verifyPuzzle(engine: Engine, board: Board, side: Side, plan: BookPlan, screenDepth: number): Promise<Puzzle | null> {
+  const fen = boardToFen(board, side);
+  // Most candidates hold nothing: a shallow single-line look throws them out
+  // cheaply (a mate deeper than it sees still shows as a clear edge).
+  const glance = await engine.search(fen, Math.min(screenDepth - 2, 8), 1);
+  const g = glance.lines[0];
+  if (!g || (g.mate === null && (g.cp ?? 0) < 300) || (g.mate !== null && (g.mate < 0 || g.mate > plan.maxN))) return null;
+  const screen = await engine.search(fen, screenDepth, 2);
+  const s = screen.lines[0];
+  if (!s || s.mate === null || s.mate < plan.minN || s.mate > plan.maxN) return null;
+  if (!isUnique(screen.lines[1], s.mate, plan.slack)) return null;
+  const depth = verifyDepth(s.mate);
+  const v = await engine.search(fen, depth, 2);
+  const best = v.lines[0];
+  if (!best || best.mate === null || best.mate < plan.minN || best.mate > plan.maxN || !v.bestmove) return null;
+  const second = v.lines[1];
+  if (!isUnique(second, best.mate, plan.slack)) return null;
+  let built: LinePlan;
+  try {
+    built = await buildPlan(engine, board, side, best.mate, plan, 0);
+  } catch (e) {
+    if (e instanceof Dropped) return null;
+    throw e;
+  }
+  if (built.halves[0]!.uci !== v.bestmove) return null;
+  return {
+    fen,
+    side,
+    mateIn: best.mate,
+    plan: built,
+    verification: {
+      engine: engine.name,
+      depth,
+      mateIn: best.mate,
+      firstMove: v.bestmove,
+      second: second ? { move: second.pv[0]!, mate: second.mate, cp: second.cp } : null,
+      forks: countForks(built),
+    },
+  };
+}
+
+// ---------------------------------------------------------------------------
+// Texts of a puzzle
+
+export interface TitleTexts extends Texts {
+  'zh-Hant': string;
+  subtitle?: { vi: string; en: string };
+}
+
+function counts(board: Board, side: Side): Partial<Record<PieceType, number>> {
+  const out: Partial<Record<PieceType, number>> = {};
+  for (const row of board) for (const p of row) if (p && p.side === side && p.type !== 'Tg') out[p.type] = (out[p.type] ?? 0) + 1;
+  return out;
+}
+
+export function puzzleTitle(plan: BookPlan, board: Board, side: Side, n: number): TitleTexts {
+  const mate = mateTexts(side, n);
+  if (plan.kind === 'endgame') {
+    const a = attackTexts(counts(board, side), side);
+    const d = defenceTexts(counts(board, otherSide(side)), otherSide(side));
+    const zh = `${a.zh}对${d.zh}`;
+    return { zh, 'zh-Hant': toHant(zh), vi: `${a.vi} đối ${d.vi}`, en: `${a.en} against ${d.en}`, subtitle: { vi: mate.vi, en: mate.en } };
+  }
+  if (plan.kind === 'middle') {
+    const zh = `实战中局 ${mate.zh}`;
+    return { zh, 'zh-Hant': toHant(zh), vi: `Trung cuộc thực chiến: ${mate.vi.toLowerCase()}`, en: `From play: ${mate.en.toLowerCase()}` };
+  }
+  const a = attackTexts(counts(board, side), side);
+  const zh = `${a.zh} ${mate.zh}`;
+  return { zh, 'zh-Hant': toHant(zh), vi: `${a.vi}: ${mate.vi}`, en: `${a.en}: ${mate.en}` };
+}
+
+const OTHER_DEFENCE: Texts = {
+  zh: '另一种应法，结果相同。',
+  vi: 'Một cách chống đỡ khác, kết quả như nhau.',
+  en: 'Another defence, with the same result.',
+};
+
+/** Writes the winning side's comments into a plan; answers every text used, with its translations. */
+function annotate(plan: LinePlan, solver: Side, texts: Map<string, Texts>): void {
+  const all = plan.halves;
+  all.forEach((h, i) => {
+    if (h.side !== solver) return;
+    const next = all[i + 1] ?? plan.fork?.[0]?.halves[0];
+    const last = i === all.length - 1 && !plan.fork?.length;
+    const sacrifice = !!next && next.to.col === h.to.col && next.to.row === h.to.row;
+    const t = moveComment(h, { sacrifice, last });
+    h.note = t.zh;
+    texts.set(t.zh, t);
+  });
+  plan.fork?.forEach((alt, i) => {
+    if (i > 0) {
+      alt.description = OTHER_DEFENCE.zh;
+      texts.set(OTHER_DEFENCE.zh, OTHER_DEFENCE);
+    }
+    annotate(alt, solver, texts);
+  });
+}
+
+export interface PublishedPuzzle {
+  item: Cuc;
+  title: TitleTexts;
+  texts: Map<string, Texts>;
+  verification: Verification & { fen: string; mainLine: string[] };
+}
+
+/** The item record of a verified puzzle, with its comments, title and verification. */
+export function puzzleItem(p: Puzzle, plan: BookPlan, id: number): PublishedPuzzle {
+  const board = boardFromFen(p.fen);
+  const texts = new Map<string, Texts>();
+  annotate(p.plan, p.side, texts);
+  const title = puzzleTitle(plan, board, p.side, p.mateIn);
+  const mate = mateTexts(p.side, p.mateIn);
+  const description = `${mate.zh}。`;
+  texts.set(description, { zh: description, vi: `${mate.vi}.`, en: `${mate.en}.` });
+  const laid = layOutLine(p.plan, p.side);
+  const item: Cuc = {
+    id,
+    initialFen: p.fen,
+    title: title.vi,
+    description,
+    mainline: {
+      label: 'main',
+      endsAtFigure: laid.moves[laid.moves.length - 1]?.step ?? 0,
+      moves: laid.moves,
+      ...(laid.footnotes.length ? { footnotes: laid.footnotes } : {}),
+    },
+  };
+  return {
+    item,
+    title,
+    texts,
+    verification: { ...p.verification, fen: p.fen, mainLine: mainHalves(p.plan).map((h) => h.uci) },
+  };
+}
+

@@ -113,7 +113,7 @@ test('a book item opens on the play screen, pages to its neighbour, and a missin
 
     await page.goto(`corvessa://app/play?book=${BOOK}&id=50`);
     await byId(page, 'play.notFound').waitFor({ timeout: 30000 });
-    assert.equal(await textOf(page, 'play.notFound'), 'problem #50 not found');
+    assert.equal(await textOf(page, 'play.notFound'), 'Could not find problem #50.');
 
     await page.goto(`corvessa://app/play?book=${BOOK}&id=52`);
     // First visit: the setup screen once the item has loaded, then the game.

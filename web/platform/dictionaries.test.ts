@@ -736,3 +736,17 @@ test('each language is named in its own words, the same wherever it is offered',
     assert.equal(uiTexts[code].get('locale.zh-Hant'), LANGUAGE_NAMES['zh-Hant'].native, `${code} locale.zh-Hant`);
   }
 });
+
+test('a sentence never opens with a unit the code fills in lower case', () => {
+  // "book.notFoundItem" gets "problem" / "bài", not "Problem": a text that began
+  // with it would show a sentence starting in lower case ("problem #1 not found").
+  const LOWER_CASE_UNIT = ['book.notFoundItem'];
+  const problems: string[] = [];
+  for (const code of ['vi', 'en'] as const) {
+    for (const key of LOWER_CASE_UNIT) {
+      const text = uiTexts[code].get(key) ?? '';
+      if (/^\s*\{\{\s*unit\s*\}\}/.test(text)) problems.push(`${code} ${key}: "${text}"`);
+    }
+  }
+  assert.deepEqual(problems, []);
+});

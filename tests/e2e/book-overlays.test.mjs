@@ -62,14 +62,14 @@ test('switching the language re-titles a book and translates its item comments',
     const vi = await switchTo(page, 'vi');
     assert.equal(vi.book, 'Phản cung mã chuyên tập');
     assert.equal(vi.chapter, 'Chương 1');
-    assert.equal(vi.item, 'Bài 1');
+    assert.equal(vi.item, 'Mẫu: Các biến và nhánh lồng');
     assert.ok(vi.comments.includes('Pháo đầu mở cuộc.'), JSON.stringify(vi.comments));
     await page.screenshot({ path: join(SHOTS, 'vi.png') });
 
     const en = await switchTo(page, 'en');
     assert.equal(en.book, 'The Reverse Palace Horse');
     assert.equal(en.chapter, 'Chapter 1');
-    assert.equal(en.item, 'Problem 1');
+    assert.equal(en.item, 'Sample: Variants and a nested branch');
     assert.ok(en.comments.includes('The central cannon opens the game.'), JSON.stringify(en.comments));
     assert.equal(en.comments.length, vi.comments.length, 'every comment of the item has its translation');
     await page.screenshot({ path: join(SHOTS, 'en.png') });
@@ -78,7 +78,7 @@ test('switching the language re-titles a book and translates its item comments',
     const zh = await switchTo(page, 'zh');
     assert.equal(zh.book, '反宫马专集');
     assert.equal(zh.chapter, '第 1 章');
-    assert.equal(zh.item, '第 1 题');
+    assert.equal(zh.item, '示例：变例与嵌套分支');
     assert.ok(zh.comments.includes('Pháo đầu mở cuộc.'), JSON.stringify(zh.comments));
     await page.screenshot({ path: join(SHOTS, 'zh.png') });
 

@@ -181,7 +181,7 @@ test('bookmark toggles; a missing item and a failed load say so', async () => {
 
   mockRoute.params = { bookKey: BOOK, id: '3' };
   renderWeb(<BookItemRoute mode="study" />);
-  expect((await find('reader.missing')).textContent).toMatch(/#3 not found/);
+  expect((await find('reader.missing')).textContent).toMatch(/Could not find problem #3\./);
   cleanupWeb();
 
   items[3] = Object.assign(new Error('offline'), { name: 'DataFetchError', offline: true });

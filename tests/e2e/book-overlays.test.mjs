@@ -111,6 +111,16 @@ test('a book item opens on the play screen, pages to its neighbour, and a missin
     const { page } = app;
     mkdirSync(SHOTS, { recursive: true });
 
+    // The reader's and the trainer's headers speak the interface's language, as the catalogue does.
+    for (const path of [`/book/${BOOK}/1`, `/book/${BOOK}/1/solve`]) {
+      await page.goto(`corvessa://app${path}`);
+      await page.getByText('Sample: Variants and a nested branch').first().waitFor({ timeout: 30000 });
+      await page.getByText('Chapter 1', { exact: true }).first().waitFor({ timeout: 10000 });
+      const body = await page.evaluate(() => document.body.textContent ?? '');
+      assert.ok(!body.includes('Mẫu: Các biến và nhánh lồng'), `${path} shows the Vietnamese title`);
+    }
+    await page.screenshot({ path: join(SHOTS, 'reader-en-title.png') });
+
     await page.goto(`corvessa://app/play?book=${BOOK}&id=50`);
     await byId(page, 'play.notFound').waitFor({ timeout: 30000 });
     assert.equal(await textOf(page, 'play.notFound'), 'Could not find problem #50.');

@@ -8,15 +8,9 @@ import { trackViewItem } from '../platform/analytics';
 import { formatItemTitle, formatItemUnit } from '../platform/locale';
 import type { Cuc } from '../xiangqi/cuc';
 import { isMissingFileError } from '../books/dataClientPort';
-import {
-  adjacentItems,
-  bookKeyFromPath,
-  itemDisplayChapter,
-  itemDisplayFallback,
-  itemDisplayTitle,
-  itemHref,
-  itemUnit,
-} from '../books/bookRegistry';
+import { adjacentItems, bookKeyFromPath, itemDisplayFallback, itemHref, itemUnit } from '../books/bookRegistry';
+import { localizeItemLocation } from '../books/itemLocationLabels';
+import { useCatalogOverlay } from '../books/useOverlays';
 import { CucViewer } from './CucViewer';
 import { useAsyncCuc } from './useAsyncCuc';
 import { useCatalogVisitStore } from './catalogVisitStore';
@@ -50,6 +44,7 @@ export function BookItemRoute({
   const id = Number(params.id);
   const source = readerItemSource();
   const setLastVisit = useCatalogVisitStore((s) => s.setLastVisit);
+  const catalog = useCatalogOverlay(bookKey);
 
   const neighbours = useMemo(
     () => (bookKey && Number.isFinite(id) ? adjacentItems(bookKey, id) : { prevId: null, nextId: null }),
@@ -96,8 +91,11 @@ export function BookItemRoute({
   }
   const unit = itemUnit(bookKey);
   const fallback = itemDisplayFallback(bookKey, shownId);
-  const title = itemDisplayTitle(bookKey, shownId) ?? formatItemTitle(unit, fallback.index, t);
-  const subtitle = itemDisplayChapter(bookKey, shownId)?.title;
+  // The header speaks the interface's language, as the catalogue does: the book's overlay first, then the
+  // built-in title (or a Chinese one in Chinese), then the numbered unit.
+  const location = localizeItemLocation(bookKey, shownId, catalog.overlay, null, catalog.locale, t);
+  const title = location?.itemTitle ?? formatItemTitle(unit, fallback.index, t);
+  const subtitle = location?.chapterTitle;
 
   if (!ready) {
     return (

@@ -1,53 +1,122 @@
 // Personal books in the real application: a book of 10,000 games (made by
 // bench/userBooksBenchmark.ts from the real sample files) is put in a fresh
-// profile; the program starts, the book's catalogue opens and one item is
-// read. Prints the time to the catalogue and to the item, and what reading
-// the item wrote to the key-value folder.
+// profile, stored as this build stores it; the program starts, the home
+// screen and the book's row on it are timed, the book's catalogue opens on a
+// cold page and one item is read. Then the same book as one old-form record
+// (every move tree inside "user-books") is put in another fresh profile, to
+// time the first start that reads it, and a profile without books gives the
+// launch figure to compare with. Prints times and what reading the item wrote
+// to the key-value folder.
 //   bash scripts/build.sh && node bench/user-books-app-bench.mjs
 import { spawnSync } from 'node:child_process';
-import { readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launchApp } from '../tests/e2e/app.mjs';
 import { seedProfile } from '../tests/e2e/profile.mjs';
 import { byId } from '../tests/e2e/page.mjs';
 
-const record = join(tmpdir(), `corvessa-user-books-${process.pid}.json`);
-const made = spawnSync(process.execPath, ['--import', 'tsx', 'bench/userBooksBenchmark.ts'], {
+const made = mkdtempSync(join(tmpdir(), 'corvessa-user-books-kv-'));
+const run = spawnSync(process.execPath, ['--import', 'tsx', 'bench/userBooksBenchmark.ts'], {
   stdio: 'inherit',
-  env: { ...process.env, USER_BOOKS_RECORD: record },
+  env: { ...process.env, USER_BOOKS_KV_DIR: made },
 });
-if (made.status !== 0) process.exit(1);
-const { home, kv } = seedProfile('corvessa-user-books-bench-');
-const text = readFileSync(record, 'utf8');
-rmSync(record, { force: true });
-writeFileSync(join(kv, 'user-books.json'), text);
-const state = JSON.parse(text).state;
-const book = state.books[0];
-const item = state.items.find((i) => i.bookId === book.id);
+if (run.status !== 0) process.exit(1);
+const files = Object.fromEntries(readdirSync(made).map((f) => [f, readFileSync(join(made, f), 'utf8')]));
+rmSync(made, { recursive: true, force: true });
+const index = JSON.parse(files['user-books.json']);
+const book = index.state.books[0];
+const item = index.state.items.find((i) => i.bookId === book.id);
+const mb = (texts) => `${(texts.reduce((n, t) => n + Buffer.byteLength(t), 0) / 1e6).toFixed(1)} MB`;
 
-const sizes = () => Object.fromEntries(readdirSync(kv).map((f) => [f, statSync(join(kv, f)).mtimeMs]));
-const app = await launchApp({ home, timeoutMs: 120000 });
-try {
+/** The same book as the single record older builds wrote: every item's moves inside it. */
+function oldFormRecord() {
+  const moves = new Map();
+  for (const [name, text] of Object.entries(files)) {
+    if (name === 'user-books.json') continue;
+    for (const [id, m] of Object.entries(JSON.parse(text).state?.moves ?? {})) moves.set(id, m);
+  }
+  const items = index.state.items.map((i) => {
+    const { openingComment, ...m } = moves.get(i.id) ?? {};
+    return { ...i, ...m, ...(openingComment ? { gameInfo: { ...i.gameInfo, openingComment } } : {}) };
+  });
+  return JSON.stringify({ state: { ...index.state, items }, version: 3 });
+}
+
+const ms = (t) => `${t.toFixed(0)} ms`;
+
+/** Starts the program on a profile; the time to the home screen and to the book's row on it. */
+async function launchTimes(app) {
+  const { page, startedAt } = app;
+  await byId(page, 'aso.screen.home').waitFor({ timeout: 120000 });
+  const home = Date.now() - startedAt;
+  let row = NaN;
+  if (book) {
+    await byId(page, `home.userBook.${book.id}`).waitFor({ timeout: 120000 });
+    row = Date.now() - startedAt;
+  }
+  return { home, row };
+}
+
+async function withProfile(seed, body) {
+  const { home, kv } = seedProfile('corvessa-user-books-bench-');
+  for (const [name, text] of Object.entries(seed)) writeFileSync(join(kv, name), text);
+  const app = await launchApp({ home, timeoutMs: 120000 });
+  try {
+    await body(app, kv);
+  } finally {
+    await app.close();
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+const sizes = (kv) => Object.fromEntries(readdirSync(kv).map((f) => [f, statSync(join(kv, f)).mtimeMs]));
+
+await withProfile({}, async (app) => {
+  const { page, startedAt } = app;
+  await byId(page, 'aso.screen.home').waitFor({ timeout: 120000 });
+  console.log(`App, no personal book: home screen shown ${Date.now() - startedAt} ms after launch`);
+});
+
+const stored = Object.values(files);
+await withProfile(files, async (app, kv) => {
   const { page } = app;
+  const launch = await launchTimes(app);
+  console.log(
+    `App, book of ${index.state.items.length} items as stored now (${stored.length} files, ${mb(stored)}; ` +
+      `"user-books" ${mb([files['user-books.json']])}): home screen ${ms(launch.home)} after launch, the book's row ${ms(launch.row)}`,
+  );
   let t0 = performance.now();
   await page.goto(`corvessa://app/user-book/${book.id}`);
   await byId(page, 'userBook.catalog.root').waitFor({ timeout: 120000 });
   await byId(page, `userBook.item.${item.id}`).waitFor({ timeout: 60000 });
   console.log(
-    `App: catalogue of ${state.items.length} items (${(text.length / 1e6).toFixed(1)} MB record) shown ${(performance.now() - t0).toFixed(0)} ms after the address was opened (the record read and parsed at start-up included)`,
+    `App: catalogue shown ${ms(performance.now() - t0)} after its address was opened on a cold page (the restore included)`,
   );
-  const before = sizes();
+  const before = sizes(kv);
   t0 = performance.now();
   await byId(page, `userBook.item.${item.id}`).click();
   await byId(page, 'reader.status').waitFor({ timeout: 60000 });
-  console.log(`App: item opened in the reader in ${(performance.now() - t0).toFixed(0)} ms`);
+  console.log(`App: item opened in the reader in ${ms(performance.now() - t0)}`);
   await page.waitForTimeout(1500);
-  const after = sizes();
+  const after = sizes(kv);
   const written = Object.keys(after).filter((f) => after[f] !== before[f]);
   const bytes = written.reduce((n, f) => n + statSync(join(kv, f)).size, 0);
   console.log(`App: reading the item rewrote ${written.join(', ') || 'nothing'} (${bytes} bytes)`);
-} finally {
-  await app.close();
-  rmSync(home, { recursive: true, force: true });
-}
+});
+
+const old = oldFormRecord();
+await withProfile({ 'user-books.json': old }, async (app, kv) => {
+  const launch = await launchTimes(app);
+  console.log(
+    `App, the same book as one old-form record (${mb([old])}), first start: home screen ${ms(launch.home)} after launch, ` +
+      `the book's row ${ms(launch.row)}`,
+  );
+  // The record is rewritten in the current form once it has been read.
+  const end = Date.now() + 120000;
+  while (Date.now() < end && statSync(join(kv, 'user-books.json')).size >= old.length)
+    await app.page.waitForTimeout(250);
+  const after = readdirSync(kv).filter((f) => f.startsWith('user-book') && f.endsWith('.json'));
+  const texts = after.map((f) => readFileSync(join(kv, f), 'utf8'));
+  console.log(`App: after that start the book is stored in ${after.length} files (${mb(texts)})`);
+});

@@ -1,7 +1,9 @@
 // Personal books: importing a folder of 1,000 game files and a 10,000-game PGN
 // as books (reading, drafting and storing, with the size of the stored
-// record), opening the catalogue of the large book, converting an item for the
-// reader, and the bytes one item view writes.
+// records), restoring the store, opening the catalogue of the large book,
+// reading an item's moves and converting it for the reader, the bytes one item
+// view writes, and reading the same book from one old-form record (moves
+// inside it) with its split into the current form.
 //   node --import tsx bench/userBooksBenchmark.ts
 // Like the reader benchmark it runs the page's own code, bundled with esbuild,
 // in a process of its own; the store writes into memory, so the figures are
@@ -19,7 +21,14 @@ import {
   type ImportFile,
 } from '../web/workbench/userBookImport';
 import { cucFromUserBookItem } from '../web/workbench/userBookCuc';
-import { userBookCatalogRows, userBookCatalogTree, userBookItemsOf } from '../web/workbench/userBooks';
+import {
+  type UserBookItem,
+  type UserBookMoves,
+  userBookCatalogRows,
+  userBookCatalogTree,
+  userBookItemsOf,
+  withMoves,
+} from '../web/workbench/userBooks';
 import { USER_BOOKS_KEY, USER_BOOKS_LAST_ITEM_KEY, createUserBooksStore } from '../web/workbench/userBooksStore';
 import { buildPgn, readSample } from './importInputs';
 
@@ -72,16 +81,19 @@ async function importAsBook(label: string, files: ImportFile[], storage: MemoryS
   if (!outcome.ok) throw new Error(`${label}: ${outcome.reason}`);
   const tRead = performance.now();
   const drafts = draftItemsFromImportRows(outcome.rows);
-  const book = store
+  const book = await store
     .getState()
     .createBook({ title: drafts.defaultTitle ?? 'Book', drafts: drafts.items, now: Date.now() });
   await settle();
   const total = performance.now() - t0;
   const record = storage.files.get(USER_BOOKS_KEY) ?? '';
+  const parts = [...storage.files].filter(([key]) => key.startsWith('user-book-moves.'));
+  const partBytes = parts.reduce((n, [, text]) => n + Buffer.byteLength(text), 0);
   console.log(
     `${label}: ${outcome.rows.length} items (${outcome.invalidCount} invalid) in ${(total / 1000).toFixed(2)} s, ${cpu(c0)} ` +
       `(reading ${((tRead - t0) / 1000).toFixed(2)} s, drafting and storing ${((total - (tRead - t0)) / 1000).toFixed(2)} s); ` +
-      `stored record ${mb(Buffer.byteLength(record))}, peak RSS ${(process.resourceUsage().maxRSS / 1024).toFixed(0)} MiB`,
+      `stored: record ${mb(Buffer.byteLength(record))}, moves ${mb(partBytes)} in ${parts.length} parts; ` +
+      `peak RSS ${(process.resourceUsage().maxRSS / 1024).toFixed(0)} MiB`,
   );
   return { store, book: book! };
 }
@@ -103,16 +115,40 @@ async function main() {
     storage,
   );
 
-  // The application benchmark opens this book's catalogue in the real program.
-  if (process.env.USER_BOOKS_RECORD)
-    writeFileSync(process.env.USER_BOOKS_RECORD, storage.files.get(USER_BOOKS_KEY) ?? '');
+  // The application benchmark opens this book's catalogue in the real program: every stored record, as the host's files.
+  const kvDir = process.env.USER_BOOKS_KV_DIR;
+  if (kvDir) for (const [key, text] of storage.files) writeFileSync(join(kvDir, `${key}.json`), text);
 
-  // Restoring the large record at start-up (the parse the page does before the store is ready).
+  // Restoring the record at start-up (the parse the page does before the store is ready).
   let t0 = performance.now();
   let c0 = process.cpuUsage();
   const reopened = createUserBooksStore(storage, () => true);
   await reopened.restore();
   console.log(`Restore of that record: ${ms(t0)}, ${cpu(c0)} (${reopened.getState().items.length} items)`);
+
+  // The same book as older builds stored it: one record with every item's moves, split at its first restore.
+  const moves = new Map<string, UserBookMoves>();
+  for (const [key, text] of storage.files) {
+    if (!key.startsWith('user-book-moves.')) continue;
+    for (const [id, m] of Object.entries(JSON.parse(text).state.moves as Record<string, UserBookMoves>))
+      moves.set(id, m);
+  }
+  const index = JSON.parse(storage.files.get(USER_BOOKS_KEY) ?? '{}').state;
+  const oldForm = new MemoryStorage();
+  const oldText = JSON.stringify({
+    state: { ...index, items: index.items.map((i: UserBookItem) => withMoves(i, moves.get(i.id) ?? {})) },
+    version: 3,
+  });
+  oldForm.files.set(USER_BOOKS_KEY, oldText);
+  t0 = performance.now();
+  c0 = process.cpuUsage();
+  const migrated = createUserBooksStore(oldForm, () => true);
+  await migrated.restore();
+  const written = [...oldForm.written.values()].reduce((a, b) => a + b, 0);
+  console.log(
+    `Restore of the old-form record (${mb(oldText.length)}) with its split: ${ms(t0)}, ${cpu(c0)}; ` +
+      `${mb(written)} written in ${oldForm.written.size} records`,
+  );
 
   // The catalogue: the book's items in order, the chapter tree and the rows shown at first.
   t0 = performance.now();
@@ -121,9 +157,20 @@ async function main() {
   const rows = userBookCatalogRows(userBookCatalogTree(items), new Set());
   console.log(`Catalogue of that book: ${rows.length} rows in ${ms(t0)}, ${cpu(c0)}`);
 
+  // Opening an item: its moves from its part (the first of a part reads the part), then the reader's record.
+  t0 = performance.now();
+  const first = await reopened.loadMoves(items[0]);
+  const firstLoad = performance.now() - t0;
+  t0 = performance.now();
+  for (const item of items.slice(1, 100)) await reopened.loadMoves(item);
+  console.log(
+    `Item moves: ${firstLoad.toFixed(1)} ms for the first item of a part (${first.moveTree ? 'with' : 'without'} a tree), ` +
+      `${((performance.now() - t0) / 99).toFixed(2)} ms for the others of that part`,
+  );
   t0 = performance.now();
   let rowsConverted = 0;
-  for (const item of items.slice(0, 100)) rowsConverted += cucFromUserBookItem(item).mainline.moves.length;
+  for (const item of items.slice(0, 100))
+    rowsConverted += cucFromUserBookItem(withMoves(item, await reopened.loadMoves(item))).mainline.moves.length;
   console.log(
     `Item conversion for the reader: ${((performance.now() - t0) / 100).toFixed(2)} ms an item (${rowsConverted} rows in 100)`,
   );

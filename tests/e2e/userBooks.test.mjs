@@ -5,11 +5,22 @@
 // chapters; an item with variations is read in the book reader, a branch
 // entered, and reading it writes only the small last-item record; paging goes
 // to the next item of the chapter. A second book made from one picked file
-// goes away with its last item. Screenshots land in build/screenshots/user-books.
+// goes away with its last item, moves and all. A book stored by an older
+// version (every item's moves inside the one record) opens with its moves and
+// is stored anew with them apart. Screenshots land in build/screenshots/user-books.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import {
+  copyFileSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -25,6 +36,10 @@ async function shot(page, name) {
   await page.waitForTimeout(400);
   await page.screenshot({ path: join(SHOTS, `${name}.png`) });
 }
+
+/** The key-value files holding a book's moves. */
+const movesFiles = (kv, bookId) =>
+  readdirSync(kv).filter((f) => f.startsWith(`user-book-moves.${bookId}.`) && f.endsWith('.json'));
 
 const statusOf = () => document.querySelector('[data-testid="reader.status"]')?.getAttribute('aria-label') ?? null;
 
@@ -120,6 +135,9 @@ test('personal books: import a folder, read an item with a variation, delete the
     const root = await byId(page, 'userBook.catalog.root').textContent();
     assert.match(root, /Collection/);
     assert.match(root, /2 chapters · \d+ problems/);
+    // The record holds what the catalogue shows; the moves are in their own part.
+    assert.ok(state.items.every((i) => !i.uciMoves && !i.moveTree));
+    assert.deepEqual(movesFiles(kv, bookId), [`user-book-moves.${bookId}.0.json`]);
     await shot(page, 'catalog-closed');
   });
 
@@ -191,6 +209,7 @@ test('personal books: import a folder, read an item with a variation, delete the
     const single = state.books[0];
     assert.equal(single.title, 'Untitled book');
     const item = state.items.find((i) => i.bookId === single.id);
+    assert.equal(movesFiles(kv, single.id).length, 1);
     await page.goto('corvessa://app/');
     await byId(page, `home.userBook.${single.id}`).waitFor();
     await shot(page, 'home-two-books');
@@ -205,6 +224,10 @@ test('personal books: import a folder, read an item with a variation, delete the
       single.id,
       'the row gone from home',
     );
+    const end = Date.now() + 15000;
+    while (movesFiles(kv, single.id).length > 0 && Date.now() < end) await page.waitForTimeout(100);
+    assert.deepEqual(movesFiles(kv, single.id), [], "the removed book's moves left behind");
+    assert.equal(movesFiles(kv, bookId).length, 1);
     await byId(page, `home.userBook.${bookId}`).waitFor();
     await shot(page, 'home-after-delete');
   });
@@ -218,4 +241,63 @@ test('personal books: import a folder, read an item with a variation, delete the
     assert.match(card, /Chinese National Champion 1956/);
     await shot(page, 'review-game-info');
   });
+});
+
+test('a book stored by an older version opens with its moves and is stored anew, moves apart', {
+  timeout: 120000,
+}, async () => {
+  const { home, kv } = seedProfile('corvessa-userbooks-old-');
+  const items = [
+    { id: 'uitem-a', uciMoves: ['h2e2', 'h9g7', 'h0g2'] },
+    {
+      id: 'uitem-b',
+      uciMoves: ['b2e2'],
+      gameInfo: { red: 'Red', black: 'Black', openingComment: 'Before the first move' },
+    },
+  ].map((m, i) => ({ bookId: 'ubook-old', title: `Game ${i + 1}`, fen: '', sortIndex: i, createdAt: i, ...m }));
+  writeFileSync(
+    join(kv, 'user-books.json'),
+    JSON.stringify({
+      state: { books: [{ id: 'ubook-old', title: 'Old book', createdAt: 1, updatedAt: 1 }], items, lastItemByBook: {} },
+      version: 3,
+    }),
+  );
+  const app = await launchApp({ home });
+  try {
+    const { page } = app;
+    await byId(page, 'home.userBook.ubook-old').waitFor({ timeout: 30000 });
+    const record = await waitKv(
+      kv,
+      'user-books',
+      (s) => s.items?.every((i) => !i.uciMoves),
+      'the record without moves',
+    );
+    assert.deepEqual(record.items[1].gameInfo, { red: 'Red', black: 'Black' });
+    assert.deepEqual(movesFiles(kv, 'ubook-old'), ['user-book-moves.ubook-old.0.json']);
+    // Both items read their moves from the part.
+    for (const [id, moves] of [
+      ['uitem-a', 3],
+      ['uitem-b', 1],
+    ]) {
+      await page.goto(`corvessa://app/user-book/ubook-old/${id}`);
+      await waitUntil(
+        page,
+        (want) =>
+          (document.querySelector('[data-testid="reader.status"]')?.getAttribute('aria-label') ?? '').endsWith(want),
+        `/${moves}`,
+        `${id} with its ${moves} moves`,
+      );
+    }
+    // Removing the book takes its moves too.
+    await page.goto('corvessa://app/');
+    await byId(page, 'home.userBook.ubook-old.delete').click();
+    await page.locator('[role="alert"]').getByText('Delete book', { exact: true }).click();
+    await waitKv(kv, 'user-books', (s) => s.books.length === 0, 'the book gone');
+    const end = Date.now() + 15000;
+    while (movesFiles(kv, 'ubook-old').length > 0 && Date.now() < end) await page.waitForTimeout(100);
+    assert.deepEqual(movesFiles(kv, 'ubook-old'), []);
+  } finally {
+    await app.close();
+    rmSync(home, { recursive: true, force: true });
+  }
 });

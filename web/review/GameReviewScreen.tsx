@@ -54,6 +54,7 @@ import { savedPositionById } from '../workbench/savedPositions';
 import { useSavedPositionsStore } from '../workbench/savedPositionsStore';
 import { userBookItemById } from '../workbench/userBooks';
 import { useUserBooksStore } from '../workbench/userBooksStore';
+import { useUserBookItemWithMoves } from '../workbench/useUserBookItemMoves';
 import { GameInfoCard } from './GameInfoCard';
 import { Card, Dot, pawnsText } from '../play/playUi';
 import { qualityChipColors } from '../play/qualityColors';
@@ -194,9 +195,10 @@ export function GameReviewScreen({ params }: { params: GameReviewParams }) {
   // Likewise a personal-book item, which also brings its game information.
   const wantsUserItem = !params.id && !params.savedId && !!params.userBookItemId;
   const userBooksRestored = useUserBooksStore((s) => s._hasHydrated);
-  const userItem = useUserBooksStore((s) =>
+  const storedUserItem = useUserBooksStore((s) =>
     wantsUserItem ? userBookItemById(s.items, params.userBookItemId ?? '') : undefined,
   );
+  const { item: userItem, loading: userItemLoading } = useUserBookItemWithMoves(storedUserItem);
   const record = saved ?? userItem;
 
   const tree = useMemo(() => {
@@ -224,7 +226,7 @@ export function GameReviewScreen({ params }: { params: GameReviewParams }) {
   if (
     (params.id && !restored) ||
     (!params.id && params.savedId && !savedRestored) ||
-    (wantsUserItem && !userBooksRestored)
+    (wantsUserItem && (!userBooksRestored || userItemLoading))
   ) {
     return (
       <WoodScreen testID={ASO.screen.gameReview}>

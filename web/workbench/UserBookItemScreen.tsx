@@ -14,6 +14,7 @@ import {
 } from './userBooks';
 import { useUserBooksStore } from './userBooksStore';
 import { UserBookMessage } from './UserBookCatalogScreen';
+import { useUserBookItemWithMoves } from './useUserBookItemMoves';
 
 export function UserBookItemScreen({ bookId, itemId }: { bookId: string; itemId: string }) {
   const { t } = useTranslation();
@@ -24,8 +25,9 @@ export function UserBookItemScreen({ bookId, itemId }: { bookId: string; itemId:
   const setLastItem = useUserBooksStore((s) => s.setLastItem);
   const found = userBookItemById(items, itemId);
   const item = found && found.bookId === bookId ? found : undefined;
+  const { item: withMoves, loading } = useUserBookItemWithMoves(item);
   // Converted only when shown; the same item keeps its record while the store changes elsewhere.
-  const cuc = useMemo(() => (item ? cucFromUserBookItem(item) : null), [item]);
+  const cuc = useMemo(() => (withMoves ? cucFromUserBookItem(withMoves) : null), [withMoves]);
   const neighbours = useMemo(() => (item ? adjacentUserBookItemIds(items, item) : {}), [items, item]);
 
   useFocusEffect(
@@ -36,7 +38,7 @@ export function UserBookItemScreen({ bookId, itemId }: { bookId: string; itemId:
 
   const goTo = useCallback((target: string) => router.setParams({ itemId: target }), [router]);
 
-  if (!restored) return <UserBookMessage title={t('library.myBooksTitle')} />;
+  if (!restored || loading) return <UserBookMessage title={t('library.myBooksTitle')} />;
   if (!book || !item || !cuc) {
     return (
       <UserBookMessage title={t('library.myBooksTitle')} text={t('userBook.notFound')} testID="userBook.notFound" />

@@ -45,7 +45,7 @@ export function useBookImport() {
         const title = drafts.defaultTitle?.trim() || t('userBook.untitled');
         let book: UserBook | undefined;
         try {
-          book = useUserBooksStore.getState().createBook({ title, drafts: drafts.items, now: Date.now() });
+          book = await useUserBooksStore.getState().createBook({ title, drafts: drafts.items, now: Date.now() });
         } catch (e) {
           if (!isQuotaExceededError(e)) throw e;
           setNotice(t('boardSetup.errors.fen_storage_quota'));

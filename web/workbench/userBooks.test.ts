@@ -6,6 +6,7 @@ import {
   chapterPathKey,
   chapterPathLabel,
   chapterPathPrefixes,
+  inlineMoves,
   migrateUserBooks,
   removeBookFrom,
   removeChapterFrom,
@@ -15,6 +16,9 @@ import {
   userBookCatalogRows,
   userBookCatalogTree,
   userBookItemsOf,
+  userBookMovesKey,
+  withMoves,
+  withoutMoves,
   type UserBookItem,
   type UserBooksData,
 } from './userBooks';
@@ -241,4 +245,59 @@ test('catalogue rows: folders first, open ones followed by their content one lev
   ]);
   // A subfolder left open under a closed folder stays hidden.
   assert.deepEqual(shape([['Openings', 'Central']]), ['0:Openings›', '0:Open›', '0:1.i4']);
+});
+
+test('moves parts: a hundred items to a part, keys the host accepts, and never one key for two books', () => {
+  const cases: [string, number, string][] = [
+    ['ubook-mxrzn79p-nwgcn7', 0, 'user-book-moves.ubook-mxrzn79p-nwgcn7.0'],
+    ['ubook-mxrzn79p-nwgcn7', 99, 'user-book-moves.ubook-mxrzn79p-nwgcn7.0'],
+    ['ubook-mxrzn79p-nwgcn7', 100, 'user-book-moves.ubook-mxrzn79p-nwgcn7.1'],
+    ['ubook-mxrzn79p-nwgcn7', 9_999, 'user-book-moves.ubook-mxrzn79p-nwgcn7.99'],
+    ['b', -3, 'user-book-moves.b.0'],
+    ['b', 1e300, 'user-book-moves.b.0'],
+    ['a.b', 0, 'user-book-moves.a_2e_b.0'],
+    ['a_2e_b', 0, 'user-book-moves.a_5f_2e_5f_b.0'],
+    ['../x y', 0, 'user-book-moves._2e__2e__2f_x_20_y.0'],
+    ['棋', 0, 'user-book-moves._68cb_.0'],
+  ];
+  for (const [bookId, sortIndex, key] of cases) {
+    const got = userBookMovesKey(bookId, sortIndex);
+    assert.equal(got, key, bookId);
+    // The host's rule for key names.
+    assert.match(got, /^[A-Za-z0-9._-]+$/);
+    assert.ok(!got.includes('..'), got);
+  }
+});
+
+test('an item without its moves keeps what the catalogue shows, and gets them back whole', () => {
+  const item = {
+    id: 'i',
+    bookId: 'b',
+    title: 'Game',
+    fen: '',
+    sortIndex: 0,
+    createdAt: 0,
+    uciMoves: ['h2e2'],
+    moveTree: [],
+    gameInfo: { red: 'A', openingComment: 'Note' },
+  };
+  const bare = withoutMoves(item);
+  assert.deepEqual(bare, {
+    id: 'i',
+    bookId: 'b',
+    title: 'Game',
+    fen: '',
+    sortIndex: 0,
+    createdAt: 0,
+    gameInfo: { red: 'A' },
+  });
+  assert.equal(inlineMoves(bare), undefined);
+  const moves = inlineMoves(item)!;
+  assert.deepEqual(moves, { uciMoves: ['h2e2'], openingComment: 'Note' });
+  assert.deepEqual(withMoves(bare, moves), {
+    ...bare,
+    uciMoves: ['h2e2'],
+    gameInfo: { red: 'A', openingComment: 'Note' },
+  });
+  assert.deepEqual(withMoves(bare, {}), bare);
 });

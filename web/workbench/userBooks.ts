@@ -1,14 +1,22 @@
 // Personal books: their records, how a stored record of any version is read
-// back, the operations of the "user-books" store as pure functions over its
-// state, and the chapter tree the catalogue draws. No React, no storage.
+// back, where items' moves are kept, the operations of the "user-books" store
+// as pure functions over its state, and the chapter tree the catalogue draws.
+// No React, no storage.
 import { compactGameInfo, type GameInfo, type MoveTreeNode } from '../xiangqi/importTree';
 import type { UserBookDraft } from './userBookImport';
 
-export const USER_BOOKS_VERSION = 3;
+/** 4: items' moves moved out of the record into parts of their own (3 kept them in each item). */
+export const USER_BOOKS_VERSION = 4;
 
 export type UserBook = { id: string; title: string; createdAt: number; updatedAt: number };
 
-/** An item holds what its draft held, in its book and at its place in the import. */
+/**
+ * An item holds what its draft held, in its book and at its place in the
+ * import. Its moves (`uciMoves`, `moveTree`) are kept out of the store's
+ * record, in its moves part (`userBookMovesKey`), and are read when the item
+ * is opened; an item carries them itself only until they have been written
+ * there (a book being imported, an older record being read).
+ */
 export type UserBookItem = UserBookDraft & {
   id: string;
   bookId: string;
@@ -61,6 +69,144 @@ export function buildUserBook(
     items.push(item);
   });
   return items.length > 0 ? { book, items } : undefined;
+}
+
+// ---- where items' moves are kept
+
+/**
+ * How many items of one book share a moves part: small enough that opening an
+ * item reads a few hundred kilobytes, large enough that a 10,000-game import
+ * writes a hundred records, not ten thousand.
+ */
+export const USER_BOOK_MOVES_PART_SIZE = 100;
+
+/**
+ * What only the reader needs of an item: its moves and the comment before its
+ * first move (which can be long, and the catalogue never shows it).
+ */
+export type UserBookMoves = { uciMoves?: string[]; moveTree?: MoveTreeNode[]; openingComment?: string };
+/** One moves part: the moves of its items by item id. */
+export type UserBookMovesPart = Record<string, UserBookMoves>;
+
+// Storage keys allow letters, digits, "-", "." and "_": anything else in a book id (ids of hand-made or very old
+// records) is spelt "_<hex>_", and so is "_" itself, so that two ids never share a key.
+const keySafe = (id: string) => id.replace(/[^A-Za-z0-9-]/g, (c) => `_${c.codePointAt(0)?.toString(16)}_`);
+
+/** The storage key of the moves part an item of `bookId` at `sortIndex` belongs to. */
+export function userBookMovesKey(bookId: string, sortIndex: number): string {
+  const n = Math.floor(sortIndex / USER_BOOK_MOVES_PART_SIZE);
+  const part = Number.isSafeInteger(n) && n > 0 ? n : 0;
+  return `user-book-moves.${keySafe(bookId)}.${part}`;
+}
+
+export const userBookItemMovesKey = (item: Pick<UserBookItem, 'bookId' | 'sortIndex'>) =>
+  userBookMovesKey(item.bookId, item.sortIndex);
+
+/** The moves an item carries itself, or undefined when they are in its part. */
+export function inlineMoves(item: UserBookItem): UserBookMoves | undefined {
+  const comment = item.gameInfo?.openingComment;
+  if (item.uciMoves === undefined && item.moveTree === undefined && comment === undefined) return undefined;
+  const moves: UserBookMoves = {};
+  if (item.uciMoves && item.uciMoves.length > 0) moves.uciMoves = item.uciMoves;
+  if (item.moveTree && item.moveTree.length > 0) moves.moveTree = item.moveTree;
+  if (comment) moves.openingComment = comment;
+  return moves;
+}
+
+export function withoutMoves(item: UserBookItem): UserBookItem {
+  if (!inlineMoves(item)) return item;
+  const { uciMoves: _moves, moveTree: _tree, gameInfo, ...rest } = item;
+  if (!gameInfo) return rest;
+  const { openingComment: _comment, ...info } = gameInfo;
+  return Object.keys(info).length > 0 ? { ...rest, gameInfo: info } : rest;
+}
+
+/** The item as the reader wants it: with its moves (as read by `loadMoves`) back in place. */
+export function withMoves(item: UserBookItem, moves: UserBookMoves): UserBookItem {
+  const out = { ...withoutMoves(item) };
+  if (moves.uciMoves) out.uciMoves = moves.uciMoves;
+  if (moves.moveTree) out.moveTree = moves.moveTree;
+  if (moves.openingComment) out.gameInfo = { ...out.gameInfo, openingComment: moves.openingComment };
+  return out;
+}
+
+/**
+ * Takes the moves out of the items that carry them: the items without them,
+ * and the parts (by key) holding the moves, only for items that had any.
+ */
+export function splitUserBookMoves(items: readonly UserBookItem[]): {
+  items: UserBookItem[];
+  parts: Map<string, UserBookMovesPart>;
+} {
+  const parts = new Map<string, UserBookMovesPart>();
+  const out = items.map((item) => {
+    const moves = inlineMoves(item);
+    if (!moves) return item;
+    if (Object.keys(moves).length > 0) {
+      const key = userBookItemMovesKey(item);
+      let part = parts.get(key);
+      if (!part) parts.set(key, (part = {}));
+      part[item.id] = moves;
+    }
+    return withoutMoves(item);
+  });
+  return { items: out, parts };
+}
+
+export const movesPartText = (part: UserBookMovesPart) => JSON.stringify({ state: { moves: part }, version: 0 });
+
+/** A stored moves part; anything of the wrong shape reads as no moves. */
+export function readMovesPart(text: string | null): UserBookMovesPart {
+  if (text === null) return {};
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    return {};
+  }
+  const moves = isRecord(value) && isRecord(value.state) ? value.state.moves : undefined;
+  if (!isRecord(moves)) return {};
+  const out: UserBookMovesPart = {};
+  for (const [id, raw] of Object.entries(moves)) {
+    if (!isRecord(raw)) continue;
+    const m: UserBookMoves = {};
+    if (Array.isArray(raw.uciMoves)) m.uciMoves = raw.uciMoves.filter((x): x is string => typeof x === 'string');
+    if (Array.isArray(raw.moveTree)) m.moveTree = raw.moveTree as MoveTreeNode[];
+    if (typeof raw.openingComment === 'string') m.openingComment = raw.openingComment;
+    out[id] = m;
+  }
+  return out;
+}
+
+/**
+ * What removing items does to the moves parts: the keys no remaining item uses
+ * any more (to remove) and, for parts some remaining item still uses, the ids
+ * to take out of them.
+ */
+export function movesPartsAfterRemoval(
+  before: readonly UserBookItem[],
+  after: readonly UserBookItem[],
+): { removeKeys: string[]; trim: Map<string, string[]> } {
+  const kept = new Set(after.map((i) => i.id));
+  const gone = new Map<string, string[]>();
+  for (const item of before) {
+    if (kept.has(item.id)) continue;
+    const key = userBookItemMovesKey(item);
+    gone.set(key, [...(gone.get(key) ?? []), item.id]);
+  }
+  if (gone.size === 0) return { removeKeys: [], trim: new Map() };
+  const used = new Set<string>();
+  for (const item of after) {
+    const key = userBookItemMovesKey(item);
+    if (gone.has(key)) used.add(key);
+  }
+  const removeKeys: string[] = [];
+  const trim = new Map<string, string[]>();
+  for (const [key, ids] of gone) {
+    if (used.has(key)) trim.set(key, ids);
+    else removeKeys.push(key);
+  }
+  return { removeKeys, trim };
 }
 
 // ---- reading a stored record

@@ -1,11 +1,19 @@
 // Persisted store "user-books": personal books and their items.
 //
-// The record can run to megabytes (every game's move tree), while the item
-// last opened in each book changes at every item view. So that reading an
-// item does not rewrite the whole record, that map is also kept in a small
-// record of its own ("user-books-last-item"), which is written on every
-// change of the map and wins at restore; the large record is written only
-// when books or items change (and then carries the map too).
+// Items' moves would make the record tens of megabytes for a large book (every
+// game's move tree), and every start and every catalogue would wait for it. So
+// the record holds what the catalogue and the home screen show, and the moves
+// live in parts of their own, "user-book-moves.<book>.<n>", a hundred items to
+// a part (`userBookMovesKey`), read when an item is opened (`loadMoves`). An
+// import writes its parts before the record names the book; a removal takes
+// its parts away after the record no longer names the items. A record of an
+// older version, moves and all, is split this way when it is first read.
+//
+// The item last opened in each book changes at every item view. So that
+// reading an item does not rewrite the record, that map is also kept in a
+// small record of its own ("user-books-last-item"), which is written on every
+// change of the map and wins at restore; the record is written only when
+// books or items change (and then carries the map too).
 import {
   StorageQuotaError,
   isDesktopRuntime,
@@ -20,25 +28,41 @@ import {
   USER_BOOKS_VERSION,
   addBook,
   buildUserBook,
+  inlineMoves,
   migrateUserBooks,
+  movesPartText,
+  movesPartsAfterRemoval,
+  readMovesPart,
   removeBookFrom,
   removeChapterFrom,
   removeItemFrom,
   repairUserBooks,
   setLastItemIn,
+  splitUserBookMoves,
+  userBookItemMovesKey,
   type UserBook,
+  type UserBookItem,
+  type UserBookMoves,
+  type UserBookMovesPart,
   type UserBooksData,
 } from './userBooks';
 
 export const USER_BOOKS_KEY = 'user-books';
 export const USER_BOOKS_LAST_ITEM_KEY = 'user-books-last-item';
 
-/** Largest record that may go to the web view's own storage (a plain browser, or no host). */
+/** Largest book (its record and moves) that may go to the web view's own storage (a plain browser, or no host). */
 export const WEB_STORAGE_RECORD_LIMIT = 1_500_000;
+
+const PART_CACHE_SIZE = 4;
 
 export type UserBooksState = RestoredFlag &
   UserBooksData & {
-    createBook: (input: { title: string; drafts: readonly UserBookDraft[]; now: number }) => UserBook | undefined;
+    /** Resolves once the book's moves are stored and the book is in the store; nothing is added when it rejects. */
+    createBook: (input: {
+      title: string;
+      drafts: readonly UserBookDraft[];
+      now: number;
+    }) => Promise<UserBook | undefined>;
     removeBook: (id: string) => void;
     removeItem: (id: string) => void;
     removeChapter: (bookId: string, path: readonly string[]) => void;
@@ -72,6 +96,72 @@ export function createUserBooksStore(
   // The side record as read at the start of the restore; the merge below takes it over the large record's copy.
   let restoredLastItems: Record<string, string> | undefined;
 
+  // The moves parts read last, by key (paging through a chapter stays in one part); edits drop theirs.
+  const partCache = new Map<string, Promise<UserBookMovesPart>>();
+  // Edits of parts (read, change, write back) run one after another, and reads wait for them.
+  let partEdits: Promise<void> = Promise.resolve();
+  const queuePartEdit = (edit: () => Promise<void>) => {
+    const next = partEdits.then(edit);
+    partEdits = next.catch(() => {
+      // a part left behind holds moves nobody reads; removing the book takes it
+    });
+    return partEdits;
+  };
+
+  const removeKeys = async (keys: readonly string[]) => {
+    for (const key of keys) {
+      partCache.delete(key);
+      await storage.removeItem(key);
+    }
+  };
+
+  /**
+   * Writes the moves that items still carry into their parts and gives the
+   * items without them; when a write fails, the items as they were (they work
+   * as they are, and the next start tries again).
+   */
+  const moveOut = async (state: UserBooksData): Promise<UserBooksData> => {
+    if (!state.items.some((i) => inlineMoves(i))) return state;
+    const { items, parts } = splitUserBookMoves(state.items);
+    try {
+      for (const [key, part] of parts) {
+        partCache.delete(key);
+        await storage.setItem(key, movesPartText(part));
+      }
+    } catch {
+      return state;
+    }
+    return { ...state, items };
+  };
+
+  /** After items were removed from the record: their moves go too. */
+  const dropMovesOf = (before: readonly UserBookItem[], after: readonly UserBookItem[]) => {
+    const { removeKeys: gone, trim } = movesPartsAfterRemoval(before, after);
+    if (gone.length === 0 && trim.size === 0) return;
+    void queuePartEdit(async () => {
+      await removeKeys(gone);
+      for (const [key, ids] of trim) {
+        partCache.delete(key);
+        const part = readMovesPart(await storage.getItem(key));
+        for (const id of ids) delete part[id];
+        if (Object.keys(part).length === 0) await storage.removeItem(key);
+        else await storage.setItem(key, movesPartText(part));
+      }
+    });
+  };
+
+  const readPart = (key: string): Promise<UserBookMovesPart> => {
+    let part = partCache.get(key);
+    if (part) partCache.delete(key);
+    else {
+      part = partEdits.then(() => storage.getItem(key)).then(readMovesPart);
+      part.catch(() => partCache.delete(key));
+    }
+    partCache.set(key, part);
+    while (partCache.size > PART_CACHE_SIZE) partCache.delete(partCache.keys().next().value as string);
+    return part;
+  };
+
   const store = persistedStore<UserBooksState>(
     {
       name: USER_BOOKS_KEY,
@@ -79,37 +169,58 @@ export function createUserBooksStore(
       storage,
       partialize: (s) => data(s),
       sameRecord: (a, b) => a.books === b.books && a.items === b.items,
-      migrate: (persisted) => migrateUserBooks(persisted) as Partial<UserBooksState>,
+      // Older records carry every item's moves: they go to their parts before the record is written back without them.
+      migrate: (persisted) => moveOut(migrateUserBooks(persisted)) as Promise<Partial<UserBooksState>>,
       merge: (persisted, current) => {
         const stored = (persisted ?? {}) as Partial<UserBooksData>;
         const lastItemByBook = restoredLastItems ?? stored.lastItemByBook;
         return { ...current, ...repairUserBooks({ ...stored, lastItemByBook }) };
       },
     },
-    (set, get) => ({
-      ...EMPTY_USER_BOOKS,
-      _hasHydrated: false,
-      createBook: ({ title, drafts, now }) => {
-        const built = buildUserBook(title, drafts, now);
-        if (!built) return undefined;
-        const next = addBook(data(get()), built);
-        // The web view's storage holds a few megabytes in all; a larger record would fail there later, half-written.
-        if (!isDesktop()) {
-          const size = JSON.stringify({ state: next, version: USER_BOOKS_VERSION }).length;
-          if (size > WEB_STORAGE_RECORD_LIMIT) throw new StorageQuotaError();
-        }
-        set(next);
-        return built.book;
-      },
-      removeBook: (id) => set(removeBookFrom(data(get()), id)),
-      removeItem: (id) => set(removeItemFrom(data(get()), id, Date.now())),
-      removeChapter: (bookId, path) => set(removeChapterFrom(data(get()), bookId, path, Date.now())),
-      setLastItem: (bookId, itemId) => {
+    (set, get) => {
+      const remove = (change: (current: UserBooksData) => UserBooksData) => {
         const current = data(get());
-        const next = setLastItemIn(current, bookId, itemId);
-        if (next !== current) set({ lastItemByBook: next.lastItemByBook });
-      },
-    }),
+        const next = change(current);
+        if (next === current) return;
+        set(next);
+        dropMovesOf(current.items, next.items);
+      };
+      return {
+        ...EMPTY_USER_BOOKS,
+        _hasHydrated: false,
+        createBook: async ({ title, drafts, now }) => {
+          const built = buildUserBook(title, drafts, now);
+          if (!built) return undefined;
+          const { items, parts } = splitUserBookMoves(built.items);
+          const texts = [...parts].map(([key, part]) => [key, movesPartText(part)] as const);
+          // The web view's storage holds a few megabytes in all; a larger book would fail there later, half-written.
+          if (!isDesktop()) {
+            const record = JSON.stringify({
+              state: addBook(data(get()), { ...built, items }),
+              version: USER_BOOKS_VERSION,
+            });
+            const size = texts.reduce((n, [, text]) => n + text.length, record.length);
+            if (size > WEB_STORAGE_RECORD_LIMIT) throw new StorageQuotaError();
+          }
+          try {
+            for (const [key, text] of texts) await storage.setItem(key, text);
+          } catch (error) {
+            await removeKeys(texts.map(([key]) => key)).catch(() => {});
+            throw error;
+          }
+          set(addBook(data(get()), { ...built, items }));
+          return built.book;
+        },
+        removeBook: (id) => remove((current) => removeBookFrom(current, id)),
+        removeItem: (id) => remove((current) => removeItemFrom(current, id, Date.now())),
+        removeChapter: (bookId, path) => remove((current) => removeChapterFrom(current, bookId, path, Date.now())),
+        setLastItem: (bookId, itemId) => {
+          const current = data(get());
+          const next = setLastItemIn(current, bookId, itemId);
+          if (next !== current) set({ lastItemByBook: next.lastItemByBook });
+        },
+      };
+    },
   );
 
   store.subscribe((state, previous) => {
@@ -128,8 +239,20 @@ export function createUserBooksStore(
       restoredLastItems = undefined;
     }
     await restoreRecord();
+    // A record written while its moves could not be moved out still carries them: try again.
+    const restored = data(store.getState());
+    const next = await moveOut(restored);
+    if (next !== restored && store.getState().items === restored.items) store.setState({ items: next.items });
   };
-  return store;
+
+  /** An item's moves: its own while it carries them, else those of its part (none when the part cannot be read). */
+  const loadMoves = async (item: UserBookItem): Promise<UserBookMoves> => {
+    const own = inlineMoves(item);
+    if (own) return own;
+    return (await readPart(userBookItemMovesKey(item)))[item.id] ?? {};
+  };
+
+  return Object.assign(store, { loadMoves });
 }
 
 export const useUserBooksStore = createUserBooksStore();

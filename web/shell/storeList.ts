@@ -32,7 +32,7 @@ export const PERSISTED_STORES: readonly { key: string; version: number; store: A
   { key: 'bookmarks', version: 0, store: useBookmarkStore },
   { key: 'play-history', version: 0, store: usePlayHistoryStore },
   { key: 'saved-positions', version: 4, store: useSavedPositionsStore },
-  { key: 'user-books', version: 3, store: useUserBooksStore },
+  { key: 'user-books', version: 4, store: useUserBooksStore },
   { key: 'access-config', version: 3, store: useAccessConfigStore },
   { key: 'review-prompt', version: 0, store: useReviewPromptStore },
   { key: 'xqipu-last-visit', version: 0, store: useXqipuVisitStore },

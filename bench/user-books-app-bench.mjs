@@ -1,12 +1,13 @@
-// Personal books in the real application: a book of 10,000 games (made by
-// bench/userBooksBenchmark.ts from the real sample files) is put in a fresh
-// profile, stored as this build stores it; the program starts, the home
-// screen and the book's row on it are timed, the book's catalogue opens on a
-// cold page and one item is read. Then the same book as one old-form record
-// (every move tree inside "user-books") is put in another fresh profile, to
-// time the first start that reads it, and a profile without books gives the
-// launch figure to compare with. Prints times and what reading the item wrote
-// to the key-value folder.
+// Personal books in the real application. First a profile without books: the
+// launch to the home screen, and one value as large as an old-form record
+// read through the page bridge and parsed. Then a book of 10,000 games (made
+// by bench/userBooksBenchmark.ts from the real sample files) in a fresh
+// profile, stored as this build stores it: the home screen and the book's row
+// on it are timed, the book's catalogue opens on a cold page and one item is
+// read. Last, the same book as one old-form record (every move tree inside
+// "user-books") in another fresh profile, to time the first start that reads
+// and splits it. Prints times and what reading the item wrote to the
+// key-value folder.
 //   bash scripts/build.sh && node bench/user-books-app-bench.mjs
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -72,10 +73,23 @@ async function withProfile(seed, body) {
 
 const sizes = (kv) => Object.fromEntries(readdirSync(kv).map((f) => [f, statSync(join(kv, f)).mtimeMs]));
 
-await withProfile({}, async (app) => {
+// The launch without any book, and what one large value costs through the host's key-value read: the old-form
+// record under a key of its own, read from the page as the store reads it, then parsed.
+const large = oldFormRecord();
+await withProfile({ 'bench-large-value.json': large }, async (app) => {
   const { page, startedAt } = app;
   await byId(page, 'aso.screen.home').waitFor({ timeout: 120000 });
   console.log(`App, no personal book: home screen shown ${Date.now() - startedAt} ms after launch`);
+  const t = await page.evaluate(async () => {
+    const t0 = performance.now();
+    const text = await window.__CORVESSA_IPC__.invoke('kv_get', JSON.stringify({ key: 'bench-large-value' }));
+    const t1 = performance.now();
+    JSON.parse(text);
+    return { read: t1 - t0, parse: performance.now() - t1 };
+  });
+  console.log(
+    `App: one ${mb([large])} value read through the page bridge in ${ms(t.read)}, parsed in the page in ${ms(t.parse)}`,
+  );
 });
 
 const stored = Object.values(files);
@@ -105,7 +119,7 @@ await withProfile(files, async (app, kv) => {
   console.log(`App: reading the item rewrote ${written.join(', ') || 'nothing'} (${bytes} bytes)`);
 });
 
-const old = oldFormRecord();
+const old = large;
 await withProfile({ 'user-books.json': old }, async (app, kv) => {
   const launch = await launchTimes(app);
   console.log(

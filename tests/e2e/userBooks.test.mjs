@@ -239,6 +239,8 @@ test('personal books: import a folder, read an item with a variation, delete the
     const card = await byId(page, 'review.gameInfo').textContent();
     assert.match(card, /LIU DaHua \u2013 LIU YiCi/);
     assert.match(card, /Chinese National Champion 1956/);
+    // The game's moves, read from the book's moves part.
+    assert.equal(await byId(page, 'review.ply').textContent(), '0/95');
     await shot(page, 'review-game-info');
   });
 });

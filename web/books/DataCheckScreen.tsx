@@ -53,7 +53,7 @@ async function timeRoutes(path: string, version: string | undefined, runs: numbe
     await loadEncryptedCuc(path, version);
     client.push(performance.now() - t);
     t = performance.now();
-    JSON.parse(decryptDataJson(await webFetchBytes(url)));
+    JSON.parse(await decryptDataJson(await webFetchBytes(url)));
     web.push(performance.now() - t);
   }
   return { runs, hostMs: median(client), webMs: median(web) };

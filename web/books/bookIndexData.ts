@@ -2,7 +2,7 @@
 // volume, every other book), the one normalised shape the rest of the page
 // reads, and the compact sources compiled into the page that expand into the
 // data shapes. Pure: no React, no fetching.
-import { VTV_NOTATION } from '../xiangqi/notation';
+import { VTV_NOTATION } from '../xiangqi/notationNames';
 
 // ---------------------------------------------------------------------------
 // Data shapes

@@ -5,6 +5,8 @@ import { DATA_CDN_BASE_URL } from '../platform/endpoints';
 import {
   DataFetchError,
   clearEncryptedCucCache,
+  decryptDataJson,
+  decryptDataPayload,
   fetchCdnBytes,
   fetchEncryptedBytes,
   isNotFoundError,
@@ -15,7 +17,13 @@ import {
   setDataBaseResolver,
 } from './dataClient';
 import { setDataKeyConfigReader } from './dataKey';
-import { dataKeyFromHex, encryptEnvelope } from './envelope';
+import {
+  DATA_ENVELOPE_MIN_LEN,
+  PAYLOAD_BAD_MAGIC,
+  PAYLOAD_TOO_SHORT,
+  dataKeyFromHex,
+  encryptEnvelope,
+} from './envelope';
 
 const KEY_HEX = '5f'.repeat(32);
 const KEY = dataKeyFromHex(KEY_HEX);
@@ -282,6 +290,39 @@ test('parsed items are kept per path and version; failures never are', async (t)
   assert.equal(peekEncryptedCuc(path, 3), undefined);
   await loadEncryptedCuc(path, 3);
   assert.equal(calls.host.length, fetched + 2);
+});
+
+test('deciphering waits for the cipher, reads the key at each call and rejects as the envelope says', async (t) => {
+  setDataKeyConfigReader(() => KEY_HEX);
+  t.after(() => setDataKeyConfigReader(null));
+  const sealed = seal({ id: 7 });
+  // Calls made before the cipher is in all get their plaintext.
+  const first = await Promise.all([decryptDataJson(sealed), decryptDataJson(sealed), decryptDataPayload(sealed)]);
+  assert.deepEqual(
+    first.slice(0, 2).map((text) => JSON.parse(text as string)),
+    [{ id: 7 }, { id: 7 }],
+  );
+  assert.equal(new TextDecoder().decode(first[2] as Uint8Array), '{"id":7}');
+
+  const badMagic = sealed.slice();
+  badMagic[0] = 0x58;
+  const cases: { what: string; bytes: Uint8Array; key?: string; error: string | RegExp }[] = [
+    { what: 'too short', bytes: sealed.subarray(0, DATA_ENVELOPE_MIN_LEN - 1), error: PAYLOAD_TOO_SHORT },
+    { what: 'no magic', bytes: badMagic, error: PAYLOAD_BAD_MAGIC },
+    { what: 'another key', bytes: sealed, key: 'a0'.repeat(32), error: /invalid tag/ },
+  ];
+  for (const c of cases) {
+    if (c.key) setDataKeyConfigReader(() => c.key);
+    // A failure is a rejection, never an exception thrown at the call.
+    const pending = decryptDataPayload(c.bytes);
+    await assert.rejects(pending, typeof c.error === 'string' ? { message: c.error } : c.error, c.what);
+    await assert.rejects(
+      decryptDataJson(c.bytes),
+      typeof c.error === 'string' ? { message: c.error } : c.error,
+      c.what,
+    );
+    setDataKeyConfigReader(() => KEY_HEX);
+  }
 });
 
 test('requests carry no signing headers', async (t) => {

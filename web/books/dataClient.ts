@@ -10,7 +10,6 @@ import { isDesktopRuntime, raceTimeout } from '../platform/storage/persistedStor
 import type { BookDataClient } from './dataClientPort';
 import { commentOverlayEncPath, itemEncPath, versionedDataUrl, xqipuEncPath } from './dataPaths';
 import { getDataEncryptionKey } from './dataKey';
-import { decryptEnvelope, plaintextToText } from './envelope';
 
 /** How long the host gets before the web route is tried. */
 export const NATIVE_FETCH_TIMEOUT_MS = 25_000;
@@ -249,12 +248,31 @@ export function fetchEncryptedBytes(path: string, version?: DataVersion): Promis
   return request;
 }
 
-export function decryptDataPayload(bytes: Uint8Array): Uint8Array {
+// The cipher's module builds its AES tables when it loads, so it is loaded on
+// the first decipher rather than with the first screen, which deciphers
+// nothing. A failed load is forgotten so that the next call tries again.
+let cipherModule: Promise<typeof import('./envelope')> | null = null;
+
+function loadCipher(): Promise<typeof import('./envelope')> {
+  if (!cipherModule) {
+    cipherModule = import('./envelope');
+    cipherModule.catch(() => {
+      cipherModule = null;
+    });
+  }
+  return cipherModule;
+}
+
+/** The plaintext of a data file's envelope, under the configured key. */
+export async function decryptDataPayload(bytes: Uint8Array): Promise<Uint8Array> {
+  const { decryptEnvelope } = await loadCipher();
   return decryptEnvelope(bytes, getDataEncryptionKey());
 }
 
-export function decryptDataJson(bytes: Uint8Array): string {
-  return plaintextToText(decryptDataPayload(bytes));
+/** The plaintext of a data file's envelope as text. */
+export async function decryptDataJson(bytes: Uint8Array): Promise<string> {
+  const { plaintextToText } = await loadCipher();
+  return plaintextToText(await decryptDataPayload(bytes));
 }
 
 const itemCache = new Map<string, unknown>();
@@ -268,7 +286,7 @@ export async function loadEncryptedCuc<T = unknown>(path: string, version?: Data
   const key = dataCacheKey(path, version);
   if (itemCache.has(key)) return itemCache.get(key) as T;
   const bytes = await fetchEncryptedBytes(path, version);
-  const value = JSON.parse(decryptDataJson(bytes)) as T;
+  const value = JSON.parse(await decryptDataJson(bytes)) as T;
   itemCache.set(key, value);
   return value;
 }

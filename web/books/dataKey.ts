@@ -2,7 +2,7 @@
 // 64 hexadecimal digits) that reaches the page twice: as the application
 // configuration's extra `dataEncryptionKey` (app.config.js) and as the default
 // key below. Both must equal the key the content tool enciphered with.
-import { dataKeyFromHex, isDataKeyHex } from './envelope';
+import { dataKeyFromHex, isDataKeyHex } from './dataKeyHex';
 
 /** Inlined at export time; lower-case. */
 export const defaultDataKeyHex: string = (process.env.EXPO_PUBLIC_DATA_KEY ?? '').trim().toLowerCase();

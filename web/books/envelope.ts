@@ -6,6 +6,8 @@
 import { gcm } from '@noble/ciphers/aes.js';
 import { randomBytes } from '@noble/ciphers/utils.js';
 
+export { dataKeyFromHex, isDataKeyHex } from './dataKeyHex';
+
 export const DATA_CIPHER_MAGIC = new Uint8Array([0x56, 0x4b, 0x52, 0x31]); // "VKR1"
 export const DATA_CIPHER_NONCE_LEN = 12;
 export const DATA_CIPHER_TAG_LEN = 16;
@@ -14,22 +16,6 @@ export const DATA_ENVELOPE_MIN_LEN = DATA_CIPHER_MAGIC.length + DATA_CIPHER_NONC
 
 export const PAYLOAD_TOO_SHORT = 'Encrypted payload too short';
 export const PAYLOAD_BAD_MAGIC = 'Invalid encrypted payload magic';
-
-const HEX_KEY = /^[0-9a-fA-F]{64}$/;
-
-/** True for exactly 64 hexadecimal digits, in either case. */
-export function isDataKeyHex(text: unknown): text is string {
-  return typeof text === 'string' && HEX_KEY.test(text);
-}
-
-/** The 32 key bytes of 64 hexadecimal digits, first pair first. */
-export function dataKeyFromHex(hex: string): Uint8Array {
-  if (!isDataKeyHex(hex)) throw new Error('A data key is 64 hexadecimal digits');
-  const lower = hex.toLowerCase();
-  const key = new Uint8Array(32);
-  for (let i = 0; i < 32; i++) key[i] = parseInt(lower.slice(2 * i, 2 * i + 2), 16);
-  return key;
-}
 
 function hasMagic(bytes: Uint8Array): boolean {
   return DATA_CIPHER_MAGIC.every((b, i) => bytes[i] === b);

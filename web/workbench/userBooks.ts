@@ -2,7 +2,8 @@
 // back, where items' moves are kept, the operations of the "user-books" store
 // as pure functions over its state, and the chapter tree the catalogue draws.
 // No React, no storage.
-import { compactGameInfo, type GameInfo, type MoveTreeNode } from '../xiangqi/importTree';
+import { compactGameInfo, type GameInfo } from '../xiangqi/gameInfo';
+import type { MoveTreeNode } from '../xiangqi/importTree';
 import type { UserBookDraft } from './userBookImport';
 
 /** 4: items' moves moved out of the record into parts of their own (3 kept them in each item). */

@@ -26,19 +26,7 @@ export interface ParsedNotation {
   disambig?: 'front' | 'rear';
 }
 
-export const VTV_NOTATION = {
-  pieces: {
-    P: 'Pháo',
-    M: 'Mã',
-    X: 'Xe',
-    T: 'Tượng',
-    S: 'Sĩ',
-    C: 'Tốt (Chốt)',
-    Tg: 'Tướng',
-  } as Record<PieceType, string>,
-  actions: { '.': 'Tiến', '/': 'Thoái', '-': 'Bình' } as Record<string, string>,
-  flags: { check: '(T) Chiếu Tướng', captureAdvisor: '(S) Ăn Sĩ' } as Record<MoveFlag, string>,
-};
+export { VTV_NOTATION } from './notationNames';
 
 // "Tg" comes before "T" so that a king is never read as an elephant.
 const PIECE_CODES: PieceType[] = ['Tg', 'P', 'M', 'X', 'T', 'S', 'C'];

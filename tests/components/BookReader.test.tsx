@@ -194,6 +194,25 @@ test('bookmark toggles; a missing item and a failed load say so', async () => {
   expect(await screen.findByText('Book not found')).toBeTruthy();
 });
 
+test('a failed load offers "Try again", which loads the item once the connection is back', async () => {
+  const offline = Object.assign(new Error('offline'), { name: 'DataFetchError', offline: true });
+  items[1] = offline;
+  renderWeb(<BookItemRoute mode="study" />);
+  expect((await find('reader.error')).textContent).toBe(i18n.t('common.noInternet'));
+  // Still failing: the error stays, with the button, and nothing is recorded as viewed.
+  act(() => void fireEvent.click(screen.getByRole('button', { name: 'Try again' })));
+  await find('reader.error');
+  expect(screen.getByTestId('reader.retry')).toBeTruthy();
+  expect(analytics.events.filter((e) => e.name === 'view_item')).toEqual([]);
+
+  items[1] = twoFootnotesItem(1);
+  act(() => void fireEvent.click(screen.getByTestId('reader.retry')));
+  await find('reader.status');
+  expect(status()).toBe(`${MAIN}#0/4`);
+  expect(screen.queryByTestId('reader.error')).toBeNull();
+  expect(analytics.events).toContainEqual({ name: 'view_item', params: { book_key: BOOK, item_id: 1, mode: 'study' } });
+});
+
 test('paging records the visit and replaces the id; prefetch failures stay quiet', async () => {
   items[2] = Object.assign(new Error('HTTP 503'), { name: 'DataFetchError', status: 503, offline: false });
   await openReader();

@@ -56,7 +56,7 @@ export function BookItemRoute({
     for (const n of [neighbours.prevId, neighbours.nextId]) if (n !== null) source.load(bookKey, n).catch(() => {});
   }, [bookKey, neighbours, source]);
 
-  const state = useAsyncCuc(
+  const [state, retry] = useAsyncCuc(
     id,
     () => (bookKey && Number.isFinite(id) ? source.load(bookKey, id) : Promise.resolve(null)),
     [bookKey, id, source],
@@ -105,6 +105,7 @@ export function BookItemRoute({
         subtitle={subtitle}
         missingTitle={t('book.notFound')}
         missing={t('book.notFoundItem', { unit: formatItemUnit(unit, t, true), id })}
+        onRetry={retry}
       />
     );
   }

@@ -1,11 +1,11 @@
 // What an item screen shows before its item is on the board: a spinner while
 // it loads, the screen's own text when the item does not exist, and the
-// offline or load-error text for any other failure. Book items and opening
-// games share it.
-import { ActivityIndicator, StyleSheet, View } from 'react-native';
+// offline or load-error text for any other failure, with a button to try
+// again. Book items and opening games share it.
+import { ActivityIndicator, Pressable, StyleSheet, View } from 'react-native';
 import { Stack } from 'expo-router';
 import { useTranslation } from 'react-i18next';
-import { Spacing, ThemedText } from '../platform/themeKit';
+import { Fonts, ms, Spacing, ThemedText, usePlayAccent } from '../platform/themeKit';
 import { stackOptions } from '../platform/navigation';
 import type { AsyncCucState } from './useAsyncCuc';
 
@@ -45,14 +45,17 @@ export function ItemLoadStates({
   subtitle,
   missingTitle,
   missing,
+  onRetry,
 }: {
   state: AsyncCucState;
   title: string;
   subtitle?: string;
   missingTitle: string;
   missing: string;
+  onRetry: () => void;
 }) {
   const { t } = useTranslation();
+  const accent = usePlayAccent();
   if (state.kind === 'missing') {
     return (
       <CenteredItemScreen title={missingTitle}>
@@ -63,7 +66,17 @@ export function ItemLoadStates({
   if (state.kind === 'error') {
     return (
       <CenteredItemScreen title={title} subtitle={subtitle}>
-        <ThemedText testID="reader.error">{t(state.offline ? 'common.noInternet' : 'common.loadError')}</ThemedText>
+        <ThemedText testID="reader.error" style={styles.message}>
+          {t(state.offline ? 'common.noInternet' : 'common.loadError')}
+        </ThemedText>
+        <Pressable
+          testID="reader.retry"
+          accessibilityRole="button"
+          onPress={onRetry}
+          style={({ pressed }) => [styles.retry, { backgroundColor: pressed ? accent.primaryPressed : accent.primary }]}
+        >
+          <ThemedText style={[styles.retryLabel, { color: accent.primaryFg }]}>{t('common.retry')}</ThemedText>
+        </Pressable>
       </CenteredItemScreen>
     );
   }
@@ -76,4 +89,14 @@ export function ItemLoadStates({
 
 const styles = StyleSheet.create({
   center: { flex: 1, alignItems: 'center', justifyContent: 'center', padding: Spacing.four },
+  message: { textAlign: 'center' },
+  retry: {
+    marginTop: Spacing.three,
+    minHeight: 44,
+    paddingHorizontal: Spacing.four,
+    borderRadius: 12,
+    alignItems: 'center',
+    justifyContent: 'center',
+  },
+  retryLabel: { fontSize: ms(15), fontWeight: 600, fontFamily: Fonts.rounded },
 });

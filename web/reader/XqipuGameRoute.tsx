@@ -45,7 +45,7 @@ function XqipuGame({ slug, session, id }: { slug: string; session: number; id: n
       if (n !== null) source.load(slug, session, n).catch(() => {});
   }, [slug, session, neighbours, source]);
 
-  const state = useAsyncCuc(
+  const [state, retry] = useAsyncCuc(
     id,
     () => source.load(slug, session, id),
     [slug, session, id, source],
@@ -84,6 +84,7 @@ function XqipuGame({ slug, session, id }: { slug: string; session: number; id: n
         subtitle={subtitle}
         missingTitle={title}
         missing={t('xqipu.loadFailed')}
+        onRetry={retry}
       />
     );
   }

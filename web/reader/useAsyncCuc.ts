@@ -1,6 +1,7 @@
 // Loading one item: cached items show at once; a new id keeps the previous
 // item on screen until it arrives; late answers for an older id are dropped.
-import { useEffect, useState, type DependencyList } from 'react';
+// A failed load can be asked for again without leaving the screen.
+import { useCallback, useEffect, useState, type DependencyList } from 'react';
 import type { Cuc } from '../xiangqi/cuc';
 
 export type AsyncCucState =
@@ -18,18 +19,22 @@ export function useAsyncCuc(
   deps: DependencyList,
   getCached: () => Cuc | null,
   errors: LoadErrorKind,
-): AsyncCucState {
+): [AsyncCucState, retry: () => void] {
   const [state, setState] = useState<AsyncCucState>(() => {
     const cached = getCached();
     return cached ? { kind: 'ready', item: cached, itemId } : { kind: 'loading' };
   });
   // A cached item for the current id shows during this render: no spinner between cached items.
+  // Bumped by `retry`: the same deps load once more.
+  const [attempt, setAttempt] = useState(0);
+  const retry = useCallback(() => setAttempt((n) => n + 1), []);
   let current = state;
   const cached = getCached();
   if (cached && !(state.kind === 'ready' && state.item === cached && state.itemId === itemId)) {
     current = { kind: 'ready', item: cached, itemId };
     setState(current);
   }
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the caller's deps (and a retry) decide when to load again; `load` and friends are rebuilt on every render.
   useEffect(() => {
     if (getCached()) return;
     let cancelled = false;
@@ -53,8 +58,6 @@ export function useAsyncCuc(
     return () => {
       cancelled = true;
     };
-    // The caller's deps decide when to load again.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, deps);
-  return current;
+  }, [...deps, attempt]);
+  return [current, retry];
 }

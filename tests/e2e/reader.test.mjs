@@ -3,7 +3,8 @@
 // fork by keys, a branch picked with "1" and left with ←, a branch read to its
 // end (studied mark stored and shown in the tree), a bookmark, auto-play
 // through both branches with narration (the clip asked for with its version),
-// and after a restart the last visit, the bookmark and the studied marks.
+// and after a restart the last visit, the bookmark and the studied marks; a
+// long item title in the header at two window sizes.
 // Screenshots of the wide and narrow reader land in build/screenshots/reader.
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -160,6 +161,41 @@ test('reading a book item through its branches', { timeout: 240000 }, async (t) 
     );
     await byId(page, 'reader.tree.studied').waitFor();
     await shot(page, 'wide-restarted');
+
+    // A long item title uses the header's width: whole on one line in a wide window, wrapped in a narrow one,
+    // never cut and never under the header's buttons.
+    const LONG = 'Trung cuộc thực chiến: đỏ đi trước, sát sau 6 nước';
+    await page.goto('corvessa://app/book/zhong-ju-miao-shou-300/18');
+    await waitUntil(
+      page,
+      (text) => [...document.querySelectorAll('div')].some((d) => d.textContent === text && !d.children.length),
+      LONG,
+      'the long title in the header',
+    );
+    for (const [width, height, lines] of [
+      [1280, 800, 1],
+      [800, 600, 2],
+    ]) {
+      await page.setViewportSize({ width, height }).catch(() => {});
+      await page.waitForTimeout(300);
+      const title = await page.evaluate((text) => {
+        const el = [...document.querySelectorAll('div')].find((d) => d.textContent === text && !d.children.length);
+        if (!el) return null;
+        const r = el.getBoundingClientRect();
+        const lineHeight = Number.parseFloat(getComputedStyle(el).lineHeight);
+        const covered = [...document.querySelectorAll('[role="button"]')]
+          .map((b) => b.getBoundingClientRect())
+          .filter((b) => b.width && b.bottom > r.top && b.top < r.bottom && b.right > r.left && b.left < r.right);
+        return {
+          cut: el.scrollWidth > el.clientWidth || el.scrollHeight > el.clientHeight + 1,
+          lines: Math.round(r.height / lineHeight),
+          covered: covered.length,
+          inWindow: r.left >= 0 && r.right <= window.innerWidth,
+        };
+      }, LONG);
+      await shot(page, `long-title-${width}`);
+      assert.deepEqual(title, { cut: false, lines, covered: 0, inWindow: true }, `${width}×${height}`);
+    }
   } finally {
     await app.close();
   }

@@ -1,5 +1,5 @@
 // The stack's shared header, the navigation theme and small layout helpers.
-import { Pressable, StyleSheet, View } from 'react-native';
+import { Pressable, StyleSheet, useWindowDimensions, View } from 'react-native';
 import { DarkTheme, DefaultTheme, useRouter, useNavigation } from 'expo-router';
 import Ionicons from '@expo/vector-icons/Ionicons';
 import { useTranslation } from 'react-i18next';
@@ -43,6 +43,10 @@ export function WebStackBackButton() {
   );
 }
 
+// The title sits centred between the back button and up to three header
+// buttons, so it may use the window's width less this much on either side.
+const HEADER_SIDE_ROOM = 150;
+
 export function StackHeaderTitle({
   title,
   subtitle,
@@ -53,14 +57,16 @@ export function StackHeaderTitle({
   tintColor?: string;
 }) {
   const theme = useTheme();
+  const { width } = useWindowDimensions();
   return (
     <View
       accessible
       accessibilityRole="header"
       accessibilityLabel={subtitle ? `${title}. ${subtitle}` : title}
-      style={styles.titleBox}
+      style={[styles.titleBox, { maxWidth: Math.max(200, width - 2 * HEADER_SIDE_ROOM) }]}
     >
-      <ThemedText numberOfLines={1} style={[styles.title, { color: tintColor ?? theme.text }]}>
+      {/* A long title that still does not fit wraps once before it is cut. */}
+      <ThemedText numberOfLines={2} style={[styles.title, { color: tintColor ?? theme.text }]}>
         {title}
       </ThemedText>
       {subtitle ? (
@@ -141,7 +147,7 @@ export function useScreenBottomInset(): number {
 
 const styles = StyleSheet.create({
   back: { marginLeft: 8, paddingVertical: 4, paddingRight: 4 },
-  titleBox: { alignItems: 'center', maxWidth: 240 },
-  title: { fontSize: ms(17), fontWeight: 600, lineHeight: ms(22) },
+  titleBox: { alignItems: 'center' },
+  title: { fontSize: ms(17), fontWeight: 600, lineHeight: ms(21), textAlign: 'center' },
   subtitle: { fontSize: ms(12), fontWeight: 400, lineHeight: ms(16) },
 });

@@ -3,6 +3,8 @@ import assert from 'node:assert/strict';
 import type { Cuc, Footnote, MoveRow } from '../xiangqi/cuc';
 import { localizeCuc } from '../books/commentOverlays';
 import type { MoveTreeNode } from '../xiangqi/importTree';
+import { nextSideToMove, replay } from '../xiangqi/gameState';
+import { collectAllChoiceArrows, resolveStack, type StackFrame } from '../xiangqi/lineTree';
 import { cucFromUserBookItem } from './userBookCuc';
 import type { UserBookItem } from './userBooks';
 
@@ -39,6 +41,22 @@ const notes = (footnotes: Footnote[] | undefined): unknown =>
     variants: (f.variants ?? []).map((v) => ({ label: v.label, rows: rows(v.moves), footnotes: notes(v.footnotes) })),
   }));
 
+/**
+ * The reader's branch arrows at the end of the main line whose first move
+ * cannot start from the position shown there (no piece of the side to move on
+ * its square), as "label from-to".
+ */
+function misplacedChoices(cuc: Cuc): string[] {
+  const stack: StackFrame[] = [{ type: 'main' }];
+  const line = resolveStack(cuc, 0, stack);
+  const entries = replay(line.startState, line.moves);
+  const shown = entries.length ? entries[entries.length - 1].state : line.startState;
+  const side = nextSideToMove(shown);
+  return collectAllChoiceArrows(cuc, 0, stack, line.moves, line.footnotes)
+    .filter((a) => a.choiceStep === 1 && shown.board[a.move.from.row]?.[a.move.from.col]?.side !== side)
+    .map((a) => `${a.label} ${a.move.notation}`);
+}
+
 test('UCI trees become numbered rows and footnotes', () => {
   const table: { name: string; tree: MoveTreeNode[]; main: string[]; footnotes: unknown; ends: number }[] = [
     {
@@ -68,7 +86,7 @@ test('UCI trees become numbered rows and footnotes', () => {
     {
       name: 'fork at move 1',
       tree: [n('h2e2', n('h9g7')), n('b2e2')],
-      main: ['1 P2-5|M8.7 [1]'],
+      main: ['0 …|… [1]'],
       footnotes: [
         {
           id: '1',
@@ -80,7 +98,7 @@ test('UCI trees become numbered rows and footnotes', () => {
           ],
         },
       ],
-      ends: 1,
+      ends: 0,
     },
     {
       name: 'nested forks share one footnote count',
@@ -131,9 +149,9 @@ test('UCI trees become numbered rows and footnotes', () => {
       ends: 1,
     },
     {
-      name: "a fork at the start whose first branch is illegal keeps its footnote on the next branch's row",
+      name: 'a fork at the start whose first branch is illegal offers the legal ones',
       tree: [n('e0e5'), n('b2e2', n('h9g7')), n('h2e2')],
-      main: ['1 P8-5|M8.7 [1]'],
+      main: ['0 …|… [1]'],
       footnotes: [
         {
           id: '1',
@@ -145,7 +163,7 @@ test('UCI trees become numbered rows and footnotes', () => {
           ],
         },
       ],
-      ends: 1,
+      ends: 0,
     },
     {
       name: 'a fork whose branches are all illegal ends the line there',
@@ -159,6 +177,7 @@ test('UCI trees become numbered rows and footnotes', () => {
   for (const c of table) {
     const cuc = cucFromUserBookItem(item(c.tree));
     assert.deepEqual(rows(cuc.mainline.moves), c.main, c.name);
+    assert.deepEqual(misplacedChoices(cuc), [], `${c.name}: branch arrows at the fork`);
     assert.deepEqual(notes(cuc.mainline.footnotes), c.footnotes, c.name);
     assert.equal(cuc.mainline.endsAtFigure, c.ends, c.name);
     if ((c.footnotes as unknown[]).length === 0) assert.equal(cuc.mainline.footnotes, undefined, c.name);
@@ -209,7 +228,7 @@ test('black to move, and an unreadable start position', () => {
   assert.deepEqual(rows(broken.mainline.moves), ['1 P2-5|…']);
   // Stored data of the wrong shape ends the line instead of throwing.
   const junk = cucFromUserBookItem(item([{ uci: 5 } as unknown as MoveTreeNode, n('h2e2')]));
-  assert.deepEqual(rows(junk.mainline.moves), ['1 P2-5|… [1]']);
+  assert.deepEqual(rows(junk.mainline.moves), ['0 …|… [1]']);
 });
 
 test("a personal item's own comments are shown only in Chinese: it has no translation overlay", () => {

@@ -118,8 +118,9 @@ function fork(nodes: readonly MoveTreeNode[], w: Walk, counter: Counter): void {
     const last = w.rows[w.rows.length - 1];
     last.footnotes = [...(last.footnotes ?? []), id];
   } else {
-    // A fork before any move: the main line shows the first branch's first row, carrying the fork.
-    w.rows.push({ ...variants[0].moves[0], footnotes: [id] });
+    // A fork before any move: a row without moves ahead of the first step carries it, so the reader offers
+    // the branches on the start position (a row with moves would show them after those moves were made).
+    w.rows.push({ step: atStep - 1, red: null, black: null, footnotes: [id] });
   }
 }
 

@@ -41,6 +41,8 @@ TMPDIR="$ROOT/build/tmp" EXPO_PUBLIC_TEST_HOOKS="${CORVESSA_TEST_HOOKS:-$default
 EXPO_PUBLIC_CONTENT_ORIGIN="${CORVESSA_CONTENT_ORIGIN:-}" EXPO_PUBLIC_DATA_KEY="$DATA_KEY" \
   npx expo export --platform web --output-dir dist --clear >build/expo-export.log 2>&1 || {
   cat build/expo-export.log; exit 1; }
+# The static first frame names the exported wood photograph.
+node scripts/finish-index.mjs dist
 # The host allows the page to connect only to these (its content security policy).
 EXPO_PUBLIC_CONTENT_ORIGIN="${CORVESSA_CONTENT_ORIGIN:-}" \
   node --import tsx scripts/write-connect-origins.ts dist/connect-origins.json

@@ -31,6 +31,7 @@ import { continueReadingRow } from './continueReading';
 import { LibraryRow } from './LibraryRow';
 import { useCatalogOverlayBooks } from './useOverlays';
 import { UserBookLibraryRows } from '../workbench/UserBookLibraryRows';
+import { markBoot } from '../platform/bootMarks';
 
 const DUE_BADGE = '#e67e22';
 
@@ -97,6 +98,7 @@ export const homeEntryTestId = (key: string) => `home.entry.${key}`;
 export function HomeScreen({ entries = HOME_ENTRIES }: { entries?: readonly HomeEntry[] }) {
   const { t } = useTranslation();
   const due = useDueCount();
+  useEffect(() => markBoot('home shown'), []);
   return (
     <WoodScreen testID={ASO.screen.home}>
       <ScrollView contentContainerStyle={styles.scroll}>

@@ -1,5 +1,5 @@
 // The page's root: the wood shell around the boot gate.
-import { useEffect, useRef } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { ActivityIndicator, StyleSheet, View } from 'react-native';
 import { Stack, ThemeProvider } from 'expo-router';
 import { applyLocale, useShownLocale } from '../platform/i18n';
@@ -15,6 +15,7 @@ import { AnalyticsIdentitySync, AnalyticsScreenTracker } from './AnalyticsTracke
 import { FeatureTourProvider, ReviewPromptModal } from '../platform/FeatureTour';
 import { initAnalytics } from '../platform/analytics';
 import { rehydratePreferences } from './storeList';
+import { firstScreenRoutesReady } from './firstScreenRoutes';
 import { isDesktopRuntime } from '../platform/storage/persistedStore';
 import type { StartupFetchResult } from '../platform/remoteSettings';
 import { setBookDataClient } from '../books/dataClientPort';
@@ -28,6 +29,8 @@ export type BootDeps = {
   restoreStores: () => Promise<void>;
   startAnalytics: () => void;
   prefetchEngineNetwork: () => void;
+  /** Settles when the first screen's route files are in; the gate opens only then. */
+  firstScreenReady?: () => Promise<void>;
 };
 
 async function defaultFetchRemoteSettings(): Promise<StartupFetchResult> {
@@ -45,6 +48,7 @@ export const DEFAULT_BOOT_DEPS: BootDeps = {
   restoreStores: rehydratePreferences,
   startAnalytics: () => initAnalytics(isDesktopRuntime),
   prefetchEngineNetwork: defaultPrefetchEngineNetwork,
+  firstScreenReady: firstScreenRoutesReady,
 };
 
 function Spinner() {
@@ -123,6 +127,20 @@ export function BootGate({ deps = DEFAULT_BOOT_DEPS }: { deps?: BootDeps }) {
   const languageShown = useRef(false);
   if (localeReady && shownLocale === resolvedLocale) languageShown.current = true;
   const update = useForceUpdate(deps.fetchRemoteSettings);
+  // Opening with the routes in lets the main stack render the home screen in
+  // one pass, without a loading fallback in between.
+  const [routesReady, setRoutesReady] = useState(false);
+  useEffect(() => {
+    let live = true;
+    const ready = deps.firstScreenReady?.() ?? Promise.resolve();
+    void ready.then(
+      () => live && setRoutesReady(true),
+      () => live && setRoutesReady(true),
+    );
+    return () => {
+      live = false;
+    };
+  }, [deps]);
   useEffect(() => {
     void deps.restoreStores().catch(() => {});
     try {
@@ -137,10 +155,11 @@ export function BootGate({ deps = DEFAULT_BOOT_DEPS }: { deps?: BootDeps }) {
     if (localeReady && !languageShown.current) applyLocale(resolvedLocale);
   }, [localeReady, resolvedLocale]);
   const checking = update.status === 'checking';
-  const open = themeReady && languageShown.current && !checking;
+  const open = themeReady && languageShown.current && !checking && routesReady;
   useEffect(() => void (themeReady && markBoot('theme restored')), [themeReady]);
   useEffect(() => void (localeReady && markBoot('language restored')), [localeReady]);
   useEffect(() => void (!checking && markBoot('update check done')), [checking]);
+  useEffect(() => void (routesReady && markBoot('first screen routes')), [routesReady]);
   useEffect(() => void (open && markBoot('gate open')), [open]);
 
   if (!open) return <Spinner />;

@@ -16,3 +16,41 @@ test('the start-up restore finishes for every store on first run, with no window
   await rehydratePreferences();
   for (const { key, store } of PERSISTED_STORES) assert.equal(store.getState()._hasHydrated, true, key);
 });
+
+test('theme and language are restored first and alone; the others start only once both are in', async () => {
+  const started: string[] = [];
+  const finish = new Map<string, () => void>();
+  const originals = PERSISTED_STORES.map(({ store }) => store.restore);
+  PERSISTED_STORES.forEach(({ key, store }) => {
+    store.restore = () =>
+      new Promise<void>((resolve, reject) => {
+        started.push(key);
+        // The language record fails to read: the others must start all the same.
+        finish.set(key, key === 'locale-preference' ? () => reject(new Error('unreadable')) : resolve);
+      });
+  });
+  const tick = () => new Promise((r) => setImmediate(r));
+  try {
+    let done = false;
+    const all = rehydratePreferences().then(() => (done = true));
+    await tick();
+    assert.deepEqual(started, ['theme-preference', 'locale-preference']);
+    finish.get('theme-preference')?.();
+    await tick();
+    assert.equal(started.length, 2, 'nothing else starts while the language record is being read');
+    finish.get('locale-preference')?.();
+    await tick();
+    assert.deepEqual(
+      started.slice(2),
+      PERSISTED_STORES.filter((s) => !s.boot).map((s) => s.key),
+    );
+    assert.equal(done, false);
+    for (const key of started.slice(2)) finish.get(key)?.();
+    await all;
+    assert.equal(done, true);
+  } finally {
+    PERSISTED_STORES.forEach(({ store }, i) => {
+      store.restore = originals[i];
+    });
+  }
+});

@@ -22,9 +22,17 @@ import { useUserBooksStore } from '../workbench/userBooksStore';
 
 type AnyStore = PersistedStore<RestoredFlag>;
 
-export const PERSISTED_STORES: readonly { key: string; version: number; store: AnyStore }[] = [
-  { key: 'theme-preference', version: 0, store: useThemeStore },
-  { key: 'locale-preference', version: 2, store: useLocaleStore },
+type StoreEntry = {
+  key: string;
+  version: number;
+  store: AnyStore;
+  /** The boot gate waits for it: restored before the others start. */
+  boot?: true;
+};
+
+export const PERSISTED_STORES: readonly StoreEntry[] = [
+  { key: 'theme-preference', version: 0, store: useThemeStore, boot: true },
+  { key: 'locale-preference', version: 2, store: useLocaleStore, boot: true },
   { key: 'catalog-last-visit', version: 0, store: useCatalogVisitStore },
   { key: 'play-preferences', version: 8, store: usePlayPreferenceStore },
   { key: 'training-progress', version: 0, store: useTrainingProgressStore },
@@ -42,12 +50,18 @@ export const PERSISTED_STORES: readonly { key: string; version: number; store: A
   { key: 'comment-overlay', version: 0, store: useCommentOverlayStore },
   { key: 'board-skin-preference', version: 0, store: useBoardSkinStore },
   { key: 'engine-settings', version: 0, store: useEngineSettingsStore },
-] as unknown as { key: string; version: number; store: AnyStore }[];
+] as unknown as StoreEntry[];
+
+const restoreAll = (entries: readonly StoreEntry[]) => Promise.allSettled(entries.map(({ store }) => store.restore()));
 
 /**
- * Starts restoring every store at once, in the list's order, and resolves when
- * all have finished, whatever their outcome. Never rejects.
+ * Restores every store and resolves when all have finished, whatever their
+ * outcome; never rejects. The stores the boot gate waits for (theme and
+ * language) go first and alone, so their host reads are not queued behind the
+ * others' and the gate opens as soon as they are in; the others then start
+ * together, in the list's order.
  */
 export async function rehydratePreferences(): Promise<void> {
-  await Promise.allSettled(PERSISTED_STORES.map(({ store }) => store.restore()));
+  await restoreAll(PERSISTED_STORES.filter((s) => s.boot));
+  await restoreAll(PERSISTED_STORES.filter((s) => !s.boot));
 }

@@ -1,0 +1,47 @@
+// Finishes the exported index.html, whose template is public/index.html:
+//   - the static first frame names the wood photograph by its exported, hashed
+//     address, the one the page's own shell uses, so it is fetched and decoded
+//     once;
+//   - the page's scripts become preloads, fetched at once as before, which
+//     public/boot.js runs in their order once the first frame is drawn: the
+//     first paint no longer waits for the compilation and run of about 2 MB of
+//     script.
+//   node scripts/finish-index.mjs dist
+import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const WOOD_PLACEHOLDER = '__BOOT_WOOD_IMAGE__';
+const WOOD_FOLDER = 'assets/assets/images';
+const WOOD_FILE = /^wood-oak\.[0-9a-f]{32}\.jpg$/;
+// The form the export writes its script tags in.
+const PAGE_SCRIPT = /<script src="(\/_expo\/static\/js\/[^"]+\.js)" defer><\/script>/g;
+
+/** The finished index text; throws when the template or the export is not as expected. */
+export function finishIndex(html, woodFiles) {
+  if (!html.includes(WOOD_PLACEHOLDER)) {
+    throw new Error(`index.html has no ${WOOD_PLACEHOLDER}: not built from public/index.html`);
+  }
+  if (!html.includes('<script src="/boot.js"></script>')) throw new Error('index.html does not load /boot.js');
+  const wood = woodFiles.filter((n) => WOOD_FILE.test(n));
+  if (wood.length !== 1) throw new Error(`expected one exported wood-oak photograph, found ${wood.length}`);
+  const scripts = [...html.matchAll(PAGE_SCRIPT)].map((m) => m[1]);
+  if (scripts.length === 0) throw new Error('index.html has no page scripts');
+  const preloads = scripts.map((src) => `<link rel="preload" as="script" href="${src}" data-page-script>`).join('');
+  return html
+    .replaceAll(WOOD_PLACEHOLDER, `/${WOOD_FOLDER}/${wood[0]}`)
+    .replace(PAGE_SCRIPT, '')
+    .replace('<script src="/boot.js"></script>', `${preloads}<script src="/boot.js"></script>`);
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const dist = process.argv[2];
+  if (!dist) {
+    console.error('usage: finish-index.mjs <export folder>');
+    process.exit(2);
+  }
+  const index = join(dist, 'index.html');
+  const folder = join(dist, WOOD_FOLDER);
+  const files = existsSync(folder) ? readdirSync(folder) : [];
+  writeFileSync(index, finishIndex(readFileSync(index, 'utf8'), files));
+}

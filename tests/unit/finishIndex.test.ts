@@ -1,0 +1,36 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { finishIndex } from '../../scripts/finish-index.mjs';
+
+// The template as the export fills it: its scripts appended before </body>.
+const TEMPLATE = readFileSync(new URL('../../public/index.html', import.meta.url), 'utf8');
+const SCRIPTS = ['__expo-metro-runtime-1.js', '__common-2.js', 'entry-3.js'].map((n) => `/_expo/static/js/web/${n}`);
+const exported = (html: string, scripts = SCRIPTS) =>
+  html.replace('</body>', `${scripts.map((s) => `<script src="${s}" defer></script>`).join('')}\n</body>`);
+const WOOD = `wood-oak.${'0123456789abcdef'.repeat(2)}.jpg`;
+
+test('the page scripts become ordered preloads ahead of the boot script, which alone runs at parse time', () => {
+  const html = finishIndex(exported(TEMPLATE), ['wood-oak.jpg', WOOD, 'other.png']);
+  assert.doesNotMatch(html, /<script src="\/_expo/);
+  const preloads = [...html.matchAll(/<link rel="preload" as="script" href="([^"]+)" data-page-script>/g)].map(
+    (m) => m[1],
+  );
+  assert.deepEqual(preloads, SCRIPTS);
+  assert.ok(html.indexOf('data-page-script') < html.indexOf('<script src="/boot.js">'));
+  assert.match(html, new RegExp(`url\\("/assets/assets/images/${WOOD.replaceAll('.', '\\.')}"\\)`));
+  assert.doesNotMatch(html, /__BOOT_WOOD_IMAGE__/);
+  // The frame React replaces sits inside the root element.
+  assert.match(html, /<div id="root"><div class="boot-frame" data-testid="boot.frame">/);
+});
+
+test('an export that does not fit the template stops the build', () => {
+  const cases: [string, string, string[], RegExp][] = [
+    ['the default template', exported('<html><body><div id="root"></div></body></html>'), [WOOD], /not built from/],
+    ['no boot script', exported(TEMPLATE.replace('<script src="/boot.js"></script>', '')), [WOOD], /boot\.js/],
+    ['no wood photograph', exported(TEMPLATE), ['wood-oak.jpg'], /found 0/],
+    ['two wood photographs', exported(TEMPLATE), [WOOD, WOOD.replace('0123', '3210')], /found 2/],
+    ['scripts in another form', exported(TEMPLATE, []), [WOOD], /no page scripts/],
+  ];
+  for (const [what, html, files, error] of cases) assert.throws(() => finishIndex(html, files), error, what);
+});

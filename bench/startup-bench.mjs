@@ -96,6 +96,12 @@ async function oneLaunch(home) {
     });
     await byId(page, 'aso.screen.home').waitFor({ timeout: 60000 });
     const homeAt = Date.now();
+    // The home screen's own mark, set when it first renders: free of the
+    // harness's polling, which lags behind the page at launch.
+    const homeMarkAt = await page.evaluate(() => {
+      const m = performance.getEntriesByName('boot: home shown')[0];
+      return m ? performance.timeOrigin + m.startTime : Number.NaN;
+    });
     const afterLoad = await settled(proc);
 
     await byId(page, 'aso.tab.explore').click();
@@ -120,7 +126,14 @@ async function oneLaunch(home) {
     }
     await waitUntil(page, hintReady, undefined, 'the engine to be ready', 60000);
     const afterGame = await settled(proc);
-    return { fcp: fcpAt - startedAt, home: homeAt - startedAt, afterLoad, afterAbout, afterGame };
+    return {
+      fcp: fcpAt - startedAt,
+      home: homeAt - startedAt,
+      homeMark: homeMarkAt - startedAt,
+      afterLoad,
+      afterAbout,
+      afterGame,
+    };
   } finally {
     await app.close();
   }
@@ -133,6 +146,7 @@ function report(label, results) {
   console.log(`${label} profile, ${results.length} launches (medians, runs in brackets):`);
   console.log(`  first contentful paint: ${ms('fcp')}`);
   console.log(`  home screen shown:      ${ms('home')}`);
+  console.log(`  home screen (its mark): ${ms('homeMark')}`);
   for (const [k, name] of [
     ['afterLoad', 'after load'],
     ['afterAbout', 'after the About tab'],

@@ -12,7 +12,10 @@
 //     layout, paint, garbage collection, other tasks) up to the home screen;
 //   - the page's own marks (performance.mark) in order.
 //
-//   node bench/startup-trace.mjs [runs] [--save trace.json]   (after bash scripts/build.sh)
+//   node bench/startup-trace.mjs [runs] [--cold] [--save trace.json]   (after bash scripts/build.sh)
+//
+// --cold switches V8's in-memory compilation cache off, so each reload compiles
+// every script as a launch does.
 //
 // Prints figures; asserts nothing.
 import { writeFileSync } from 'node:fs';
@@ -23,6 +26,7 @@ import { byId } from '../tests/e2e/page.mjs';
 const runs = Number(process.argv.find((a) => /^\d+$/.test(a)) ?? 3);
 const saveAt = process.argv.indexOf('--save');
 const savePath = saveAt > 0 ? process.argv[saveAt + 1] : null;
+const cold = process.argv.includes('--cold');
 
 const CATEGORIES = [
   'devtools.timeline',
@@ -143,7 +147,10 @@ function analyse(events, untilMs) {
 }
 
 const results = [];
-const app = await launchApp({ home: seedProfile('corvessa-trace-').home });
+const app = await launchApp({
+  home: seedProfile('corvessa-trace-').home,
+  env: cold ? { QTWEBENGINE_CHROMIUM_FLAGS: '--js-flags=--no-compilation-cache' } : {},
+});
 try {
   await byId(app.page, 'aso.screen.home').waitFor({ timeout: 60000 });
   for (let i = 0; i < runs; i++) {
@@ -160,7 +167,9 @@ const median = (xs) => {
   return s.length ? (s.length % 2 ? s[s.length >> 1] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2) : NaN;
 };
 const f = (x) => (Number.isFinite(x) ? x.toFixed(0) : '-');
-console.log(`page loads traced: ${results.length} (medians, ms from the start of the load; runs in brackets)`);
+console.log(
+  `page loads traced: ${results.length}${cold ? ', no compilation cache' : ''} (medians, ms from the start of the load; runs in brackets)`,
+);
 const line = (label, get) =>
   console.log(`  ${label.padEnd(26)} ${f(median(results.map(get)))} (${results.map((r) => f(get(r))).join(', ')})`);
 line('first paint', (r) => r.paints['first-paint']);

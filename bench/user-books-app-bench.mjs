@@ -20,29 +20,18 @@ import { byId } from '../tests/e2e/page.mjs';
 const made = mkdtempSync(join(tmpdir(), 'corvessa-user-books-kv-'));
 const run = spawnSync(process.execPath, ['--import', 'tsx', 'bench/userBooksBenchmark.ts'], {
   stdio: 'inherit',
-  env: { ...process.env, USER_BOOKS_KV_DIR: made },
+  env: { ...process.env, USER_BOOKS_KV_DIR: made, USER_BOOKS_OLD_RECORD: join(made, 'old-form') },
 });
 if (run.status !== 0) process.exit(1);
+// The same book as the single record older builds wrote: every item's moves inside it.
+const large = readFileSync(join(made, 'old-form'), 'utf8');
+rmSync(join(made, 'old-form'));
 const files = Object.fromEntries(readdirSync(made).map((f) => [f, readFileSync(join(made, f), 'utf8')]));
 rmSync(made, { recursive: true, force: true });
 const index = JSON.parse(files['user-books.json']);
 const book = index.state.books[0];
 const item = index.state.items.find((i) => i.bookId === book.id);
 const mb = (texts) => `${(texts.reduce((n, t) => n + Buffer.byteLength(t), 0) / 1e6).toFixed(1)} MB`;
-
-/** The same book as the single record older builds wrote: every item's moves inside it. */
-function oldFormRecord() {
-  const moves = new Map();
-  for (const [name, text] of Object.entries(files)) {
-    if (name === 'user-books.json') continue;
-    for (const [id, m] of Object.entries(JSON.parse(text).state?.moves ?? {})) moves.set(id, m);
-  }
-  const items = index.state.items.map((i) => {
-    const { openingComment, ...m } = moves.get(i.id) ?? {};
-    return { ...i, ...m, ...(openingComment ? { gameInfo: { ...i.gameInfo, openingComment } } : {}) };
-  });
-  return JSON.stringify({ state: { ...index.state, items }, version: 3 });
-}
 
 const ms = (t) => `${t.toFixed(0)} ms`;
 
@@ -75,20 +64,31 @@ const sizes = (kv) => Object.fromEntries(readdirSync(kv).map((f) => [f, statSync
 
 // The launch without any book, and what one large value costs through the host's key-value read: the old-form
 // record under a key of its own, read from the page as the store reads it, then parsed.
-const large = oldFormRecord();
 await withProfile({ 'bench-large-value.json': large }, async (app) => {
   const { page, startedAt } = app;
   await byId(page, 'aso.screen.home').waitFor({ timeout: 120000 });
   console.log(`App, no personal book: home screen shown ${Date.now() - startedAt} ms after launch`);
   const t = await page.evaluate(async () => {
+    const ipc = window.__CORVESSA_IPC__;
     const t0 = performance.now();
-    const text = await window.__CORVESSA_IPC__.invoke('kv_get', JSON.stringify({ key: 'bench-large-value' }));
+    const text = await ipc.invoke('kv_get', JSON.stringify({ key: 'bench-large-value' }));
     const t1 = performance.now();
     JSON.parse(text);
-    return { read: t1 - t0, parse: performance.now() - t1 };
+    const t2 = performance.now();
+    await ipc.invoke('kv_set', JSON.stringify({ key: 'bench-large-copy', value: text }));
+    const t3 = performance.now();
+    const size = Math.ceil(text.length / 100);
+    for (let i = 0; i < 100; i++) {
+      await ipc.invoke(
+        'kv_set',
+        JSON.stringify({ key: `bench-part.${i}`, value: text.slice(i * size, (i + 1) * size) }),
+      );
+    }
+    return { read: t1 - t0, parse: t2 - t1, write: t3 - t2, parts: performance.now() - t3 };
   });
   console.log(
-    `App: one ${mb([large])} value read through the page bridge in ${ms(t.read)}, parsed in the page in ${ms(t.parse)}`,
+    `App: one ${mb([large])} value read through the page bridge in ${ms(t.read)}, parsed in the page in ${ms(t.parse)}; ` +
+      `written back in ${ms(t.write)}, or as 100 values of a hundredth each in ${ms(t.parts)}`,
   );
 });
 

@@ -26,6 +26,7 @@ import {
   type UserBookMoves,
   userBookCatalogRows,
   userBookCatalogTree,
+  readMovesPart,
   userBookItemsOf,
   withMoves,
 } from '../web/workbench/userBooks';
@@ -130,8 +131,7 @@ async function main() {
   const moves = new Map<string, UserBookMoves>();
   for (const [key, text] of storage.files) {
     if (!key.startsWith('user-book-moves.')) continue;
-    for (const [id, m] of Object.entries(JSON.parse(text).state.moves as Record<string, UserBookMoves>))
-      moves.set(id, m);
+    for (const [id, m] of Object.entries(readMovesPart(text))) moves.set(id, m);
   }
   const index = JSON.parse(storage.files.get(USER_BOOKS_KEY) ?? '{}').state;
   const oldForm = new MemoryStorage();
@@ -140,6 +140,7 @@ async function main() {
     version: 3,
   });
   oldForm.files.set(USER_BOOKS_KEY, oldText);
+  if (process.env.USER_BOOKS_OLD_RECORD) writeFileSync(process.env.USER_BOOKS_OLD_RECORD, oldText);
   t0 = performance.now();
   c0 = process.cpuUsage();
   const migrated = createUserBooksStore(oldForm, () => true);

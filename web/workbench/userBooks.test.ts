@@ -8,6 +8,8 @@ import {
   chapterPathPrefixes,
   inlineMoves,
   migrateUserBooks,
+  movesPartText,
+  readMovesPart,
   removeBookFrom,
   removeChapterFrom,
   removeItemFrom,
@@ -20,6 +22,7 @@ import {
   withMoves,
   withoutMoves,
   type UserBookItem,
+  type UserBookMoves,
   type UserBooksData,
 } from './userBooks';
 
@@ -300,4 +303,35 @@ test('an item without its moves keeps what the catalogue shows, and gets them ba
     gameInfo: { red: 'A', openingComment: 'Note' },
   });
   assert.deepEqual(withMoves(bare, {}), bare);
+});
+
+test('a moves part stores each tree as a line, the main line only when the tree does not give it', () => {
+  const tree = [
+    { uci: 'h2e2', children: [{ uci: 'h9g7', children: [], comment: 'Reply' }] },
+    { uci: 'b2e2', children: [] },
+  ];
+  const cases: [string, UserBookMoves, (text: string) => boolean][] = [
+    ['tree and its own main line', { uciMoves: ['h2e2', 'h9g7'], moveTree: tree }, (t) => !t.includes('uciMoves')],
+    ['tree without a main line of its own', { moveTree: tree }, (t) => t.includes('"uciMoves":[]')],
+    ['a main line that differs from the tree', { uciMoves: ['c3c4'], moveTree: tree }, (t) => t.includes('c3c4')],
+    [
+      'moves only, with the opening comment',
+      { uciMoves: ['h2e2'], openingComment: 'Note' },
+      (t) => !t.includes('line'),
+    ],
+    ['nothing', {}, () => true],
+  ];
+  for (const [name, moves, shape] of cases) {
+    const text = movesPartText({ i: moves });
+    assert.ok(shape(text), `${name}: ${text}`);
+    assert.ok(!text.includes('children'), name);
+    assert.deepEqual(readMovesPart(text), { i: moves }, name);
+  }
+  // A part first written with nested trees still reads.
+  const nested = JSON.stringify({
+    state: { moves: { i: { uciMoves: ['h2e2', 'h9g7'], moveTree: tree } } },
+    version: 0,
+  });
+  assert.deepEqual(readMovesPart(nested), { i: { uciMoves: ['h2e2', 'h9g7'], moveTree: tree } });
+  for (const bad of [null, '', '{', '[]', '{"state":{"moves":7}}']) assert.deepEqual(readMovesPart(bad), {});
 });

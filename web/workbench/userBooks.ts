@@ -4,6 +4,7 @@
 // No React, no storage.
 import { compactGameInfo, type GameInfo } from '../xiangqi/gameInfo';
 import type { MoveTreeNode } from '../xiangqi/importTree';
+import { moveLineMainMoves, moveTreeFromLine, moveTreeToLine, type MoveLine } from '../xiangqi/moveLine';
 import type { UserBookDraft } from './userBookImport';
 
 /** 4: items' moves moved out of the record into parts of their own (3 kept them in each item). */
@@ -154,7 +155,30 @@ export function splitUserBookMoves(items: readonly UserBookItem[]): {
   return { items: out, parts };
 }
 
-export const movesPartText = (part: UserBookMovesPart) => JSON.stringify({ state: { moves: part }, version: 0 });
+/**
+ * How an item's moves are stored: the tree as a line (`moveTreeToLine`), and
+ * the main line only when the tree does not give it (an empty list when the
+ * item had none besides its tree).
+ */
+type StoredMoves = { line?: MoveLine; uciMoves?: string[]; openingComment?: string };
+
+function storedMoves(moves: UserBookMoves): StoredMoves {
+  const out: StoredMoves = {};
+  const uci = moves.uciMoves ?? [];
+  if (moves.moveTree && moves.moveTree.length > 0) {
+    out.line = moveTreeToLine(moves.moveTree);
+    const main = moveLineMainMoves(out.line);
+    if (uci.length !== main.length || uci.some((m, i) => m !== main[i])) out.uciMoves = uci;
+  } else if (uci.length > 0) out.uciMoves = uci;
+  if (moves.openingComment) out.openingComment = moves.openingComment;
+  return out;
+}
+
+export function movesPartText(part: UserBookMovesPart): string {
+  const moves: Record<string, StoredMoves> = {};
+  for (const [id, m] of Object.entries(part)) moves[id] = storedMoves(m);
+  return JSON.stringify({ state: { moves }, version: 1 });
+}
 
 /** A stored moves part; anything of the wrong shape reads as no moves. */
 export function readMovesPart(text: string | null): UserBookMovesPart {
@@ -171,8 +195,18 @@ export function readMovesPart(text: string | null): UserBookMovesPart {
   for (const [id, raw] of Object.entries(moves)) {
     if (!isRecord(raw)) continue;
     const m: UserBookMoves = {};
-    if (Array.isArray(raw.uciMoves)) m.uciMoves = raw.uciMoves.filter((x): x is string => typeof x === 'string');
-    if (Array.isArray(raw.moveTree)) m.moveTree = raw.moveTree as MoveTreeNode[];
+    // Parts first written as version 0 kept the tree as nested nodes.
+    const tree = Array.isArray(raw.line)
+      ? moveTreeFromLine(raw.line)
+      : Array.isArray(raw.moveTree)
+        ? (raw.moveTree as MoveTreeNode[])
+        : [];
+    if (tree.length > 0) m.moveTree = tree;
+    // Version 0 stored every main line; version 1 leaves out one its line gives.
+    const uci = Array.isArray(raw.uciMoves)
+      ? raw.uciMoves.filter((x): x is string => typeof x === 'string')
+      : moveLineMainMoves(raw.line);
+    if (uci.length > 0) m.uciMoves = uci;
     if (typeof raw.openingComment === 'string') m.openingComment = raw.openingComment;
     out[id] = m;
   }

@@ -101,19 +101,17 @@ test('personal books: import a folder, read an item with a variation, delete the
   mkdirSync(SHOTS, { recursive: true });
   const { home, kv } = seedProfile('corvessa-userbooks-');
   const { base, folder } = makeCollection();
-  t.after(() => {
+  let app;
+  let screen;
+  // The folders go once the program has closed: it writes its web profile until then.
+  t.after(async () => {
+    await app?.close();
+    screen?.stop();
     rmSync(home, { recursive: true, force: true });
     rmSync(base, { recursive: true, force: true });
   });
-  const screen = await startDisplay();
-  const app = await launchApp({ home, env: { QT_QPA_PLATFORM: 'xcb', DISPLAY: screen.display } }).catch((e) => {
-    screen.stop();
-    throw e;
-  });
-  t.after(async () => {
-    await app.close();
-    screen.stop();
-  });
+  screen = await startDisplay();
+  app = await launchApp({ home, env: { QT_QPA_PLATFORM: 'xcb', DISPLAY: screen.display } });
   const { page } = app;
   await page.setViewportSize({ width: 1200, height: 820 }).catch(() => {});
   let bookId;

@@ -13,7 +13,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 def cmd_render(a):
     from recogtrain.data import render_dataset
-    render_dataset(a.out, a.count, a.seed, a.workers, held_out=a.held_out, first=a.first_shard)
+    render_dataset(a.out, a.count, a.seed, a.workers, held_out=a.held_out, first=a.first_shard,
+                   no_board_share=a.no_board_share, pose_model=a.pose_model)
 
 
 def cmd_train(a):
@@ -53,11 +54,14 @@ def main(argv=None):
     r.add_argument("--workers", type=int, default=3, help="rendering processes")
     r.add_argument("--held-out", action="store_true", help="use only the held-out looks")
     r.add_argument("--first-shard", type=int, default=0, help="number of the first shard (to split a render across runs)")
+    r.add_argument("--no-board-share", type=float, default=0.12, help="share of board-free pictures")
+    r.add_argument("--pose-model", metavar="POSE_PT", help="cut the layout pictures where this pose checkpoint finds the corners "
+                   "(when it is within 15 straightened-board pixels), so the layout model learns the pose model's misplacements")
     r.set_defaults(func=cmd_render)
 
     t = sub.add_parser("train", help="train the pose or the layout model from rendered shards")
     t.add_argument("model", choices=["pose", "layout"])
-    t.add_argument("--data", required=True, help="folder of shards from 'render'")
+    t.add_argument("--data", required=True, help="folder of shards from 'render' (several: comma-separated)")
     t.add_argument("--out", required=True, help="checkpoint file to write (.pt)")
     t.add_argument("--minutes", type=float, default=30, help="stop after this much training time")
     t.add_argument("--epochs", type=int, default=1000, help="stop after this many passes over the shards")
@@ -67,6 +71,7 @@ def main(argv=None):
     t.add_argument("--seed", type=int, default=1)
     t.add_argument("--resume", help="checkpoint to start from")
     t.add_argument("--fine", action="store_true", help="pose: heatmaps at a quarter of the input instead of an eighth")
+    t.add_argument("--refine", metavar="POSE_PT", help="pose: add a corner refiner to this trained pose checkpoint and train the refiner alone")
     t.add_argument("--patch", action="store_true", help="layout: classify a full-resolution patch around each point")
     t.set_defaults(func=cmd_train)
 

@@ -13,6 +13,7 @@ from .scene import render_scene
 
 SHARD = 200
 NO_BOARD_SHARE = 0.12
+MAX_POSE_MISS = 15.0  # straightened-board pixels
 CORNER_JITTER = 2.5  # straightened-board pixels: what the pose model's error looks like to the layout model
 
 
@@ -51,17 +52,45 @@ def jitter_corners(rng, corners, sigma=CORNER_JITTER):
     return apply_h(np.linalg.inv(Hs), straight)
 
 
+_POSE = {}
+
+
+def pose_corners(path, pose, frame):
+    """Corners a pose checkpoint finds in a pose image (working-image pixels), one torch thread per worker."""
+    import torch
+    from .export import load_net
+    from .pipeline import from_pose, image_to_tensor
+    if path not in _POSE:
+        torch.set_num_threads(1)
+        _POSE[path] = load_net("pose", path)
+    with torch.no_grad():
+        xy, _ = _POSE[path].locate(torch.from_numpy(image_to_tensor(pose)))
+    return np.array([from_pose(p, frame) for p in xy[0].numpy().tolist()])
+
+
+def straight_error(corners, found):
+    found = apply_h(board_homography(corners), found)
+    return float(np.max(np.linalg.norm(found - np.array(STRAIGHT_CORNERS), axis=1)))
+
+
 def render_one(args):
-    seed, held_out, difficulty = args
+    seed, held_out, difficulty, no_board_share, pose_model = args
     rng = np.random.default_rng(seed + 7_000_000)
-    board = difficulty != "no_board" and rng.random() >= NO_BOARD_SHARE if difficulty == "train" else difficulty != "no_board"
+    board = rng.random() >= no_board_share if difficulty == "train" else difficulty != "no_board"
     s = render_scene(seed, difficulty if board else "train", held_out, board=board)
     img = s["image"]
     pose, frame = fast_pose_input(img)
     out = dict(pose=pose, present=np.float32(board))
     if board:
         out["pose_xy"] = np.array([to_pose(c, frame) for c in s["corners"]], dtype=np.float32)
-        out["layout"] = fast_layout_input(img, jitter_corners(rng, s["corners"]))
+        corners = jitter_corners(rng, s["corners"])
+        if pose_model:
+            # The layout model then learns from crops placed as the pose model places them;
+            # a pose miss by a whole point would give wrong labels, so those keep the jittered truth.
+            found = pose_corners(pose_model, pose, frame)
+            if straight_error(s["corners"], found) <= MAX_POSE_MISS:
+                corners = found
+        out["layout"] = fast_layout_input(img, corners)
         out["labels"] = s["labels"].astype(np.int8)
     else:
         out["pose_xy"] = np.zeros((4, 2), np.float32)
@@ -79,21 +108,21 @@ def write_shard(path, items):
 
 
 def render_shard(args):
-    out_dir, index, seed0, held_out = args
+    out_dir, index, seed0, held_out, no_board_share, pose_model = args
     path = os.path.join(out_dir, f"shard-{index:05d}.npz")
     if os.path.exists(path):
         return path
-    items = [render_one((seed0 + i, held_out, "train")) for i in range(SHARD)]
+    items = [render_one((seed0 + i, held_out, "train", no_board_share, pose_model)) for i in range(SHARD)]
     write_shard(path + ".tmp.npz", items)
     os.replace(path + ".tmp.npz", path)
     return path
 
 
-def render_dataset(out_dir, count, seed, workers, held_out=False, first=0):
+def render_dataset(out_dir, count, seed, workers, held_out=False, first=0, no_board_share=NO_BOARD_SHARE, pose_model=None):
     """Shards first .. first + count / SHARD; several renders may fill one folder with disjoint ranges."""
     os.makedirs(out_dir, exist_ok=True)
     shards = (count + SHARD - 1) // SHARD
-    jobs = [(out_dir, i, seed * 1_000_003 + i * SHARD, held_out) for i in range(first, first + shards)]
+    jobs = [(out_dir, i, seed * 1_000_003 + i * SHARD, held_out, no_board_share, pose_model) for i in range(first, first + shards)]
     with Pool(workers) as pool:
         for n, path in enumerate(pool.imap_unordered(render_shard, jobs), 1):
             print(f"shard {n}/{shards} {os.path.basename(path)}", flush=True)

@@ -57,6 +57,11 @@ class PoseNet(nn.Module):
         present = self.present(f32.mean(dim=(2, 3)))[:, 0]
         return heat, present
 
+    def locate(self, x):
+        """Corners (N x 4 x 2, pose-image pixels) and the board-present logit."""
+        heat, present = self(x)
+        return soft_argmax(heat)[0], present
+
 
 def soft_argmax(heat):
     """Expected (x, y) in pose-image pixels of each heatmap (cell j covers pixels s·j to s·j + s - 1)."""
@@ -84,8 +89,7 @@ class PoseExport(nn.Module):
         self.register_buffer("bins", torch.arange(POSE_BINS, dtype=torch.float32) * (POSE_SIZE / POSE_BINS))
 
     def forward(self, x):
-        heat, present = self.net(x)
-        xy, _ = soft_argmax(heat)
+        xy, present = self.net.locate(x)
         p = torch.sigmoid(present)[:, None, None]
         bx = torch.exp(-0.5 * ((self.bins[None, None] - xy[:, :, 0:1]) / 0.75) ** 2) * p
         by = torch.exp(-0.5 * ((self.bins[None, None] - xy[:, :, 1:2]) / 0.75) ** 2) * p
@@ -217,3 +221,87 @@ class LayoutPatchNet(nn.Module):
     def forward(self, x):
         n = x.shape[0]
         return self.patch(self.patches(x)).reshape(n, 90, 16)
+
+
+WINDOW = 40  # pose-image pixels the corner refiner reads around a found corner
+
+
+def corner_windows(x, centre, size=WINDOW):
+    """Cuts a size x size window around each corner estimate, turned so every corner looks like a top-left one.
+
+    x: N x 3 x 256 x 256; centre: N x 4 x 2. Returns the windows (N x 4 x 3 x size x size)
+    and, per corner, origin and direction (N x 4 x 2 each): pose x = origin + direction * window x.
+    """
+    n = x.shape[0]
+    side = x.shape[3]
+    top_left = torch.clamp(torch.floor(centre - (size / 2 - 0.5) + 0.5), 0, side - size)  # N x 4 x 2
+    # Right corners are mirrored left-right, bottom corners top-bottom.
+    direction = torch.tensor([[1.0, 1.0], [-1.0, 1.0], [1.0, -1.0], [-1.0, -1.0]], dtype=x.dtype)
+    origin = top_left + (1 - direction[None]) / 2 * (size - 1)
+    steps = torch.arange(size, dtype=x.dtype)
+    cols = origin[:, :, 0:1] + direction[None, :, 0:1] * steps[None, None]  # N x 4 x size
+    rows = origin[:, :, 1:2] + direction[None, :, 1:2] * steps[None, None]
+    index = (rows[:, :, :, None] * side + cols[:, :, None, :]).reshape(n, 1, 4 * size * size).to(torch.int64)
+    flat = x.reshape(n, 3, side * side)
+    win = torch.gather(flat, 2, index.expand(n, 3, 4 * size * size))
+    win = win.reshape(n, 3, 4, size, size).transpose(1, 2)
+    return win, origin, direction[None].expand(n, 4, 2)
+
+
+class CornerRefiner(nn.Module):
+    """Finds the top-left grid corner inside a window of the pose image: heatmap at half its resolution + soft arg-max."""
+
+    def __init__(self):
+        super().__init__()
+        self.e1 = nn.Sequential(cbr(3, 24, 2), cbr(24, 32))          # 20
+        self.e2 = nn.Sequential(cbr(32, 48, 2), cbr(48, 48))         # 10
+        self.e3 = nn.Sequential(cbr(48, 64, 2), cbr(64, 64))         # 5
+        self.l3 = nn.Conv2d(64, 32, 1)
+        self.l2 = nn.Conv2d(48, 32, 1)
+        self.l1 = nn.Conv2d(32, 32, 1)
+        self.head = nn.Sequential(cbr(32, 16), nn.Conv2d(16, 1, 3, 1, 1))
+
+    def forward(self, w):
+        """w: M x 3 x S x S -> heat logits M x 1 x S/2 x S/2 (cell j covers window pixels 2j and 2j + 1)."""
+        f1 = self.e1(w)
+        f2 = self.e2(f1)
+        f3 = self.e3(f2)
+        p = F.interpolate(self.l3(f3), scale_factor=2.0, mode="nearest") + self.l2(f2)
+        p = F.interpolate(p, scale_factor=2.0, mode="nearest") + self.l1(f1)
+        return self.head(p)
+
+
+def heat_centres(n):
+    """Window-pixel coordinates of the refiner's n heatmap cells (two pixels each)."""
+    return torch.arange(n, dtype=torch.float32) * 2 + 0.5
+
+
+def window_argmax(heat):
+    """Soft arg-max of M x 1 x h x w logits in window pixels (M x 2)."""
+    m, _, h, w = heat.shape
+    prob = torch.softmax(heat.reshape(m, h * w), dim=1).reshape(m, h, w)
+    x = (prob.sum(dim=1) * heat_centres(w)).sum(dim=1)
+    y = (prob.sum(dim=2) * heat_centres(h)).sum(dim=1)
+    return torch.stack([x, y], dim=1)
+
+
+class RefinedPose(nn.Module):
+    """A pose network whose corners are looked at again, twice, in windows of the full pose image."""
+
+    def __init__(self, base, passes=2):
+        super().__init__()
+        self.base = base
+        self.refiner = CornerRefiner()
+        self.passes = passes
+
+    def forward(self, x):
+        return self.base(x)
+
+    def locate(self, x):
+        xy, present = self.base.locate(x)
+        n = x.shape[0]
+        for _ in range(self.passes):
+            win, origin, direction = corner_windows(x, xy)
+            uv = window_argmax(self.refiner(win.reshape(n * 4, 3, WINDOW, WINDOW))).reshape(n, 4, 2)
+            xy = origin + direction * uv
+        return xy, present

@@ -12,7 +12,8 @@ import torch.nn.functional as F
 
 from .common import MEAN, STD
 from .common import POSE_SIZE
-from .models import LayoutNet, LayoutPatchNet, PoseNet, patch_index, soft_argmax
+from .models import (WINDOW, LayoutNet, LayoutPatchNet, PoseNet, RefinedPose, corner_windows, heat_centres, patch_index, soft_argmax,
+                     window_argmax)
 
 MEAN_T = torch.tensor(MEAN, dtype=torch.float32).view(1, 3, 1, 1)
 STD_T = torch.tensor(STD, dtype=torch.float32).view(1, 3, 1, 1)
@@ -23,9 +24,15 @@ def to_tensor(batch_u8):
     return x
 
 
-def colour_jitter(x, g):
-    """x: N x 3 x H x W in 0..255. Gain, bias, per-channel cast and some grey pictures."""
+def colour_jitter(x, g, swap=0.0):
+    """x: N x 3 x H x W in 0..255. Gain, bias, per-channel cast, some grey pictures and, for the pose
+    model, some with their colour channels swapped (a wooden board turns blue or green: board colours
+    the renderer never draws)."""
     n = x.shape[0]
+    if swap > 0:
+        perms = torch.tensor([[0, 1, 2], [0, 2, 1], [1, 0, 2], [1, 2, 0], [2, 0, 1], [2, 1, 0]])
+        pick = torch.where(torch.rand(n, generator=g) < swap, torch.randint(1, 6, (n,), generator=g), torch.zeros(n, dtype=torch.long))
+        x = torch.gather(x, 1, perms[pick][:, :, None, None].expand_as(x))
     gain = torch.empty(n, 1, 1, 1).uniform_(0.7, 1.3, generator=g)
     cast = torch.empty(n, 3, 1, 1).uniform_(0.9, 1.1, generator=g)
     bias = torch.empty(n, 1, 1, 1).uniform_(-25, 25, generator=g)
@@ -36,12 +43,16 @@ def colour_jitter(x, g):
 
 
 def shard_paths(data):
-    return sorted(p for p in glob.glob(os.path.join(data, "shard-*.npz")) if not p.endswith(".tmp.npz"))
+    """Shards of one folder, or of several separated by commas."""
+    return sorted(p for d in data.split(",") for p in glob.glob(os.path.join(d, "shard-*.npz")) if not p.endswith(".tmp.npz"))
 
 
 def lr_at(base, elapsed, total):
     warm = min(1.0, elapsed / 60.0)
     return base * warm * 0.5 * (1 + math.cos(math.pi * min(1.0, elapsed / total)))
+
+
+SWAP_COLOURS = 0.3
 
 
 def pose_batch_loss(net, pose, xy, present, g):
@@ -54,7 +65,7 @@ def pose_batch_loss(net, pose, xy, present, g):
         x = x.flip(3); xy[:, :, 0] = 255 - xy[:, :, 0]; xy = xy[:, [1, 0, 3, 2]]
     if torch.rand(1, generator=g).item() < 0.5:
         x = x.flip(2); xy[:, :, 1] = 255 - xy[:, :, 1]; xy = xy[:, [2, 3, 0, 1]]
-    x = colour_jitter(x, g)
+    x = colour_jitter(x, g, SWAP_COLOURS)
     heat, logit = net(x)
     pred, prob = soft_argmax(heat)
     loss_p = F.binary_cross_entropy_with_logits(logit, present)
@@ -79,6 +90,35 @@ def pose_batch_loss(net, pose, xy, present, g):
         err = torch.zeros(1, 4)
     loss = loss_xy * 0.1 + loss_h + loss_p
     return loss, dict(xy=float(err.mean()) / 2, heat=float(loss_h), present=float(loss_p))
+
+
+def refine_batch_loss(net, pose, xy, present, g):
+    """The refiner alone: windows around the true corners moved as a first estimate would be."""
+    keep = present > 0.5
+    x = colour_jitter(to_tensor(pose[keep]), g, SWAP_COLOURS)
+    xy = torch.from_numpy(xy[keep])
+    n = x.shape[0]
+    near = torch.randn(n, 4, 2, generator=g) * 3.0
+    far = (torch.rand(n, 4, 2, generator=g) * 2 - 1) * 15.0
+    centre = xy + torch.where(torch.rand(n, 4, 1, generator=g) < 0.6, near, far)
+    win, origin, direction = corner_windows(x, centre)
+    target = ((xy - origin) * direction).reshape(n * 4, 2)
+    win = win.reshape(n * 4, 3, WINDOW, WINDOW)
+    if torch.rand(1, generator=g).item() < 0.5:  # a top-left corner seen across its diagonal is one too
+        win = win.transpose(2, 3); target = target.flip(1)
+    inside = ((target >= 0) & (target <= WINDOW - 1)).all(dim=1)
+    heat = net.refiner(win[inside])
+    t = target[inside]
+    pred = window_argmax(heat)
+    err = (pred - t).abs().sum(dim=1)
+    c = heat_centres(heat.shape[3])
+    gx = torch.exp(-0.5 * ((c[None] - t[:, 0:1]) / 1.5) ** 2)
+    gy = torch.exp(-0.5 * ((c[None] - t[:, 1:2]) / 1.5) ** 2)
+    target_map = (gy[:, :, None] * gx[:, None, :]).flatten(1)
+    target_map = target_map / target_map.sum(dim=1, keepdim=True)
+    loss_h = -(target_map * torch.log_softmax(heat.flatten(1), dim=1)).sum(dim=1).mean()
+    loss = err.mean() * 0.5 + loss_h
+    return loss, dict(xy=float(err.mean()) / 2, heat=float(loss_h))
 
 
 EMPTY_SHARE = 0.06
@@ -115,7 +155,8 @@ def layout_batch_loss(net, layout, labels, g):
 
 def build(arch):
     return {"pose": lambda: PoseNet(), "pose-fine": lambda: PoseNet(fine=True), "layout": lambda: LayoutNet(),
-            "layout-patch": lambda: LayoutPatchNet()}[arch]()
+            "layout-patch": lambda: LayoutPatchNet(), "pose-refined": lambda: RefinedPose(PoseNet()),
+            "pose-fine-refined": lambda: RefinedPose(PoseNet(fine=True))}[arch]()
 
 
 def train(a):
@@ -124,8 +165,20 @@ def train(a):
     rng = np.random.default_rng(a.seed)
     g = torch.Generator().manual_seed(a.seed)
     arch = a.model + ("-fine" if getattr(a, "fine", False) else "") + ("-patch" if getattr(a, "patch", False) else "")
-    net = build(arch)
-    if a.resume:
+    refine = a.model == "pose" and getattr(a, "refine", None)
+    if refine:
+        # A trained pose network gets a corner refiner; only the refiner learns.
+        from .export import load_net
+        base = load_net("pose", a.refine)
+        arch = ("pose-fine" if base.fine else "pose") + "-refined"
+        net = RefinedPose(base)
+    else:
+        net = build(arch)
+    if a.resume and refine:
+        # Only the refiner comes from the checkpoint: the base is --refine's.
+        state = torch.load(a.resume)["state"]
+        net.refiner.load_state_dict({k[len("refiner."):]: v for k, v in state.items() if k.startswith("refiner.")})
+    elif a.resume:
         state = torch.load(a.resume)["state"]
         state.pop("index", None)  # the patch layout is the code's, not the checkpoint's
         net.load_state_dict(state, strict=False)
@@ -135,7 +188,7 @@ def train(a):
             # same point, so training refines from where the coarse model stood.
             torch.nn.init.zeros_(net.l4.weight)
             torch.nn.init.zeros_(net.l4.bias)
-    opt = torch.optim.AdamW(net.parameters(), lr=a.lr, weight_decay=1e-4)
+    opt = torch.optim.AdamW((net.refiner if refine else net).parameters(), lr=a.lr, weight_decay=1e-4)
     total = a.minutes * 60
     start = time.time()
     step, seen = 0, 0
@@ -169,7 +222,10 @@ def train(a):
                 for grp in opt.param_groups:
                     grp["lr"] = lr_at(a.lr, elapsed, total)
                 net.train()
-                if a.model == "pose":
+                if refine:
+                    net.base.eval()
+                    loss, st = refine_batch_loss(net, arrays[0][idx], arrays[1][idx], arrays[2][idx], g)
+                elif a.model == "pose":
                     loss, st = pose_batch_loss(net, arrays[0][idx], arrays[1][idx], arrays[2][idx], g)
                 else:
                     loss, st = layout_batch_loss(net, arrays[0][idx], arrays[1][idx], g)

@@ -177,14 +177,18 @@ test('the coach pauses after a mistake and shows the better move', async () => {
   const app = await launchApp({ home });
   try {
     const { page } = app;
+    await page.setViewportSize({ width: 1280, height: 800 });
     await openRoute(page, '/play');
     await byId(page, 'aso.board').waitFor({ timeout: 30000 });
     await waitUntil(page, hintReady, null, 'the engine to be ready', 60000);
     const boardBefore = await byId(page, 'aso.board').boundingBox();
+    const controlsBefore = await byId(page, 'play.hint').boundingBox();
     await playMove(page, 'b0c2');
     await byId(page, 'play.coach-banner').getByText('Mistake · -4.3').waitFor({ timeout: 15000 });
-    // The coach's word takes the room kept for it: the board neither moves nor shrinks.
+    // The coach's word takes the room kept for it: the board neither moves nor shrinks, and the controls
+    // under it stay where they were.
     assert.deepEqual(await byId(page, 'aso.board').boundingBox(), boardBefore);
+    assert.deepEqual(await byId(page, 'play.hint').boundingBox(), controlsBefore);
     assert.match(await byId(page, 'play.coach-banner').innerText(), /Better was C2-5/);
     await page.screenshot({ path: join(SHOTS, 'play-coach.png') });
     await byId(page, 'play.coach-banner').getByText('Show better move').click();

@@ -553,14 +553,22 @@ export function CoachBanner(props: { game: UseEngineGame; format: (move: string)
             </ThemedText>
           </View>
           <ThemedText type="small">{t('play.coachBetter', { move: format(feedback.bestMove.notation) })}</ThemedText>
+          {/* Each button as wide as its label asks and the rest shared; in a narrow window the long middle
+              label wraps, or a button moves to a second row, rather than squeezing a word apart. Equal thirds
+              wrapped the middle label onto three lines even in a wide window and pushed the controls below out
+              of the room kept for the coach. */}
           <View style={styles.coachActions}>
-            <AccentButton label={t('play.undo')} emphasised={false} onPress={game.undo} style={{ flex: 1 }} />
-            <AccentButton label={t('play.coachShowBetter')} onPress={game.revealCoachBetter} style={{ flex: 1 }} />
+            <AccentButton label={t('play.undo')} emphasised={false} onPress={game.undo} style={styles.coachAction} />
+            <AccentButton
+              label={t('play.coachShowBetter')}
+              onPress={game.revealCoachBetter}
+              style={styles.coachMainAction}
+            />
             <AccentButton
               label={t('play.coachContinue')}
               emphasised={false}
               onPress={game.continueCoach}
-              style={{ flex: 1 }}
+              style={styles.coachAction}
             />
           </View>
         </>
@@ -656,7 +664,9 @@ const styles = StyleSheet.create({
   banner: { borderRadius: Spacing.two, borderWidth: 1, paddingVertical: Spacing.one, paddingHorizontal: Spacing.two },
   coach: { gap: Spacing.one, paddingVertical: Spacing.one },
   coachLine: { flexDirection: 'row', alignItems: 'center', gap: Spacing.two },
-  coachActions: { flexDirection: 'row', gap: Spacing.two },
+  coachActions: { flexDirection: 'row', flexWrap: 'wrap', gap: Spacing.two },
+  coachAction: { flexGrow: 1, flexShrink: 0, flexBasis: 'auto', paddingHorizontal: Spacing.two },
+  coachMainAction: { flexGrow: 1, flexShrink: 1, flexBasis: 'auto', minWidth: ms(96), paddingHorizontal: Spacing.two },
   controls: {
     flexDirection: 'row',
     flexWrap: 'wrap',

@@ -10,8 +10,11 @@ export function useUserBookItemWithMoves(item: UserBookItem | undefined): {
   loading: boolean;
 } {
   const [loaded, setLoaded] = useState<{ item: UserBookItem; moves: UserBookMoves } | null>(null);
+  // Paging within a part finds the moves already read: shown at once, with no loading step between items.
+  // Looked up once per item, so the moves (and the reader's record made from them) keep their identity.
+  const atHand = useMemo(() => (item ? useUserBooksStore.movesAtHand(item) : undefined), [item]);
   useEffect(() => {
-    if (!item) return;
+    if (!item || atHand) return;
     let live = true;
     useUserBooksStore
       .loadMoves(item)
@@ -22,8 +25,8 @@ export function useUserBookItemWithMoves(item: UserBookItem | undefined): {
     return () => {
       live = false;
     };
-  }, [item]);
-  const moves = item && loaded?.item === item ? loaded.moves : undefined;
+  }, [item, atHand]);
+  const moves = atHand ?? (item && loaded?.item === item ? loaded.moves : undefined);
   const full = useMemo(() => (item && moves ? withMoves(item, moves) : undefined), [item, moves]);
   return { item: full, loading: !!item && !moves };
 }

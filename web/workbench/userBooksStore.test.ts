@@ -2,7 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { StorageQuotaError, type StateStorage } from '../platform/storage/persistedStore';
 import type { UserBookDraft } from './userBookImport';
-import { withMoves } from './userBooks';
+import { readMovesPart, withMoves } from './userBooks';
 import type { MoveTreeNode } from '../xiangqi/importTree';
 import { USER_BOOKS_KEY, USER_BOOKS_LAST_ITEM_KEY, createUserBooksStore } from './userBooksStore';
 
@@ -231,6 +231,14 @@ test("an item's moves are read on demand from its own part, once for the items o
   assert.equal((await again.loadMoves(items[210])).uciMoves?.length, 80);
   assert.equal((await again.loadMoves(items[249])).uciMoves?.length, 80);
   assert.deepEqual(storage.reads, [`user-book-moves.${book.id}.2`]);
+  // Once a part is in, its other items' moves are at hand without waiting; other parts are not.
+  assert.equal(again.movesAtHand(items[230])?.uciMoves?.length, 80);
+  assert.equal(again.movesAtHand(items[0]), undefined);
+  // A removal that changes the part leaves the other items' moves readable.
+  again.getState().removeItem(items[220].id);
+  await settle();
+  assert.equal((await again.loadMoves(items[230])).uciMoves?.length, 80);
+  assert.equal(readMovesPart(storage.files.get(`user-book-moves.${book.id}.2`) ?? null)[items[220].id], undefined);
   // An item whose part is missing opens with no moves rather than failing.
   storage.files.delete(`user-book-moves.${book.id}.0`);
   assert.deepEqual(await again.loadMoves(items[0]), {});

@@ -96,8 +96,9 @@ export function createUserBooksStore(
   // The side record as read at the start of the restore; the merge below takes it over the large record's copy.
   let restoredLastItems: Record<string, string> | undefined;
 
-  // The moves parts read last, by key (paging through a chapter stays in one part); edits drop theirs.
-  const partCache = new Map<string, Promise<UserBookMovesPart>>();
+  // The moves parts read last, by key, with the part once it is in (paging through a chapter stays in one
+  // part, and the next item's moves are there at once); edits drop theirs.
+  const partCache = new Map<string, { read: Promise<UserBookMovesPart>; part?: UserBookMovesPart }>();
   // Edits of parts (read, change, write back) run one after another, and reads wait for them.
   let partEdits: Promise<void> = Promise.resolve();
   const queuePartEdit = (edit: () => Promise<void>) => {
@@ -151,15 +152,24 @@ export function createUserBooksStore(
   };
 
   const readPart = (key: string): Promise<UserBookMovesPart> => {
-    let part = partCache.get(key);
-    if (part) partCache.delete(key);
+    let entry = partCache.get(key);
+    if (entry) partCache.delete(key);
     else {
-      part = partEdits.then(() => storage.getItem(key)).then(readMovesPart);
-      part.catch(() => partCache.delete(key));
+      const read = partEdits.then(() => storage.getItem(key)).then(readMovesPart);
+      const made: { read: Promise<UserBookMovesPart>; part?: UserBookMovesPart } = { read };
+      read.then(
+        (part) => {
+          made.part = part;
+        },
+        () => {
+          if (partCache.get(key) === made) partCache.delete(key);
+        },
+      );
+      entry = made;
     }
-    partCache.set(key, part);
+    partCache.set(key, entry);
     while (partCache.size > PART_CACHE_SIZE) partCache.delete(partCache.keys().next().value as string);
-    return part;
+    return entry.read;
   };
 
   const store = persistedStore<UserBooksState>(
@@ -245,14 +255,25 @@ export function createUserBooksStore(
     if (next !== restored && store.getState().items === restored.items) store.setState({ items: next.items });
   };
 
-  /** An item's moves: its own while it carries them, else those of its part (none when the part cannot be read). */
+  /**
+   * An item's moves: its own while it carries them, else those of its part
+   * (none when the part is missing; rejects when it cannot be read).
+   */
   const loadMoves = async (item: UserBookItem): Promise<UserBookMoves> => {
     const own = inlineMoves(item);
     if (own) return own;
     return (await readPart(userBookItemMovesKey(item)))[item.id] ?? {};
   };
 
-  return Object.assign(store, { loadMoves });
+  /** The item's moves when they are at hand without reading (its own, or its part was read lately). */
+  const movesAtHand = (item: UserBookItem): UserBookMoves | undefined => {
+    const own = inlineMoves(item);
+    if (own) return own;
+    const part = partCache.get(userBookItemMovesKey(item))?.part;
+    return part ? (part[item.id] ?? {}) : undefined;
+  };
+
+  return Object.assign(store, { loadMoves, movesAtHand });
 }
 
 export const useUserBooksStore = createUserBooksStore();

@@ -157,6 +157,43 @@ test('a finished game is in the history with its Elo change, survives a restart 
   }
 });
 
+test('stepping through a review keeps the chart and the move list in place when a move has a better line', async () => {
+  // The scripted engine agrees with the first two moves and prefers the horse to the pawn's step.
+  const line = (moves, pv, cp) => ({
+    match: `position fen ${START}${moves ? ` moves ${moves}` : ''}`,
+    out: [`info depth 12 multipv 1 score cp ${cp} pv ${pv}`, `bestmove ${pv.split(' ')[0]}`],
+  });
+  const fakeDir = fakeEngineBin([
+    line('h2e2 h9g7 a3a4', 'b9c7', -120),
+    line('h2e2 h9g7', 'h0g2 b9c7', 20),
+    line('h2e2', 'h9g7', 20),
+    line('', 'h2e2', 20),
+    { match: 'go', out: [] },
+  ]);
+  const { home } = seedProfile('corvessa-play-');
+  const { launchApp } = await harness(join(fakeDir, 'corvessa'));
+  const app = await launchApp({ home });
+  try {
+    const { page } = app;
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await openRoute(page, `/game-review?fen=${encodeURIComponent(START)}&moves=h2e2%20h9g7%20a3a4`);
+    await byId(page, 'aso.game-review.done').waitFor({ state: 'attached', timeout: 60000 });
+    await byId(page, 'review.forward').click();
+    await byId(page, 'review.forward').click();
+    await page.getByText('2/3', { exact: true }).waitFor();
+    assert.equal(await byId(page, 'review.better').count(), 0, 'the second move is the engine’s own');
+    const chart = await byId(page, 'eval-chart').boundingBox();
+    await byId(page, 'review.forward').click();
+    await byId(page, 'review.better').waitFor();
+    assert.deepEqual(await byId(page, 'eval-chart').boundingBox(), chart);
+    await page.screenshot({ path: join(SHOTS, 'review-better.png') });
+  } finally {
+    await app.close();
+    rmSync(home, { recursive: true, force: true });
+    rmSync(fakeDir, { recursive: true, force: true });
+  }
+});
+
 test('the coach pauses after a mistake and shows the better move', async () => {
   // The coach's searches get their values from the scripted engine: +0.3
   // before the move, −4.0 for red after b0c2.

@@ -396,7 +396,13 @@ function ReviewBody(props: {
             </View>
           ) : null}
         </View>
-      ) : null}
+      ) : (
+        // The button's room stays on moves without a better line, so stepping through the game never moves
+        // the chart and the moves below under the pointer.
+        <View style={[styles.betterButton, styles.betterRoom]} aria-hidden testID="review.better-room">
+          <ThemedText type="smallBold"> </ThemedText>
+        </View>
+      )}
       <GameInfoCard info={props.gameInfo} />
       {comment ? (
         <Card>
@@ -610,6 +616,7 @@ const styles = StyleSheet.create({
     justifyContent: 'center',
   },
   betterButton: { borderWidth: 1, borderRadius: Spacing.three, paddingVertical: Spacing.one, alignItems: 'center' },
+  betterRoom: { borderColor: 'transparent' },
   chips: { flexDirection: 'row', flexWrap: 'wrap', gap: Spacing.one },
   moveChip: {
     flexDirection: 'row',

@@ -12,8 +12,11 @@ class MemoryStorage implements StateStorage {
   reads: string[] = [];
   /** Writes of keys it accepts fail, as a full disk would. */
   failWrite: (key: string) => boolean = () => false;
+  /** Reads of keys it accepts give nothing, as a host read that failed gives the empty fallback. */
+  failRead: (key: string) => boolean = () => false;
   async getItem(key: string) {
     this.reads.push(key);
+    if (this.failRead(key)) return null;
     return this.files.get(key) ?? null;
   }
   async setItem(key: string, value: string) {
@@ -306,4 +309,21 @@ test("removals take their moves with them and leave the other items' moves reada
       for (const id of removed) assert.ok(!storage.files.get(key)!.includes(id), `${c.name}: ${id} in ${key}`);
     }
   }
+});
+
+test('a part that cannot be read is neither trimmed to nothing nor remembered as empty', async () => {
+  const storage = new MemoryStorage();
+  const store = await restored(storage);
+  const book = (await store.getState().createBook({ title: 'B', drafts: drafts(3), now: 1 }))!;
+  const key = `user-book-moves.${book.id}.0`;
+  const [a, b, c] = store.getState().items;
+  storage.failRead = (k) => k === key;
+  // Removing an item while its part does not answer leaves the others' moves in place.
+  store.getState().removeItem(a.id);
+  await settle();
+  assert.deepEqual(Object.keys(readMovesPart(storage.files.get(key)!)).sort(), [a.id, b.id, c.id].sort());
+  // Opening an item meanwhile gives no moves, and once the part answers again they are there.
+  assert.deepEqual(await store.loadMoves(b), {});
+  storage.failRead = () => false;
+  assert.equal((await store.loadMoves(b)).uciMoves?.length, 80);
 });

@@ -143,9 +143,14 @@ export function createUserBooksStore(
       await removeKeys(gone);
       for (const [key, ids] of trim) {
         partCache.delete(key);
+        // A part that reads as nothing (missing, a host read that failed and fell back, unreadable text) is left
+        // as it is: writing back what was read would drop the other items' moves.
         const part = readMovesPart(await storage.getItem(key));
+        const count = Object.keys(part).length;
         for (const id of ids) delete part[id];
-        if (Object.keys(part).length === 0) await storage.removeItem(key);
+        const left = Object.keys(part).length;
+        if (left === count) continue;
+        if (left === 0) await storage.removeItem(key);
         else await storage.setItem(key, movesPartText(part));
       }
     });
@@ -157,14 +162,14 @@ export function createUserBooksStore(
     else {
       const read = partEdits.then(() => storage.getItem(key)).then(readMovesPart);
       const made: { read: Promise<UserBookMovesPart>; part?: UserBookMovesPart } = { read };
-      read.then(
-        (part) => {
-          made.part = part;
-        },
-        () => {
-          if (partCache.get(key) === made) partCache.delete(key);
-        },
-      );
+      // A part that read as nothing is not kept: the host may answer next time.
+      const forget = () => {
+        if (partCache.get(key) === made) partCache.delete(key);
+      };
+      read.then((part) => {
+        if (Object.keys(part).length > 0) made.part = part;
+        else forget();
+      }, forget);
       entry = made;
     }
     partCache.set(key, entry);

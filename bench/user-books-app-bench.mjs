@@ -8,7 +8,9 @@
 // "user-books") in another fresh profile, to time the first start that reads
 // and splits it. Prints times and what reading the item wrote to the
 // key-value folder.
-//   bash scripts/build.sh && node bench/user-books-app-bench.mjs
+// Last, [launches] alternating launches without and with the book (default 5
+// of each), for the medians: one launch is too noisy on a shared machine.
+//   bash scripts/build.sh && node bench/user-books-app-bench.mjs [launches]
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -35,13 +37,16 @@ const mb = (texts) => `${(texts.reduce((n, t) => n + Buffer.byteLength(t), 0) / 
 
 const ms = (t) => `${t.toFixed(0)} ms`;
 
-/** Starts the program on a profile; the time to the home screen and to the book's row on it. */
-async function launchTimes(app) {
+const launches = Number(process.argv.find((a) => /^\d+$/.test(a)) ?? 5);
+const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
+
+/** Starts the program on a profile; the time to the home screen and to the book's row on it (when it has one). */
+async function launchTimes(app, withBook = true) {
   const { page, startedAt } = app;
   await byId(page, 'aso.screen.home').waitFor({ timeout: 120000 });
   const home = Date.now() - startedAt;
   let row = NaN;
-  if (book) {
+  if (withBook) {
     await byId(page, `home.userBook.${book.id}`).waitFor({ timeout: 120000 });
     row = Date.now() - startedAt;
   }
@@ -134,3 +139,21 @@ await withProfile({ 'user-books.json': old }, async (app, kv) => {
   const texts = after.map((f) => readFileSync(join(kv, f), 'utf8'));
   console.log(`App: after that start the book is stored in ${after.length} files (${mb(texts)})`);
 });
+
+const times = { none: [], home: [], row: [] };
+for (let i = 0; i < launches; i++) {
+  for (const withBook of i % 2 ? [false, true] : [true, false]) {
+    await withProfile(withBook ? files : {}, async (app) => {
+      const launch = await launchTimes(app, withBook);
+      if (!withBook) times.none.push(launch.home);
+      else {
+        times.home.push(launch.home);
+        times.row.push(launch.row);
+      }
+    });
+  }
+}
+console.log(
+  `App, ${launches} launches of each (medians): home screen ${ms(median(times.none))} without a book; ` +
+    `with the 10,000-game book ${ms(median(times.home))}, its row ${ms(median(times.row))}`,
+);

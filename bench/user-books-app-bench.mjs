@@ -4,7 +4,7 @@
 // by bench/userBooksBenchmark.ts from the real sample files) in a fresh
 // profile, stored as this build stores it: the home screen and the book's row
 // on it are timed, the book's catalogue opens on a cold page and one item is
-// read. Last, the same book as one old-form record (every move tree inside
+// read. Then the same book as one old-form record (every move tree inside
 // "user-books") in another fresh profile, to time the first start that reads
 // and splits it. Prints times and what reading the item wrote to the
 // key-value folder.

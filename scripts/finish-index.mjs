@@ -5,7 +5,9 @@
 //   - the page's scripts become preloads, fetched at once as before, which
 //     public/boot.js runs in their order once the first frame is drawn: the
 //     first paint no longer waits for the compilation and run of about 2 MB of
-//     script.
+//     script;
+//   - the style sheets (under 10 KB) are written into the page, so the first
+//     frame waits for no request but boot.js.
 //   node scripts/finish-index.mjs dist
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -16,9 +18,15 @@ const WOOD_FOLDER = 'assets/assets/images';
 const WOOD_FILE = /^wood-oak\.[0-9a-f]{32}\.jpg$/;
 // The form the export writes its script tags in.
 const PAGE_SCRIPT = /<script src="(\/_expo\/static\/js\/[^"]+\.js)" defer><\/script>/g;
+// ...and its style sheets: a preload and the sheet itself.
+const STYLE_SHEET =
+  /<link rel="preload" href="(\/_expo\/static\/css\/[^"]+\.css)" as="style">\s*<link rel="stylesheet" href="\1">/g;
 
-/** The finished index text; throws when the template or the export is not as expected. */
-export function finishIndex(html, woodFiles) {
+/**
+ * The finished index text; throws when the template or the export is not as
+ * expected. `readStyle` gives the text of an exported style sheet by its address.
+ */
+export function finishIndex(html, woodFiles, readStyle) {
   if (!html.includes(WOOD_PLACEHOLDER)) {
     throw new Error(`index.html has no ${WOOD_PLACEHOLDER}: not built from public/index.html`);
   }
@@ -28,7 +36,14 @@ export function finishIndex(html, woodFiles) {
   const scripts = [...html.matchAll(PAGE_SCRIPT)].map((m) => m[1]);
   if (scripts.length === 0) throw new Error('index.html has no page scripts');
   const preloads = scripts.map((src) => `<link rel="preload" as="script" href="${src}" data-page-script>`).join('');
+  // A style sheet's text must not end the style element early.
+  const inline = (href) => {
+    const css = readStyle(href);
+    if (/<\/style/i.test(css)) throw new Error(`${href} cannot be written into the page`);
+    return `<style data-href="${href}">${css}</style>`;
+  };
   return html
+    .replace(STYLE_SHEET, (_all, href) => inline(href))
     .replaceAll(WOOD_PLACEHOLDER, `/${WOOD_FOLDER}/${wood[0]}`)
     .replace(PAGE_SCRIPT, '')
     .replace('<script src="/boot.js"></script>', `${preloads}<script src="/boot.js"></script>`);
@@ -43,5 +58,6 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const index = join(dist, 'index.html');
   const folder = join(dist, WOOD_FOLDER);
   const files = existsSync(folder) ? readdirSync(folder) : [];
-  writeFileSync(index, finishIndex(readFileSync(index, 'utf8'), files));
+  const readStyle = (href) => readFileSync(join(dist, href), 'utf8');
+  writeFileSync(index, finishIndex(readFileSync(index, 'utf8'), files, readStyle));
 }

@@ -196,7 +196,8 @@ test('the engine network is fetched only once the main screens show', async () =
   press(screen.getByTestId('language.continue'));
   press(await screen.findByTestId('intro.skip'));
   await screen.findByTestId('home');
-  expect(bootDeps.prefetchEngineNetwork).toHaveBeenCalledTimes(1);
+  // after the home screen is drawn, when the page is idle
+  await waitFor(() => expect(bootDeps.prefetchEngineNetwork).toHaveBeenCalledTimes(1));
 });
 
 describe('route redirects', () => {

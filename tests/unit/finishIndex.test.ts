@@ -3,15 +3,28 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { finishIndex } from '../../scripts/finish-index.mjs';
 
-// The template as the export fills it: its scripts appended before </body>.
+// The template as the export fills it: its style sheets before </head>, its
+// scripts before </body>.
 const TEMPLATE = readFileSync(new URL('../../public/index.html', import.meta.url), 'utf8');
 const SCRIPTS = ['__expo-metro-runtime-1.js', '__common-2.js', 'entry-3.js'].map((n) => `/_expo/static/js/web/${n}`);
+const SHEETS: Record<string, string> = {
+  '/_expo/static/css/global-1.css': 'html,body{margin:0}',
+  '/_expo/static/css/style-2.css': '.cropper{cursor:move}',
+};
 const exported = (html: string, scripts = SCRIPTS) =>
-  html.replace('</body>', `${scripts.map((s) => `<script src="${s}" defer></script>`).join('')}\n</body>`);
+  html
+    .replace(
+      '</head>',
+      `${Object.keys(SHEETS)
+        .map((h) => `<link rel="preload" href="${h}" as="style">\n<link rel="stylesheet" href="${h}">`)
+        .join('')}</head>`,
+    )
+    .replace('</body>', `${scripts.map((s) => `<script src="${s}" defer></script>`).join('')}\n</body>`);
 const WOOD = `wood-oak.${'0123456789abcdef'.repeat(2)}.jpg`;
+const readStyle = (href: string) => SHEETS[href];
 
 test('the page scripts become ordered preloads ahead of the boot script, which alone runs at parse time', () => {
-  const html = finishIndex(exported(TEMPLATE), ['wood-oak.jpg', WOOD, 'other.png']);
+  const html = finishIndex(exported(TEMPLATE), ['wood-oak.jpg', WOOD, 'other.png'], readStyle);
   assert.doesNotMatch(html, /<script src="\/_expo/);
   const preloads = [...html.matchAll(/<link rel="preload" as="script" href="([^"]+)" data-page-script>/g)].map(
     (m) => m[1],
@@ -22,6 +35,10 @@ test('the page scripts become ordered preloads ahead of the boot script, which a
   assert.doesNotMatch(html, /__BOOT_WOOD_IMAGE__/);
   // The frame React replaces sits inside the root element.
   assert.match(html, /<div id="root"><div class="boot-frame" data-testid="boot.frame">/);
+  // The style sheets are in the page: the first frame waits for no request but boot.js.
+  assert.doesNotMatch(html, /<link[^>]*\.css/);
+  for (const [href, css] of Object.entries(SHEETS))
+    assert.ok(html.includes(`<style data-href="${href}">${css}</style>`));
 });
 
 test('an export that does not fit the template stops the build', () => {
@@ -32,5 +49,12 @@ test('an export that does not fit the template stops the build', () => {
     ['two wood photographs', exported(TEMPLATE), [WOOD, WOOD.replace('0123', '3210')], /found 2/],
     ['scripts in another form', exported(TEMPLATE, []), [WOOD], /no page scripts/],
   ];
-  for (const [what, html, files, error] of cases) assert.throws(() => finishIndex(html, files), error, what);
+  for (const [what, html, files, error] of cases) {
+    assert.throws(() => finishIndex(html, files, readStyle), error, what);
+  }
+  // A sheet whose text would close the style element early stays out.
+  assert.throws(
+    () => finishIndex(exported(TEMPLATE), [WOOD], () => 'a{}</style><script>'),
+    /cannot be written into the page/,
+  );
 });

@@ -10,7 +10,12 @@ import { useThemeStore } from '../platform/themePreferenceStore';
 import { useLocalePreference } from '../platform/localeStore';
 import { useForceUpdate } from './forceUpdate';
 import { AppIntroScreen, ForceUpdateScreen, LanguageOnboardingScreen } from './OnboardingScreens';
-import { useAppNavigationTheme, useStackScreenOptions } from '../platform/navigation';
+import {
+  cancelIdleCallbackHandle,
+  scheduleIdleCallback,
+  useAppNavigationTheme,
+  useStackScreenOptions,
+} from '../platform/navigation';
 import { AnalyticsIdentitySync, AnalyticsScreenTracker } from './AnalyticsTrackers';
 import { FeatureTourProvider, ReviewPromptModal } from '../platform/FeatureTour';
 import { initAnalytics } from '../platform/analytics';
@@ -62,11 +67,16 @@ function Spinner() {
 
 function PikafishNnuePrefetch({ prefetch }: { prefetch: () => void }) {
   useEffect(() => {
-    try {
-      prefetch();
-    } catch {
-      // the play screen asks again and reports problems there
-    }
+    // Once the home screen is drawn and the page is idle: the check loads the
+    // engine's code and asks the host, none of which the first screen needs.
+    const handle = scheduleIdleCallback(() => {
+      try {
+        prefetch();
+      } catch {
+        // the play screen asks again and reports problems there
+      }
+    });
+    return () => cancelIdleCallbackHandle(handle);
   }, [prefetch]);
   return null;
 }

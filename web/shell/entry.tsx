@@ -1,8 +1,8 @@
 // The page's entry: the router's own entry, with the first screen's routes
-// loaded ahead (see firstScreenRoutes.ts). The module order matters: the
-// bundle runtime first, then the start of the route loads, then the framework.
+// and the boot gate's records loaded ahead (earlyStart.ts). The module order
+// matters: the bundle runtime first, then the early start, then the framework.
 import '@expo/metro-runtime';
-import { firstScreen } from './firstScreenStart';
+import { firstScreen } from './earlyStart';
 import { ExpoRoot } from 'expo-router';
 import Head from 'expo-router/head';
 import { renderRootComponent } from 'expo-router/build/renderRootComponent';

@@ -1,6 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { PERSISTED_STORES, rehydratePreferences } from './storeList';
+import { startBootRestore } from './bootStores';
 
 test('the store list names each store by its own key and version', () => {
   assert.equal(PERSISTED_STORES.length, 19);
@@ -48,6 +49,32 @@ test('theme and language are restored first and alone; the others start only onc
     for (const key of started.slice(2)) finish.get(key)?.();
     await all;
     assert.equal(done, true);
+  } finally {
+    PERSISTED_STORES.forEach(({ store }, i) => {
+      store.restore = originals[i];
+    });
+  }
+});
+
+test('reads the entry started early are waited for, not started again', async () => {
+  const started: string[] = [];
+  const originals = PERSISTED_STORES.map(({ store }) => store.restore);
+  PERSISTED_STORES.forEach(({ key, store }) => {
+    store.restore = async () => void started.push(key);
+  });
+  try {
+    startBootRestore();
+    startBootRestore();
+    assert.deepEqual(started, ['theme-preference', 'locale-preference']);
+    await rehydratePreferences();
+    assert.deepEqual(
+      started,
+      PERSISTED_STORES.map((s) => s.key),
+    );
+    // Handed over once: a later restore (a test, a reload of the stores) reads again.
+    started.length = 0;
+    await rehydratePreferences();
+    assert.equal(started.length, PERSISTED_STORES.length);
   } finally {
     PERSISTED_STORES.forEach(({ store }, i) => {
       store.restore = originals[i];

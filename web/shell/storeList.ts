@@ -1,7 +1,7 @@
 // Every persisted store of the page, in the order the start-up restore starts them.
 import type { PersistedStore, RestoredFlag } from '../platform/storage/persistedStore';
-import { useThemeStore } from '../platform/themePreferenceStore';
-import { useLocaleStore } from '../platform/localeStore';
+import { markBoot } from '../platform/bootMarks';
+import { BOOT_STORES, restoreAll, takeBootRestore, type StoreEntry } from './bootStores';
 import { useAccessConfigStore } from '../platform/accessConfigStore';
 import { useReviewPromptStore } from './reviewPromptStore';
 import { useOnboardingStore } from './onboardingStore';
@@ -22,17 +22,8 @@ import { useUserBooksStore } from '../workbench/userBooksStore';
 
 type AnyStore = PersistedStore<RestoredFlag>;
 
-type StoreEntry = {
-  key: string;
-  version: number;
-  store: AnyStore;
-  /** The boot gate waits for it: restored before the others start. */
-  boot?: true;
-};
-
 export const PERSISTED_STORES: readonly StoreEntry[] = [
-  { key: 'theme-preference', version: 0, store: useThemeStore, boot: true },
-  { key: 'locale-preference', version: 2, store: useLocaleStore, boot: true },
+  ...BOOT_STORES,
   { key: 'catalog-last-visit', version: 0, store: useCatalogVisitStore },
   { key: 'play-preferences', version: 8, store: usePlayPreferenceStore },
   { key: 'training-progress', version: 0, store: useTrainingProgressStore },
@@ -52,16 +43,17 @@ export const PERSISTED_STORES: readonly StoreEntry[] = [
   { key: 'engine-settings', version: 0, store: useEngineSettingsStore },
 ] as unknown as StoreEntry[];
 
-const restoreAll = (entries: readonly StoreEntry[]) => Promise.allSettled(entries.map(({ store }) => store.restore()));
-
 /**
  * Restores every store and resolves when all have finished, whatever their
  * outcome; never rejects. The stores the boot gate waits for (theme and
  * language) go first and alone, so their host reads are not queued behind the
  * others' and the gate opens as soon as they are in; the others then start
- * together, in the list's order.
+ * together, in the list's order. When the page's entry has already started
+ * those two reads (startBootRestore), this waits for them instead.
  */
 export async function rehydratePreferences(): Promise<void> {
-  await restoreAll(PERSISTED_STORES.filter((s) => s.boot));
+  markBoot('restore start');
+  await (takeBootRestore() ?? restoreAll(PERSISTED_STORES.filter((s) => s.boot)));
+  markBoot('theme and language read');
   await restoreAll(PERSISTED_STORES.filter((s) => !s.boot));
 }

@@ -2,10 +2,6 @@
 //   - the static first frame names the wood photograph by its exported, hashed
 //     address, the one the page's own shell uses, so it is fetched and decoded
 //     once;
-//   - the page's scripts become preloads, fetched at once as before, which
-//     public/boot.js runs in their order once the first frame is drawn: the
-//     first paint no longer waits for the compilation and run of about 2 MB of
-//     script;
 //   - the style sheets (under 10 KB) are written into the page, so the first
 //     frame waits for no request but boot.js.
 //   node scripts/finish-index.mjs dist
@@ -17,7 +13,7 @@ export const WOOD_PLACEHOLDER = '__BOOT_WOOD_IMAGE__';
 const WOOD_FOLDER = 'assets/assets/images';
 const WOOD_FILE = /^wood-oak\.[0-9a-f]{32}\.jpg$/;
 // The form the export writes its script tags in.
-const PAGE_SCRIPT = /<script src="(\/_expo\/static\/js\/[^"]+\.js)" defer><\/script>/g;
+const PAGE_SCRIPT = /<script src="\/_expo\/static\/js\/[^"]+\.js" defer><\/script>/;
 // ...and its style sheets: a preload and the sheet itself.
 const STYLE_SHEET =
   /<link rel="preload" href="(\/_expo\/static\/css\/[^"]+\.css)" as="style">\s*<link rel="stylesheet" href="\1">/g;
@@ -33,9 +29,7 @@ export function finishIndex(html, woodFiles, readStyle) {
   if (!html.includes('<script src="/boot.js"></script>')) throw new Error('index.html does not load /boot.js');
   const wood = woodFiles.filter((n) => WOOD_FILE.test(n));
   if (wood.length !== 1) throw new Error(`expected one exported wood-oak photograph, found ${wood.length}`);
-  const scripts = [...html.matchAll(PAGE_SCRIPT)].map((m) => m[1]);
-  if (scripts.length === 0) throw new Error('index.html has no page scripts');
-  const preloads = scripts.map((src) => `<link rel="preload" as="script" href="${src}" data-page-script>`).join('');
+  if (!PAGE_SCRIPT.test(html)) throw new Error('index.html has no page scripts');
   // A style sheet's text must not end the style element early.
   const inline = (href) => {
     const css = readStyle(href);
@@ -44,9 +38,7 @@ export function finishIndex(html, woodFiles, readStyle) {
   };
   return html
     .replace(STYLE_SHEET, (_all, href) => inline(href))
-    .replaceAll(WOOD_PLACEHOLDER, `/${WOOD_FOLDER}/${wood[0]}`)
-    .replace(PAGE_SCRIPT, '')
-    .replace('<script src="/boot.js"></script>', `${preloads}<script src="/boot.js"></script>`);
+    .replaceAll(WOOD_PLACEHOLDER, `/${WOOD_FOLDER}/${wood[0]}`);
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {

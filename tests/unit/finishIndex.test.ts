@@ -23,14 +23,10 @@ const exported = (html: string, scripts = SCRIPTS) =>
 const WOOD = `wood-oak.${'0123456789abcdef'.repeat(2)}.jpg`;
 const readStyle = (href: string) => SHEETS[href];
 
-test('the page scripts become ordered preloads ahead of the boot script, which alone runs at parse time', () => {
+test('the first frame names the exported wood photograph, and the page scripts stay deferred after boot.js', () => {
   const html = finishIndex(exported(TEMPLATE), ['wood-oak.jpg', WOOD, 'other.png'], readStyle);
-  assert.doesNotMatch(html, /<script src="\/_expo/);
-  const preloads = [...html.matchAll(/<link rel="preload" as="script" href="([^"]+)" data-page-script>/g)].map(
-    (m) => m[1],
-  );
-  assert.deepEqual(preloads, SCRIPTS);
-  assert.ok(html.indexOf('data-page-script') < html.indexOf('<script src="/boot.js">'));
+  const scripts = [...html.matchAll(/<script src="([^"]+)"( defer)?><\/script>/g)].map((m) => [m[1], !!m[2]]);
+  assert.deepEqual(scripts, [['/boot.js', false], ...SCRIPTS.map((s) => [s, true])]);
   assert.match(html, new RegExp(`url\\("/assets/assets/images/${WOOD.replaceAll('.', '\\.')}"\\)`));
   assert.doesNotMatch(html, /__BOOT_WOOD_IMAGE__/);
   // The frame React replaces sits inside the root element.

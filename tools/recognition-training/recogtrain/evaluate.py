@@ -179,7 +179,10 @@ def host_check(a, all_results):
 
 
 def bench(a):
-    """Model time per picture with ONNX Runtime on 2 threads and on all cores."""
+    """Model sizes, then time per picture with ONNX Runtime on 2 threads and on all cores."""
+    for kind in ("pose", "layout"):
+        path = os.path.join(a.models, f"{kind}.onnx")
+        print(f"{kind}.onnx: {os.path.getsize(path):,} bytes (as committed, before the origin pads it)")
     if a.host:
         host_bench(a)
     from .ort import ort_run

@@ -16,6 +16,7 @@ import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchApp } from '../tests/e2e/app.mjs';
 import { seedProfile } from '../tests/e2e/profile.mjs';
+import { homeShownAfterReload } from './homeShown.mjs';
 import { originalPosition, readSourceMap } from './sourceMaps.mjs';
 
 const mapsDir = process.argv[2];
@@ -56,23 +57,7 @@ async function profileOneLoad(page) {
   await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
   await cdp.send('Profiler.start');
   await page.reload({ waitUntil: 'commit' });
-  let shown = null;
-  while (shown === null) {
-    try {
-      shown = await page.evaluate(
-        () =>
-          new Promise((resolve) => {
-            const tick = () =>
-              document.querySelector('[data-testid="aso.screen.home"]')
-                ? resolve(performance.now())
-                : requestAnimationFrame(tick);
-            tick();
-          }),
-      );
-    } catch {
-      await new Promise((r) => setTimeout(r, 20));
-    }
-  }
+  const shown = await homeShownAfterReload(page);
   const { profile } = await cdp.send('Profiler.stop');
   const sizes = await page.evaluate(() =>
     performance

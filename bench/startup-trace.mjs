@@ -21,6 +21,7 @@
 import { writeFileSync } from 'node:fs';
 import { launchApp } from '../tests/e2e/app.mjs';
 import { seedProfile } from '../tests/e2e/profile.mjs';
+import { homeShownAfterReload } from './homeShown.mjs';
 import { byId } from '../tests/e2e/page.mjs';
 
 const runs = Number(process.argv.find((a) => /^\d+$/.test(a)) ?? 3);
@@ -46,26 +47,7 @@ async function traceOneLoad(page) {
   const done = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
   await cdp.send('Tracing.start', { categories: CATEGORIES, transferMode: 'ReportEvents' });
   await page.reload({ waitUntil: 'commit' });
-  // Read on the frame the screen first shows in (the page's policy allows no
-  // evaluated strings, so the wait runs as one function in the page).
-  let shown = null;
-  while (shown === null) {
-    try {
-      shown = await page.evaluate(
-        () =>
-          new Promise((resolve) => {
-            const tick = () =>
-              document.querySelector('[data-testid="aso.screen.home"]')
-                ? resolve(performance.now())
-                : requestAnimationFrame(tick);
-            tick();
-          }),
-      );
-    } catch {
-      // the document was replaced while waiting: ask the new one
-      await new Promise((r) => setTimeout(r, 20));
-    }
-  }
+  const shown = await homeShownAfterReload(page);
   const marks = await page.evaluate(() => ({
     paints: Object.fromEntries(performance.getEntriesByType('paint').map((p) => [p.name, p.startTime])),
     marks: performance.getEntriesByType('mark').map((m) => [m.name, m.startTime]),

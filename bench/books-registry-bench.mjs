@@ -32,12 +32,12 @@ for (let i = 0; i < RUNS; i++) {
   cold.push(
     inFreshProcess(`
       const t0 = performance.now();
-      const r = await load('./web/books/bookRegistry.ts');
+      const r = await load('./web/content/bookRegistry.ts');
       const t1 = performance.now();
       let items = 0;
       for (const k of [...r.BOOK_KEYS, 'qtb']) { items += r.getBookIndex(k).items.length; r.availableItemOrder(k); }
       const t2 = performance.now();
-      const x = await load('./web/books/xqipuData.ts');
+      const x = await load('./web/content/xqipuData.ts');
       const t3 = performance.now();
       for (const o of x.getXqipuOpenings().openings) for (let s = 1; s <= o.sessionCount; s++) x.getXqipuSessionIndex(o.slug, s);
       const t4 = performance.now();
@@ -56,8 +56,8 @@ console.log(
 
 // 2. Size of each book's compiled source, against the data shape it expands to.
 const sizes = inFreshProcess(`
-  const { BOOK_INDEX_SOURCES } = await load('./web/books/generated/bookIndexSources.ts');
-  const { expandIndexSource } = await load('./web/books/bookIndexData.ts');
+  const { BOOK_INDEX_SOURCES } = await load('./web/content/generated/bookIndexSources.ts');
+  const { expandIndexSource } = await load('./web/content/bookIndexData.ts');
   const rows = Object.entries(BOOK_INDEX_SOURCES).map(([k, s]) => [k, JSON.stringify(s).length, JSON.stringify(expandIndexSource(s).data).length]);
   console.log(JSON.stringify(rows));
 `);
@@ -90,7 +90,7 @@ try {
       'itemLocationLabels',
       'useOverlays',
     ]
-      .map((m) => `export * from '../../web/books/${m}';`)
+      .map((m) => `export * from '../../web/content/${m}';`)
       .join('\n'),
   );
   const meta = path.join(dir, 'meta.json');
@@ -113,11 +113,11 @@ try {
   const outputs = JSON.parse(fs.readFileSync(meta, 'utf8')).outputs;
   const main = Object.values(outputs).find((o) => o.entryPoint?.endsWith('bench-registry/entry.ts'));
   // What the first screen would carry: the entry chunk and the chunks it imports statically,
-  // counting only the books modules (the rest is in the page already).
+  // counting only the content modules (the rest is in the page already).
   const seen = new Set();
   const walk = (o) => {
     for (const [file, v] of Object.entries(o.inputs))
-      if (file.startsWith('web/books/')) added = (added ?? 0) + v.bytesInOutput;
+      if (file.startsWith('web/content/')) added = (added ?? 0) + v.bytesInOutput;
     for (const i of o.imports)
       if (i.kind === 'import-statement' && !seen.has(i.path)) {
         seen.add(i.path);
@@ -174,8 +174,8 @@ const load = [];
 for (let i = 0; i < RUNS; i++) {
   load.push(
     inFreshProcess(`
-      const { CATALOG_OVERLAY_PIECES } = await load('./web/books/generated/overlayPieces.ts');
-      const { loadCatalogOverlay } = await load('./web/books/catalogOverlays.ts');
+      const { CATALOG_OVERLAY_PIECES } = await load('./web/content/generated/overlayPieces.ts');
+      const { loadCatalogOverlay } = await load('./web/content/catalogOverlays.ts');
       const t0 = performance.now();
       const o = await loadCatalogOverlay('sat-pha:sha-zhao-da-quan', 'en');
       const t1 = performance.now();

@@ -13,8 +13,8 @@ import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 
 import { publishContent } from '../tools/content-tool/contentTree';
-import { BOOK_KEYS } from '../web/books/bookRegistry';
-import { bookDataDir } from '../web/books/dataPaths';
+import { BOOK_KEYS } from '../web/content/bookRegistry';
+import { bookDataDir } from '../web/content/dataPaths';
 
 const REPO = path.resolve(__dirname, '..');
 const CONTENT = path.join(REPO, 'content');

@@ -5,10 +5,10 @@ import { BookCatalogScreen } from '../../web/books/BookCatalogScreen';
 import { BookGuideScreen, currentSlide } from '../../web/books/BookGuideScreen';
 import { LibraryScreen } from '../../web/books/LibraryScreen';
 import { useTrainingProgressStore } from '../../web/training/trainingProgressStore';
-import { useCatalogVisitStore } from '../../web/reader/catalogVisitStore';
+import { useCatalogVisitStore } from '../../web/content/catalogVisitStore';
 import { useLocaleStore } from '../../web/platform/localeStore';
 import { createRecordingAnalytics, setAnalyticsSink, type RecordedAnalytics } from '../../web/platform/analytics';
-import { getBookIndex, itemHref } from '../../web/books/bookRegistry';
+import { getBookIndex, itemHref } from '../../web/content/bookRegistry';
 import { DAY_MS } from '../../web/training/srs';
 import { dueRecord } from '../../web/training/testkit/records';
 

@@ -175,7 +175,7 @@ test('the review card counts the problems due now, "99+" past 99, once the train
 });
 
 test('"Continue reading" shows the last item once the visits are restored, and not for an item the book no longer lists', async () => {
-  const { useCatalogVisitStore } = require('../../web/reader/catalogVisitStore');
+  const { useCatalogVisitStore } = require('../../web/content/catalogVisitStore');
   const { useTrainingProgressStore } = require('../../web/training/trainingProgressStore');
   const { dueRecord } = require('../../web/training/testkit/records');
   const visit = (itemId: number) => ({ catalogKey: 'vkr', itemBookKey: 'vkr', itemId, visitedAt: 1 });

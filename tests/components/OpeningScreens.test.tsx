@@ -2,7 +2,7 @@ import { fireEvent, screen, waitFor } from '@testing-library/dom';
 import i18n from '../../web/platform/i18n';
 import { cleanupWeb, renderWeb } from './renderWeb';
 import { XqipuOpeningsScreen, XqipuSessionScreen, XqipuSessionsScreen } from '../../web/books/OpeningScreens';
-import { useXqipuVisitStore } from '../../web/books/xqipuVisitStore';
+import { useXqipuVisitStore } from '../../web/content/xqipuVisitStore';
 import { useLocaleStore } from '../../web/platform/localeStore';
 
 jest.mock('@expo/vector-icons/Ionicons', () => ({ __esModule: true, default: () => null }));

@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { publishContent } from '../../tools/content-tool/contentTree';
-import { dataKeyFromHex, decryptEnvelope, plaintextToText } from '../../web/books/envelope';
+import { dataKeyFromHex, decryptEnvelope, plaintextToText } from '../../web/content/envelope';
 import { commentTtsHash } from '../../web/reader/narration';
 
 const KEY_HEX = '0f'.repeat(32);

@@ -14,8 +14,8 @@ import { publishContent } from '../../tools/content-tool/contentTree';
 import { Engine } from '../../tools/content-gen/engine';
 import { narrationEntries } from '../../tools/content-gen/narration';
 import { PUZZLE_BOOKS } from '../../tools/content-gen/puzzles';
-import { BOOK_KEYS, hasItem } from '../../web/books/bookRegistry';
-import { localizedProse } from '../../web/books/commentOverlays';
+import { BOOK_KEYS, hasItem } from '../../web/content/bookRegistry';
+import { localizedProse } from '../../web/content/commentOverlays';
 import {
   bookDataDir,
   commentOverlayEncPath,
@@ -23,10 +23,10 @@ import {
   itemEncPath,
   uiTtsPath,
   xqipuEncPath,
-} from '../../web/books/dataPaths';
-import { dataKeyFromHex, decryptEnvelope, plaintextToText } from '../../web/books/envelope';
-import { supportsCommentTts } from '../../web/books/libraryCatalog';
-import { getXqipuOpenings, xqipuItemAvailable } from '../../web/books/xqipuData';
+} from '../../web/content/dataPaths';
+import { dataKeyFromHex, decryptEnvelope, plaintextToText } from '../../web/content/envelope';
+import { supportsCommentTts } from '../../web/content/libraryCatalog';
+import { getXqipuOpenings, xqipuItemAvailable } from '../../web/content/xqipuData';
 import { commentTtsHash } from '../../web/reader/narration';
 import { boardFromFen, otherSide, type Board } from '../../web/xiangqi/board';
 import { cucRound, type Cuc, type Footnote, type MoveRow } from '../../web/xiangqi/cuc';

@@ -14,14 +14,14 @@ const HERE = path.dirname(fileURLToPath(import.meta.url));
 const REPO = path.resolve(HERE, '../..');
 const DEFAULT_INPUT = path.join(HERE, 'books.json');
 const DEFAULT_TITLES = path.join(HERE, 'titles');
-const DEFAULT_OUT = path.join(REPO, 'web/books/generated');
+const DEFAULT_OUT = path.join(REPO, 'web/content/generated');
 const OVERLAY_LOCALES = ['en', 'zh', 'zh-Hant'];
 const ITEMS_PER_XQIPU_CHAPTER = 12;
 const MAX_GAMES_PER_SESSION = 600;
 
 const HELP = `Usage: node tools/book-index/gen-book-index.mjs [--check] [--input FILE] [--titles DIR] [--out DIR]
 
-Writes the book index data compiled into the page (web/books/generated/):
+Writes the book index data compiled into the page (web/content/generated/):
   bookIndexSources.ts     one compact source per book: shape, versions, chapters
                           (item ids as ranges), titles that are not neutral
   xqipuSources.ts         the nine openings and the game count of every session
@@ -34,7 +34,7 @@ Options:
   --check        write nothing; exit 1 when a file would change (used by the tests)
   --input FILE   structure of the books (default: tools/book-index/books.json)
   --titles DIR   directory of title files (default: tools/book-index/titles); optional
-  --out DIR      output directory (default: web/books/generated)
+  --out DIR      output directory (default: web/content/generated)
 
 Titles. An item or chapter without a title of its own gets a neutral one: the
 item unit and its place in its chapter ("Bài 3", "Cục 3"; "Problem 3"/"Deal 3",

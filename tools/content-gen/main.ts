@@ -3,13 +3,13 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 
-import { getBookIndex } from '../../web/books/bookRegistry';
+import { getBookIndex } from '../../web/content/bookRegistry';
 import {
   XQIPU_ITEMS_PER_CHAPTER,
   xqipuCatalogItemTitle,
   xqipuChapterOfId,
   xqipuChapterTitleRaw,
-} from '../../web/books/xqipuData';
+} from '../../web/content/xqipuData';
 import type { Board, Side } from '../../web/xiangqi/board';
 import type { Cuc } from '../../web/xiangqi/cuc';
 import { boardToFen } from '../../web/xiangqi/fen';

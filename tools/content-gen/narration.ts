@@ -5,11 +5,11 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { supportsCommentTts } from '../../web/books/libraryCatalog';
-import { localizedProse } from '../../web/books/commentOverlays';
-import { bookDataDir } from '../../web/books/dataPaths';
+import { supportsCommentTts } from '../../web/content/libraryCatalog';
+import { localizedProse } from '../../web/content/commentOverlays';
+import { bookDataDir } from '../../web/content/dataPaths';
 import { AUTO_PLAY_RETURN_TTS_TEXT } from '../../web/reader/narration';
-import { BOOK_KEYS } from '../../web/books/bookRegistry';
+import { BOOK_KEYS } from '../../web/content/bookRegistry';
 import { ROOTS, listItemFiles, proseTexts, readJson } from './store';
 
 export interface NarrationLine {

@@ -9,8 +9,8 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { stripSourceJunk } from '../../web/books/commentCleaners';
-import { bookDataDir, itemStem, xqipuEncPath } from '../../web/books/dataPaths';
+import { stripSourceJunk } from '../../web/content/commentCleaners';
+import { bookDataDir, itemStem, xqipuEncPath } from '../../web/content/dataPaths';
 import { CUC_PROSE_FIELDS, type Cuc } from '../../web/xiangqi/cuc';
 import type { Texts } from './texts';
 

@@ -21,8 +21,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { commentTtsPath, uiTtsPath } from '../../web/books/dataPaths';
-import { dataKeyFromHex, encryptEnvelope } from '../../web/books/envelope';
+import { commentTtsPath, uiTtsPath } from '../../web/content/dataPaths';
+import { dataKeyFromHex, encryptEnvelope } from '../../web/content/envelope';
 import { commentTtsHash } from '../../web/reader/narration';
 
 export type NarrationEntry = {

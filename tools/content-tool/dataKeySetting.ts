@@ -4,7 +4,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { isDataKeyHex } from '../../web/books/envelope';
+import { isDataKeyHex } from '../../web/content/envelope';
 
 export const DEVELOPMENT_KEY_FILE = path.join(__dirname, 'development-data-key.hex');
 

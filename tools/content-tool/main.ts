@@ -1,7 +1,7 @@
 // Command line of the content tool; see usage() or run with --help.
 import fs from 'node:fs';
 
-import { dataKeyFromHex, decryptEnvelope, encryptEnvelope, plaintextToText } from '../../web/books/envelope';
+import { dataKeyFromHex, decryptEnvelope, encryptEnvelope, plaintextToText } from '../../web/content/envelope';
 import { commentTtsHash } from '../../web/reader/narration';
 import { publishContent } from './contentTree';
 import { dataKeyHexSetting } from './dataKeySetting';

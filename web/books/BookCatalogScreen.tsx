@@ -8,16 +8,16 @@ import Ionicons from '@expo/vector-icons/Ionicons';
 import { Fonts, Spacing, ThemedText, ms, useTheme, useThemeMode } from '../platform/themeKit';
 import { stackOptions } from '../platform/navigation';
 import { trackSelectCatalogItem, trackViewCatalog } from '../platform/analytics';
-import { useCatalogVisitStore } from '../reader/catalogVisitStore';
+import { useCatalogVisitStore } from '../content/catalogVisitStore';
 import { useTrainingProgressStore } from '../training/trainingProgressStore';
 import { trainingNow } from '../training/trainingClock';
-import { bookGuideHref, getBookIndex, itemHref } from './bookRegistry';
-import { bookTitlePath } from './catalogOverlays';
-import { hasBookGuide } from './bookGuides';
-import { useCatalogOverlayBooks } from './useOverlays';
-import { libraryAccent } from './libraryAccent';
+import { bookGuideHref, getBookIndex, itemHref } from '../content/bookRegistry';
+import { bookTitlePath } from '../content/catalogOverlays';
+import { hasBookGuide } from '../content/bookGuides';
+import { useCatalogOverlayBooks } from '../content/useOverlays';
+import { libraryAccent } from '../content/libraryAccent';
 import { scrollWithRetry } from './scrollRetry';
-import { bookAccentKey } from './bookAccent';
+import { bookAccentKey } from '../content/bookAccent';
 import {
   PROGRESS_MARKS,
   catalogListRows,

@@ -13,7 +13,7 @@ import {
 import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
 import { Fonts, Spacing, ThemedText, WoodScreen, ms } from '../platform/themeKit';
-import { bookGuideI18nKey, getBookGuide } from './bookGuides';
+import { bookGuideI18nKey, getBookGuide } from '../content/bookGuides';
 
 const GOLD = '#d49a38';
 /** A slide is the current one once this share of it is in view. */

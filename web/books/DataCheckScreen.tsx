@@ -16,8 +16,8 @@ import {
   loadEncryptedCuc,
   peekEncryptedCuc,
   webFetchBytes,
-} from './dataClient';
-import { versionedDataUrl } from './dataPaths';
+} from '../content/dataClient';
+import { versionedDataUrl } from '../content/dataPaths';
 
 type Outcome =
   | { state: 'loading' }

@@ -22,14 +22,14 @@ import { TourHelpButton } from '../platform/FeatureTour';
 import { shareApp } from '../platform/links';
 import { trackShareApp } from '../platform/analytics';
 import { useAccessConfigStore } from '../platform/accessConfigStore';
-import { libraryAccent } from './libraryAccent';
+import { libraryAccent } from '../content/libraryAccent';
 import { useDueCount } from '../training/useDueCount';
 import { badgeCount } from '../training/reviewList';
 import { useTrainingProgressStore } from '../training/trainingProgressStore';
-import { useCatalogVisitStore } from '../reader/catalogVisitStore';
+import { useCatalogVisitStore } from '../content/catalogVisitStore';
 import { continueReadingRow } from './continueReading';
-import { LibraryRow } from './LibraryRow';
-import { useCatalogOverlayBooks } from './useOverlays';
+import { LibraryRow } from '../content/LibraryRow';
+import { useCatalogOverlayBooks } from '../content/useOverlays';
 import { UserBookLibraryRows } from '../workbench/UserBookLibraryRows';
 import { markBoot } from '../platform/bootMarks';
 

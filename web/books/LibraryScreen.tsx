@@ -3,11 +3,11 @@ import { useState } from 'react';
 import { Pressable, ScrollView, StyleSheet, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import { Fonts, MaxContentWidth, Spacing, ThemedText, WoodScreen, ms, useThemeMode } from '../platform/themeKit';
-import { getLibraryEntry, getLibrarySections } from './libraryCatalog';
-import { secondaryChineseSubtitle } from './catalogOverlays';
-import { useLibraryOverlay } from './useOverlays';
-import { libraryAccent } from './libraryAccent';
-import { LibraryEntryRow } from './LibraryRow';
+import { getLibraryEntry, getLibrarySections } from '../content/libraryCatalog';
+import { secondaryChineseSubtitle } from '../content/catalogOverlays';
+import { useLibraryOverlay } from '../content/useOverlays';
+import { libraryAccent } from '../content/libraryAccent';
+import { LibraryEntryRow } from '../content/LibraryRow';
 
 export function LibraryScreen() {
   const { t } = useTranslation();

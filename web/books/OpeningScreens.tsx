@@ -7,10 +7,10 @@ import { Stack, useRouter } from 'expo-router';
 import { useTranslation } from 'react-i18next';
 import { Fonts, Spacing, ThemedText, WoodScreen, ms, useTheme, useThemeMode } from '../platform/themeKit';
 import { stackOptions } from '../platform/navigation';
-import { libraryAccent } from './libraryAccent';
+import { libraryAccent } from '../content/libraryAccent';
 import { scrollWithRetry } from './scrollRetry';
-import { useXqipuSessionOverlay } from './useOverlays';
-import { useXqipuVisitStore, xqipuSessionVisitKey } from './xqipuVisitStore';
+import { useXqipuSessionOverlay } from '../content/useOverlays';
+import { useXqipuVisitStore, xqipuSessionVisitKey } from '../content/xqipuVisitStore';
 import {
   getXqipuBookSessions,
   getXqipuOpening,
@@ -23,14 +23,14 @@ import {
   xqipuIndexInGroup,
   xqipuItemHref,
   xqipuSessionsHref,
-} from './xqipuData';
+} from '../content/xqipuData';
 import {
   scrollOffsetAt35,
   xqipuItemTitle,
   xqipuOpeningTitle,
   xqipuRowInChapter,
   xqipuStartChapter,
-} from './xqipuScreens';
+} from '../content/xqipuScreens';
 
 const STRIPE = '#2f6f8f';
 

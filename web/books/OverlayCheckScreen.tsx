@@ -13,10 +13,10 @@ import { LOCALE_CODES } from '../platform/locale';
 import { useLocaleStore } from '../platform/localeStore';
 import type { Cuc } from '../xiangqi/cuc';
 import { CUC_PROSE_FIELDS } from '../xiangqi/cuc';
-import { getBookIndex, isBookKey, loadItem } from './bookRegistry';
-import { bookTitlePath, chapterTitlePath, itemTitlePath } from './catalogOverlays';
-import { localizeCuc } from './commentOverlays';
-import { useCatalogOverlay, useCommentOverlay } from './useOverlays';
+import { getBookIndex, isBookKey, loadItem } from '../content/bookRegistry';
+import { bookTitlePath, chapterTitlePath, itemTitlePath } from '../content/catalogOverlays';
+import { localizeCuc } from '../content/commentOverlays';
+import { useCatalogOverlay, useCommentOverlay } from '../content/useOverlays';
 
 /** Prose of a record in reading order: every prose field, depth first. */
 function proseOf(node: unknown, out: string[] = []): string[] {

@@ -2,8 +2,8 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { DAY_MS } from '../training/srs';
 import { dueRecord } from '../training/testkit/records';
-import { getBookIndex } from './bookRegistry';
-import type { BookIndex, CatalogGroup } from './bookIndexData';
+import { getBookIndex } from '../content/bookRegistry';
+import type { BookIndex, CatalogGroup } from '../content/bookIndexData';
 import {
   catalogListRows,
   catalogProgress,

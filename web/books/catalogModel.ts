@@ -1,8 +1,8 @@
 // A book's catalogue as the screen lists it: its groups as sections with
 // their items, which sections become tabs, where the last visit lies, and the
 // progress marks drawn from the training records.
-import type { CatalogGroup, CatalogItem, BookIndex } from './bookIndexData';
-import { availableItemIds, catalogItem, getBookIndex } from './bookRegistry';
+import type { CatalogGroup, CatalogItem, BookIndex } from '../content/bookIndexData';
+import { availableItemIds, catalogItem, getBookIndex } from '../content/bookRegistry';
 import {
   catalogItemFallbackTitle,
   chapterHandicapPath,
@@ -11,9 +11,9 @@ import {
   itemSubtitlePath,
   itemTitlePath,
   sectionTabTitlePath,
-} from './catalogOverlays';
+} from '../content/catalogOverlays';
 import { formatCatalogGroupLabel, formatItemTitle, formatItemUnit } from '../platform/locale';
-import { itemUnit } from './bookRegistry';
+import { itemUnit } from '../content/bookRegistry';
 import { isDue, type TrainingRecord } from '../training/srs';
 
 export type Translate = (key: string, values?: Record<string, unknown>) => string;

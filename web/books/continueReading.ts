@@ -3,10 +3,18 @@
 // screen hands in the overlay texts and the training records.
 import { formatItemTitle } from '../platform/locale';
 import { progressKey, type TrainingRecord } from '../training/srs';
-import type { LibraryAccentKey } from './libraryAccent';
-import { bookAccentKey } from './bookAccent';
-import { availableItemOrder, catalogItem, getBookIndex, hasItem, isBookKey, itemHref, itemUnit } from './bookRegistry';
-import { bookTitlePath, catalogItemFallbackTitle, chapterTitlePath, itemTitlePath } from './catalogOverlays';
+import type { LibraryAccentKey } from '../content/libraryAccent';
+import { bookAccentKey } from '../content/bookAccent';
+import {
+  availableItemOrder,
+  catalogItem,
+  getBookIndex,
+  hasItem,
+  isBookKey,
+  itemHref,
+  itemUnit,
+} from '../content/bookRegistry';
+import { bookTitlePath, catalogItemFallbackTitle, chapterTitlePath, itemTitlePath } from '../content/catalogOverlays';
 
 export type Translate = (key: string, values?: Record<string, unknown>) => string;
 /** An overlay text of a book, with its fallback. */

@@ -2,8 +2,8 @@ import { screen, waitFor } from '@testing-library/dom';
 import { cleanupWeb, renderWeb } from '../../tests/components/renderWeb';
 import i18n from '../platform/i18n';
 import { useLocaleStore } from '../platform/localeStore';
-import { setOverlayPieces } from '../books/catalogOverlays';
-import { resolveItemLocation } from '../books/bookRegistry';
+import { setOverlayPieces } from '../content/catalogOverlays';
+import { resolveItemLocation } from '../content/bookRegistry';
 import { usePlayHistoryStore } from './playHistoryStore';
 import { HistoryScreen } from './HistoryScreen';
 

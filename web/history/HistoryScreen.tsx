@@ -7,9 +7,9 @@ import { ASO, MaxContentWidth, Spacing, ThemedText, WoodScreen, ms, useTheme } f
 import { usePlayHistoryStore } from './playHistoryStore';
 import { useMemo } from 'react';
 import { eloChangeText, historyMoveCount, type PlayedGame } from './playHistory';
-import { isBookKey, QTB_SERIES_KEY } from '../books/bookRegistry';
-import { localizeGameSourceLabel } from '../books/itemLocationLabels';
-import { useCatalogOverlayBooks, useLibraryOverlay } from '../books/useOverlays';
+import { isBookKey, QTB_SERIES_KEY } from '../content/bookRegistry';
+import { localizeGameSourceLabel } from '../content/itemLocationLabels';
+import { useCatalogOverlayBooks, useLibraryOverlay } from '../content/useOverlays';
 import { levelForDepth, levelLabelKey, tierForElo, type GameOutcome } from '../play/playLevels';
 import { Card, Dot } from '../play/playUi';
 

@@ -1,12 +1,12 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import { gameSourceLabel } from '../content/itemLocationLabels';
 import {
   INITIAL_PLAY_HISTORY,
   START_POSITION_FEN,
   addPlayedGame,
   gameById,
   eloChangeText,
-  gameSourceLabel,
   historyMoveCount,
   isRatedGame,
   playOutcome,

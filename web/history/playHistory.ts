@@ -4,7 +4,7 @@
 import { type GameOutcome, INITIAL_ELO, TIER_ELO, levelForDepth, updateElo } from '../play/playLevels';
 import type { EngineSides, Side } from '../play/playPreferences';
 // Where a game started when it came from a book item: the registry's location of the item.
-import type { ItemLocation } from '../books/bookRegistry';
+import type { ItemLocation } from '../content/bookRegistry';
 
 export type { ItemLocation, Side };
 
@@ -69,20 +69,6 @@ export function addPlayedGame(
 export function gameById(games: readonly PlayedGame[], id: string | null | undefined): PlayedGame | undefined {
   if (!id) return undefined;
   return games.find((g) => g.id === id);
-}
-
-export function gameSourceLabel(location: ItemLocation): string {
-  const titles = [location.seriesTitle, location.bookTitle, location.chapterTitle, location.itemTitle];
-  const parts: string[] = [];
-  let previous: string | undefined;
-  for (const raw of titles) {
-    const title = (raw ?? '').trim();
-    if (!title) continue;
-    if (title === previous) continue;
-    parts.push(title);
-    previous = title;
-  }
-  return parts.join(' · ');
 }
 
 /** The single side a human plays, or null when both or neither are human. */

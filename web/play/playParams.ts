@@ -1,6 +1,6 @@
 // Addresses of "/play": a position given by FEN, or a book item (the book's
 // path segment and the item's number) whose start position is played.
-import { bookPathSegment } from '../books/bookRegistry';
+import { bookPathSegment } from '../content/bookRegistry';
 
 export function itemPlayHref(bookKey: string, id: number, title?: string): string {
   const query = new URLSearchParams({ book: bookPathSegment(bookKey), id: String(id) });

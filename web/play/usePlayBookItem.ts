@@ -2,7 +2,7 @@
 // registry, its neighbours loaded ahead so that paging is instant.
 import { useEffect, useMemo, useState } from 'react';
 import type { Cuc } from '../xiangqi/cuc';
-import { adjacentItems, loadItem } from '../books/bookRegistry';
+import { adjacentItems, loadItem } from '../content/bookRegistry';
 
 export type PlayBookItem =
   | { status: 'none' }

@@ -7,13 +7,13 @@ import { ThemedText } from '../platform/themeKit';
 import { trackViewItem } from '../platform/analytics';
 import { formatItemTitle, formatItemUnit } from '../platform/locale';
 import type { Cuc } from '../xiangqi/cuc';
-import { isMissingFileError } from '../books/dataClientPort';
-import { adjacentItems, bookKeyFromPath, itemDisplayFallback, itemHref, itemUnit } from '../books/bookRegistry';
-import { localizeItemLocation } from '../books/itemLocationLabels';
-import { useCatalogOverlay } from '../books/useOverlays';
+import { isMissingFileError } from '../content/dataClientPort';
+import { adjacentItems, bookKeyFromPath, itemDisplayFallback, itemHref, itemUnit } from '../content/bookRegistry';
+import { localizeItemLocation } from '../content/itemLocationLabels';
+import { useCatalogOverlay } from '../content/useOverlays';
 import { CucViewer } from './CucViewer';
 import { useAsyncCuc } from './useAsyncCuc';
-import { useCatalogVisitStore } from './catalogVisitStore';
+import { useCatalogVisitStore } from '../content/catalogVisitStore';
 import { readerItemSource } from './readerItemSource';
 import { CenteredItemScreen, ItemLoadStates, isOfflineError } from './ItemLoadStates';
 

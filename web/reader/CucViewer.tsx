@@ -23,7 +23,7 @@ import {
 } from '../board/boardSizing';
 import type { Cuc } from '../xiangqi/cuc';
 import { formatChoiceArrowLabel, forkReturnTarget, type StackFrame } from '../xiangqi/lineTree';
-import { isKhaiCuocBook, supportsCommentTts } from '../books/libraryCatalog';
+import { isKhaiCuocBook, supportsCommentTts } from '../content/libraryCatalog';
 import { useCucViewer } from './useCucViewer';
 import { buildPlayParamsFromState, canGoNext, isAtBranchEnd, playStateFromView, positionKey } from './readerModel';
 import { branchProgressKey, choiceTargetFrames, framesKey } from './studyKeys';
@@ -42,8 +42,8 @@ import { useCommentTts } from './useCommentTts';
 import { useBookAutoPlay } from './useBookAutoPlay';
 import { bookAutoPlayChoiceKey, bookAutoPlayKnownKeysFromPosition, bookAutoPlayStackVisitKeys } from './autoPlay';
 import { AUTO_PLAY_RETURN_TTS_TEXT, playUiTts } from './narrationService';
-import { useCommentOverlay } from '../books/useOverlays';
-import { localizeCuc } from '../books/commentOverlays';
+import { useCommentOverlay } from '../content/useOverlays';
+import { localizeCuc } from '../content/commentOverlays';
 import { isFormFieldTarget, readerKeyAction } from './readerKeys';
 
 export type CucViewerProps = {

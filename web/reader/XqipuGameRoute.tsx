@@ -4,9 +4,9 @@
 import { useCallback, useEffect, useMemo } from 'react';
 import { useLocalSearchParams, useRouter } from 'expo-router';
 import { useTranslation } from 'react-i18next';
-import { isMissingFileError } from '../books/dataClientPort';
+import { isMissingFileError } from '../content/dataClientPort';
 import { XqipuNotFound } from '../books/OpeningScreens';
-import { useXqipuVisitStore } from '../books/xqipuVisitStore';
+import { useXqipuVisitStore } from '../content/xqipuVisitStore';
 import {
   getXqipuSessionIndex,
   xqipuAdjacentAvailable,
@@ -15,8 +15,8 @@ import {
   xqipuChapterTitleRaw,
   xqipuHasCatalogId,
   xqipuRecordKey,
-} from '../books/xqipuData';
-import { xqipuChapterTitle, xqipuItemTitle } from '../books/xqipuScreens';
+} from '../content/xqipuData';
+import { xqipuChapterTitle, xqipuItemTitle } from '../content/xqipuScreens';
 import { CucViewer } from './CucViewer';
 import { ItemLoadStates, isOfflineError } from './ItemLoadStates';
 import { useAsyncCuc } from './useAsyncCuc';

@@ -5,8 +5,8 @@
 //
 // The transport, the audio player and the clock are handed in, so the rules
 // here run the same under tests and in the page.
-import { DataFetchError, isRetryableDataError, toDataFetchError } from '../books/dataClient';
-import { versionedDataUrl } from '../books/dataPaths';
+import { DataFetchError, isRetryableDataError, toDataFetchError } from '../content/dataClient';
+import { versionedDataUrl } from '../content/dataPaths';
 
 export const COMMENT_TTS_HASH_LEN = 16;
 export const UI_TTS_VERSION = 3;

@@ -2,10 +2,10 @@
 // played through the page's audio module at the reader's chosen speed.
 import { createAudioPlayer, setAudioModeAsync } from 'expo-audio';
 import { useFeedbackPreferenceStore } from '../platform/feedbackPreferenceStore';
-import { getBookIndex } from '../books/bookRegistry';
-import { supportsCommentTts } from '../books/libraryCatalog';
-import { fetchCdnBytes, resolveTtsBaseUrl, signDataRequest } from '../books/dataClient';
-import { commentTtsPath as clipPath, commentTtsVersion as clipVersion, uiTtsPath } from '../books/dataPaths';
+import { getBookIndex } from '../content/bookRegistry';
+import { supportsCommentTts } from '../content/libraryCatalog';
+import { fetchCdnBytes, resolveTtsBaseUrl, signDataRequest } from '../content/dataClient';
+import { commentTtsPath as clipPath, commentTtsVersion as clipVersion, uiTtsPath } from '../content/dataPaths';
 import { useCommentOverlayStore } from './commentOverlayStore';
 import {
   Narrator,

@@ -3,8 +3,8 @@
 // shaped like a book item is refused here as a load error, so the reader
 // never walks a record it cannot read.
 import type { Cuc } from '../xiangqi/cuc';
-import { getCachedItem, loadItem } from '../books/bookRegistry';
-import { getCachedXqipuItem, loadXqipuItem } from '../books/xqipuData';
+import { getCachedItem, loadItem } from '../content/bookRegistry';
+import { getCachedXqipuItem, loadXqipuItem } from '../content/xqipuData';
 
 export type ReaderItemSource = {
   load: (bookKey: string, id: number) => Promise<Cuc | null>;

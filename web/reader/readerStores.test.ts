@@ -2,7 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { useBookmarkStore } from './bookmarkStore';
 import { useStudyProgressStore, restoredStudied } from './studyProgressStore';
-import { useCatalogVisitStore, restoredVisits } from './catalogVisitStore';
+import { useCatalogVisitStore, restoredVisits } from '../content/catalogVisitStore';
 import { restoredCommentPrefs } from './commentCard';
 
 test('bookmarks: a second toggle removes the key', () => {

@@ -3,6 +3,7 @@
 // index and the frames of the line. These texts are stored, so their exact form
 // (member order, no spaces) must never change.
 import type { ChoiceArrow, StackFrame } from '../xiangqi/lineTree';
+import type { CatalogVisit } from '../content/catalogVisitStore';
 
 /** One frame as compact JSON with its members in the stored order. */
 function frameJson(frame: StackFrame): string {
@@ -94,8 +95,6 @@ export function bookmarkedKeys(bookmarks: Readonly<Record<string, number>>): str
     .sort((a, b) => b[1] - a[1])
     .map(([key]) => key);
 }
-
-export type CatalogVisit = { itemBookKey: string; itemId: number };
 
 export type CatalogSection = { key: string; items: readonly { bookKey: string; itemId: number }[] };
 

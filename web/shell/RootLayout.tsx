@@ -23,8 +23,8 @@ import { rehydratePreferences } from './storeList';
 import { firstScreenRoutesReady } from './firstScreenRoutes';
 import { isDesktopRuntime } from '../platform/storage/persistedStore';
 import type { StartupFetchResult } from '../platform/remoteSettings';
-import { setBookDataClient } from '../books/dataClientPort';
-import { pageBookDataClient } from '../books/dataClient';
+import { setBookDataClient } from '../content/dataClientPort';
+import { pageBookDataClient } from '../content/dataClient';
 
 // Book content comes through the page's data client from the first screen on.
 setBookDataClient(pageBookDataClient);

@@ -7,7 +7,7 @@ import { useTranslation } from 'react-i18next';
 import { Spacing, ThemedText, useTheme } from '../platform/themeKit';
 import { stackOptions } from '../platform/navigation';
 import { useBookmarkStore } from '../reader/bookmarkStore';
-import { useCatalogOverlayBooks, useLibraryOverlay, useXqipuSessionOverlay } from '../books/useOverlays';
+import { useCatalogOverlayBooks, useLibraryOverlay, useXqipuSessionOverlay } from '../content/useOverlays';
 import { useTrainingProgressStore } from './trainingProgressStore';
 import { onClockMoved, trainingNow } from './trainingClock';
 import { reviewKeys, reviewSections, type ReviewRow, type ReviewSection } from './reviewList';

@@ -1,11 +1,11 @@
 // Where a review row leads and what it is called: opening-book games by their
 // record key, book items by "book:id"; anything else (personal books) leads nowhere here.
 import { formatItemTitle } from '../platform/locale';
-import { QTB_SERIES_KEY, isBookKey, itemDisplayFallback, itemHref, itemUnit } from '../books/bookRegistry';
-import { localizeItemLocation, type Translate } from '../books/itemLocationLabels';
-import type { Overlay } from '../books/catalogOverlays';
-import { xqipuSessionTitle } from '../books/catalogOverlays';
-import { parseXqipuRecordKey, xqipuItemDisplay, xqipuItemHref } from '../books/xqipuData';
+import { QTB_SERIES_KEY, isBookKey, itemDisplayFallback, itemHref, itemUnit } from '../content/bookRegistry';
+import { localizeItemLocation, type Translate } from '../content/itemLocationLabels';
+import type { Overlay } from '../content/catalogOverlays';
+import { xqipuSessionTitle } from '../content/catalogOverlays';
+import { parseXqipuRecordKey, xqipuItemDisplay, xqipuItemHref } from '../content/xqipuData';
 import type { ReviewRowResolver } from './reviewList';
 
 export type ReviewRowContext = {

@@ -6,7 +6,7 @@ import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
 import { Spacing, ThemedText, ms, useTheme } from '../platform/themeKit';
 import { useConfirmDialog } from '../platform/ConfirmDialog';
-import { LibraryRow } from '../books/LibraryRow';
+import { LibraryRow } from '../content/LibraryRow';
 import { userBookHref, type UserBook } from './userBooks';
 import { useUserBooksStore } from './userBooksStore';
 

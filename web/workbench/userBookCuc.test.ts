@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import type { Cuc, Footnote, MoveRow } from '../xiangqi/cuc';
-import { localizeCuc } from '../books/commentOverlays';
+import { localizeCuc } from '../content/commentOverlays';
 import type { MoveTreeNode } from '../xiangqi/importTree';
 import { nextSideToMove, replay } from '../xiangqi/gameState';
 import { collectAllChoiceArrows, resolveStack, type StackFrame } from '../xiangqi/lineTree';

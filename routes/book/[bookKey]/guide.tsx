@@ -2,8 +2,8 @@ import { Stack, useLocalSearchParams, useRouter } from 'expo-router';
 import { useTranslation } from 'react-i18next';
 import { ThemedText } from '../../../web/platform/themeKit';
 import { stackOptions } from '../../../web/platform/navigation';
-import { catalogBookKeyFromPath } from '../../../web/books/bookRegistry';
-import { hasBookGuide } from '../../../web/books/bookGuides';
+import { catalogBookKeyFromPath } from '../../../web/content/bookRegistry';
+import { hasBookGuide } from '../../../web/content/bookGuides';
 import { BookGuideScreen } from '../../../web/books/BookGuideScreen';
 import { useOnboardingStore } from '../../../web/shell/onboardingStore';
 

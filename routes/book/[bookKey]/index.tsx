@@ -2,7 +2,7 @@ import { Stack, useLocalSearchParams } from 'expo-router';
 import { useTranslation } from 'react-i18next';
 import { ThemedText } from '../../../web/platform/themeKit';
 import { stackOptions } from '../../../web/platform/navigation';
-import { catalogBookKeyFromPath } from '../../../web/books/bookRegistry';
+import { catalogBookKeyFromPath } from '../../../web/content/bookRegistry';
 import { BookCatalogScreen } from '../../../web/books/BookCatalogScreen';
 import { useOnboardingStore } from '../../../web/shell/onboardingStore';
 

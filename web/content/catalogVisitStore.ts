@@ -2,7 +2,8 @@
 // the most recent visit of all, so lists and the home tab reopen where the
 // user left.
 import { persistedStore, type RestoredFlag } from '../platform/storage/persistedStore';
-import type { CatalogVisit } from './studyKeys';
+/** A catalogue's last opened item. */
+export type CatalogVisit = { itemBookKey: string; itemId: number };
 
 export type RecentVisit = CatalogVisit & { catalogKey: string; visitedAt: number };
 

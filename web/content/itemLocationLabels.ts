@@ -1,6 +1,5 @@
 // Where an item sits, in the reader's language: the location's four titles
 // replaced by their translations from the catalogue and library overlays.
-import { gameSourceLabel } from '../history/playHistory';
 import { formatItemTitle } from '../platform/locale';
 import {
   catalogItem,
@@ -55,6 +54,21 @@ export function localizeItemLocation(
   if (location.chapterTitle && group)
     out.chapterTitle = catalogText(catalog, chapterTitlePath(group.key), location.chapterTitle);
   return out;
+}
+
+/** A location's titles on one line, each title once. */
+export function gameSourceLabel(location: ItemLocation): string {
+  const titles = [location.seriesTitle, location.bookTitle, location.chapterTitle, location.itemTitle];
+  const parts: string[] = [];
+  let previous: string | undefined;
+  for (const raw of titles) {
+    const title = (raw ?? '').trim();
+    if (!title) continue;
+    if (title === previous) continue;
+    parts.push(title);
+    previous = title;
+  }
+  return parts.join(' · ');
 }
 
 /** The one-line label of a game played from a book item, in the reader's language. */

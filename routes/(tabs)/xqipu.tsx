@@ -1,4 +1,4 @@
-import { XqipuOpeningsScreen } from '../../web/books/OpeningScreens';
+import { XqipuOpeningsScreen } from '../../web/reader/OpeningScreens';
 
 export default function Screen() {
   return <XqipuOpeningsScreen />;

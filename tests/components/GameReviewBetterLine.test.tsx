@@ -7,7 +7,7 @@ import { act } from 'react';
 import i18n from '../../web/platform/i18n';
 import { cleanupWeb, renderWeb } from './renderWeb';
 import { GameReviewScreen } from '../../web/review/GameReviewScreen';
-import { usePlayHistoryStore } from '../../web/history/playHistoryStore';
+import { usePlayHistoryStore } from '../../web/play/playHistoryStore';
 import { formatNotationForLocale } from '../../web/platform/locale';
 import { boardToFen, type Board } from '../../web/xiangqi';
 

@@ -3,7 +3,7 @@ import { act } from 'react';
 import i18n from '../../web/platform/i18n';
 import { cleanupWeb, renderWeb } from './renderWeb';
 import { GameReviewScreen } from '../../web/review/GameReviewScreen';
-import { usePlayHistoryStore } from '../../web/history/playHistoryStore';
+import { usePlayHistoryStore } from '../../web/play/playHistoryStore';
 import { useSavedPositionsStore } from '../../web/workbench/savedPositionsStore';
 import { formatNotationForLocale } from '../../web/platform/locale';
 

@@ -3,8 +3,8 @@ import { act } from 'react';
 import i18n from '../../web/platform/i18n';
 import { cleanupWeb, renderWeb } from './renderWeb';
 import { HistoryScreen } from '../../web/history/HistoryScreen';
-import { usePlayHistoryStore } from '../../web/history/playHistoryStore';
-import { START_POSITION_FEN } from '../../web/history/playHistory';
+import { usePlayHistoryStore } from '../../web/play/playHistoryStore';
+import { START_POSITION_FEN } from '../../web/play/playHistory';
 
 const mockPush = jest.fn();
 jest.mock('expo-router', () => ({ useRouter: () => ({ push: mockPush }) }));

@@ -1,7 +1,7 @@
 import { fireEvent, screen, waitFor } from '@testing-library/dom';
 import i18n from '../../web/platform/i18n';
 import { cleanupWeb, renderWeb } from './renderWeb';
-import { XqipuOpeningsScreen, XqipuSessionScreen, XqipuSessionsScreen } from '../../web/books/OpeningScreens';
+import { XqipuOpeningsScreen, XqipuSessionScreen, XqipuSessionsScreen } from '../../web/reader/OpeningScreens';
 import { useXqipuVisitStore } from '../../web/content/xqipuVisitStore';
 import { useLocaleStore } from '../../web/platform/localeStore';
 

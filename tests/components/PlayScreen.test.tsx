@@ -5,7 +5,7 @@ import i18n from '../../web/platform/i18n';
 import { cleanupWeb, renderWeb } from './renderWeb';
 import { PlayScreen } from '../../web/play/PlayScreen';
 import { usePlayPreferenceStore } from '../../web/play/playPreferencesStore';
-import { usePlayHistoryStore } from '../../web/history/playHistoryStore';
+import { usePlayHistoryStore } from '../../web/play/playHistoryStore';
 
 // Icon fonts load through the asset registry, which jsdom does not have.
 jest.mock('@expo/vector-icons/Ionicons', () => ({ __esModule: true, default: () => null }));

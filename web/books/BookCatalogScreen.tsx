@@ -16,7 +16,7 @@ import { bookTitlePath } from '../content/catalogOverlays';
 import { hasBookGuide } from '../content/bookGuides';
 import { useCatalogOverlayBooks } from '../content/useOverlays';
 import { libraryAccent } from '../content/libraryAccent';
-import { scrollWithRetry } from './scrollRetry';
+import { scrollWithRetry } from '../platform/scrollRetry';
 import { bookAccentKey } from '../content/bookAccent';
 import {
   PROGRESS_MARKS,

@@ -4,7 +4,7 @@ import i18n from '../platform/i18n';
 import { useLocaleStore } from '../platform/localeStore';
 import { setOverlayPieces } from '../content/catalogOverlays';
 import { resolveItemLocation } from '../content/bookRegistry';
-import { usePlayHistoryStore } from './playHistoryStore';
+import { usePlayHistoryStore } from '../play/playHistoryStore';
 import { HistoryScreen } from './HistoryScreen';
 
 jest.mock('expo-router', () => ({ useRouter: () => ({ push: jest.fn() }) }));

@@ -42,9 +42,9 @@ import { qualityTextOnWood } from './qualityColors';
 import { ILLEGAL_POSITION_KEY } from '../engine/engineClient';
 import { useEngineGame, type UseEngineGame } from './useEngineGame';
 import { shouldPlaySquarePress } from './engineGame';
-import { usePlayHistoryStore } from '../history/playHistoryStore';
+import { usePlayHistoryStore } from './playHistoryStore';
 import { usePlayPreferenceStore } from './playPreferencesStore';
-import { isRatedGame, playOutcome, type ItemLocation } from '../history/playHistory';
+import { isRatedGame, playOutcome, type ItemLocation } from './playHistory';
 import {
   DEFAULT_PLAY_DEPTH,
   PLAY_LEVELS,
@@ -67,7 +67,7 @@ import { useLocalizedNotation } from '../platform/localeStore';
 import { formatItemUnit } from '../platform/locale';
 import { bookKeyFromPath, itemDisplayTitle, itemUnit, resolveItemLocation } from '../content/bookRegistry';
 import { useCatalogVisitStore } from '../content/catalogVisitStore';
-import { ItemPagerBar, useItemPagerSwitch } from '../reader/ItemPager';
+import { ItemPagerBar, useItemPagerSwitch } from '../platform/ItemPager';
 import { playModeFromParams } from './playParams';
 import { usePlayBookItem } from './usePlayBookItem';
 

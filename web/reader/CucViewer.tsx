@@ -36,7 +36,7 @@ import { MoveList } from './MoveList';
 import { FloatingMoveComment } from './FloatingMoveComment';
 import { CucSettingsButton, CucSettingsModal } from './CucSettings';
 import { BookmarkButton } from './BookmarkButton';
-import { ItemPagerBar, ItemSwitchBody, useItemPagerSwitch } from './ItemPager';
+import { ItemPagerBar, ItemSwitchBody, useItemPagerSwitch } from '../platform/ItemPager';
 import { TabBar, TabView } from './TabView';
 import { useCommentTts } from './useCommentTts';
 import { useBookAutoPlay } from './useBookAutoPlay';

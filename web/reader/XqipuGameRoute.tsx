@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo } from 'react';
 import { useLocalSearchParams, useRouter } from 'expo-router';
 import { useTranslation } from 'react-i18next';
 import { isMissingFileError } from '../content/dataClientPort';
-import { XqipuNotFound } from '../books/OpeningScreens';
+import { XqipuNotFound } from './OpeningScreens';
 import { useXqipuVisitStore } from '../content/xqipuVisitStore';
 import {
   getXqipuSessionIndex,

@@ -14,7 +14,7 @@ import { useXqipuVisitStore } from '../content/xqipuVisitStore';
 import { useSolvePreferenceStore } from '../training/solvePreferenceStore';
 import { useCommentOverlayStore } from '../reader/commentOverlayStore';
 import { usePlayPreferenceStore } from '../play/playPreferencesStore';
-import { usePlayHistoryStore } from '../history/playHistoryStore';
+import { usePlayHistoryStore } from '../play/playHistoryStore';
 import { useEngineSettingsStore } from '../engine/engineSettingsStore';
 import { useBoardSkinStore } from '../board/boardSkinStore';
 import { useSavedPositionsStore } from '../workbench/savedPositionsStore';

@@ -18,7 +18,7 @@ import type { Cuc } from '../xiangqi/cuc';
 import { formatChoiceArrowLabel, type ChoiceArrow, type StackFrame } from '../xiangqi/lineTree';
 import { BookmarkButton } from '../reader/BookmarkButton';
 import { CucControls, type ControlSpec } from '../reader/CucControls';
-import { ItemPagerBar, ItemSwitchBody, useItemPagerSwitch } from '../reader/ItemPager';
+import { ItemPagerBar, ItemSwitchBody, useItemPagerSwitch } from '../platform/ItemPager';
 import { isFormFieldTarget } from '../reader/readerKeys';
 import { branchProgressKey, choiceTargetFrames } from '../reader/studyKeys';
 import { useStudyProgressStore } from '../reader/studyProgressStore';

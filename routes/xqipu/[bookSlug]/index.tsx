@@ -1,5 +1,5 @@
 import { useLocalSearchParams } from 'expo-router';
-import { XqipuSessionsScreen } from '../../../web/books/OpeningScreens';
+import { XqipuSessionsScreen } from '../../../web/reader/OpeningScreens';
 
 export default function Screen() {
   const { bookSlug } = useLocalSearchParams<{ bookSlug?: string }>();

@@ -1,5 +1,5 @@
 import { useLocalSearchParams } from 'expo-router';
-import { XqipuSessionScreen } from '../../../../web/books/OpeningScreens';
+import { XqipuSessionScreen } from '../../../../web/reader/OpeningScreens';
 
 export default function Screen() {
   const { bookSlug, session } = useLocalSearchParams<{ bookSlug?: string; session?: string }>();

@@ -5,8 +5,8 @@ import { useCallback, useEffect, useState, type ReactNode } from 'react';
 import { ActivityIndicator, Pressable, StyleSheet, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
-import { Spacing, ThemedText, useTheme } from '../platform/themeKit';
-import { useFeedbackPreferenceStore } from '../platform/feedbackPreferenceStore';
+import { Spacing, ThemedText, useTheme } from './themeKit';
+import { useFeedbackPreferenceStore } from './feedbackPreferenceStore';
 
 export const ITEM_SWITCH_MS = 140;
 

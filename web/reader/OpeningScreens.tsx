@@ -8,7 +8,7 @@ import { useTranslation } from 'react-i18next';
 import { Fonts, Spacing, ThemedText, WoodScreen, ms, useTheme, useThemeMode } from '../platform/themeKit';
 import { stackOptions } from '../platform/navigation';
 import { libraryAccent } from '../content/libraryAccent';
-import { scrollWithRetry } from './scrollRetry';
+import { scrollWithRetry } from '../platform/scrollRetry';
 import { useXqipuSessionOverlay } from '../content/useOverlays';
 import { useXqipuVisitStore, xqipuSessionVisitKey } from '../content/xqipuVisitStore';
 import {

@@ -1,8 +1,8 @@
 // The play history's records and the pure rules around them: which result a
 // finished game counts as, whether it moves the rating, and how a record is
 // added to the history.
-import { type GameOutcome, INITIAL_ELO, TIER_ELO, levelForDepth, updateElo } from '../play/playLevels';
-import type { EngineSides, Side } from '../play/playPreferences';
+import { type GameOutcome, INITIAL_ELO, TIER_ELO, levelForDepth, updateElo } from './playLevels';
+import type { EngineSides, Side } from './playPreferences';
 // Where a game started when it came from a book item: the registry's location of the item.
 import type { ItemLocation } from '../content/bookRegistry';
 

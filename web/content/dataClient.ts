@@ -2,8 +2,8 @@
 // through the host's `http_get_bytes` first and the web view's own fetch as a
 // second route, deciphers their envelopes and keeps parsed items in memory for
 // as long as the page runs.
-import { errorText } from '../engine/engineBridge';
-import { invoke } from '../platform/bridge';
+import { errorText } from '../platform/host/hostBridge';
+import { invoke } from '../platform/host/bridge';
 import { DATA_CDN_BASE_URL, isContentUrl } from '../platform/endpoints';
 import { ttsCdnBaseUrl } from '../platform/remoteSettings';
 import { isDesktopRuntime, raceTimeout } from '../platform/storage/persistedStore';

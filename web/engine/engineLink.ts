@@ -1,6 +1,6 @@
 // The line-level link to the shared engine that the game and the review talk
 // through, and its real form over the desktop engine.
-import { PikafishEngine } from './pikafishEngine';
+import { PikafishEngine } from '../platform/host/engine';
 import { startPikafishEngine, stopPikafishEngine } from './pikafishLifecycle';
 
 /** What the game needs from the shared engine. */

@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-import { createPikafishEngine, type PikafishEngineApi } from './pikafishEngine';
+import { createPikafishEngine, type PikafishEngineApi } from '../platform/host/engine';
 import { PIKAFISH_NOT_IN_BROWSER, createPikafishLifecycle } from './pikafishLifecycle';
 import { NNUE_NOT_ON_DESKTOP, createNnueEnsurer, type NnueStatus } from './pikafishNnue';
 

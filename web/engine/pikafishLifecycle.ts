@@ -2,8 +2,8 @@
 // updates run one after another on a serial queue; a reference count decides
 // when the process really starts and stops.
 
-import { isDesktopShell } from './engineBridge';
-import { PikafishEngine, type PikafishEngineApi } from './pikafishEngine';
+import { isDesktopShell } from '../platform/host/hostBridge';
+import { PikafishEngine, type PikafishEngineApi } from '../platform/host/engine';
 import { ensurePikafishNnue } from './pikafishNnue';
 import {
   pikafishHostInfo,

@@ -3,7 +3,13 @@
 // host writes the download to a single temporary file.
 
 import { DATA_GATEWAY_ORIGIN } from '../platform/endpoints';
-import { errorText, isDesktopShell, loadEngineBridge, type EngineBridge, type Unlisten } from './engineBridge';
+import {
+  errorText,
+  isDesktopShell,
+  loadEngineBridge,
+  type EngineBridge,
+  type Unlisten,
+} from '../platform/host/hostBridge';
 
 export const PIKAFISH_NNUE_FILENAME = 'pikafish.nnue';
 export const PIKAFISH_DESKTOP_NNUE_DOWNLOAD_URL = `${DATA_GATEWAY_ORIGIN}/pikafish/desktop/${PIKAFISH_NNUE_FILENAME}`;

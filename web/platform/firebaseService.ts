@@ -5,7 +5,7 @@ import type { RemoteConfig } from 'firebase/remote-config';
 import Constants from 'expo-constants';
 import { FIREBASE_WEB_CONFIG } from './endpoints';
 import { isDesktopRuntime } from './storage/persistedStore';
-import { shellAppVersion } from './hostShell';
+import { shellAppVersion } from './host/shell';
 import {
   REMOTE_CONFIG_DEFAULTS,
   REMOTE_CONFIG_FETCH_INTERVAL_MS,

@@ -1,6 +1,6 @@
 // External addresses: the legal pages, the support messenger, sharing the app.
 import { MESSENGER_SHORT_HOST, MESSENGER_WEB_HOST, SITE_URL, SOCIAL_NETWORK_HOSTS } from './endpoints';
-import { shellOpenUrl } from './hostShell';
+import { shellOpenUrl } from './host/shell';
 import { trackMessengerContactTap } from './analytics';
 
 /** Opens an address in the user's browser or mail program. */

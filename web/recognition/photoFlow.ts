@@ -6,7 +6,7 @@
 import type { Board } from '../xiangqi';
 import type { RecognitionModelStatus } from './recognitionModels';
 import type { RecognizedBoard } from './recognizedBoard';
-import { errorText } from '../engine/engineBridge';
+import { errorText } from '../platform/host/hostBridge';
 
 export type RecognitionPhase = 'idle' | 'picking' | 'cropping' | 'downloading' | 'recognizing' | 'done' | 'error';
 

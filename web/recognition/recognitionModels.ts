@@ -5,7 +5,13 @@
 // file.
 
 import { DATA_GATEWAY_ORIGIN, MODEL_HUB_BASE_URL } from '../platform/endpoints';
-import { errorText, isDesktopShell, loadEngineBridge, type EngineBridge, type Unlisten } from '../engine/engineBridge';
+import {
+  errorText,
+  isDesktopShell,
+  loadEngineBridge,
+  type EngineBridge,
+  type Unlisten,
+} from '../platform/host/hostBridge';
 import { storageGetString, storageSetString } from '../platform/storage/persistedStore';
 
 export const RECOGNITION_POSE_FILENAME = '4_v6-0301.onnx';

@@ -1,6 +1,6 @@
 // One recognition from start to end: make sure the models are here, have the
 // host read the staged image, and turn its answer into a board.
-import { invoke } from '../platform/bridge';
+import { invoke } from '../platform/host/bridge';
 import { ensureRecognitionModels, type EnsuredModelPaths } from './recognitionModels';
 import { toRecognizedBoard, type BoardRecognition, type RecognizedBoard } from './recognizedBoard';
 

@@ -1,8 +1,8 @@
 // The photo dialog's state for one board-setup screen.
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 
-import { invoke } from '../platform/bridge';
-import { shellOpenFileDialog } from '../platform/hostShell';
+import { invoke } from '../platform/host/bridge';
+import { shellOpenFileDialog } from '../platform/host/shell';
 import type { Board } from '../xiangqi';
 import { createPhotoFlow, type PhotoFlowDeps, type PhotoFlowState } from './photoFlow';
 import {

@@ -2,7 +2,7 @@
 // host through commands and events.
 import assert from 'node:assert/strict';
 
-import type { EngineBridge } from '../engineBridge';
+import type { EngineBridge } from '../../platform/host/hostBridge';
 
 export const tick = () => new Promise((r) => setTimeout(r, 0));
 

@@ -239,7 +239,7 @@ const lazyKv: KvClient = {
 };
 let kvModule: Promise<KvClient> | undefined;
 function loadKv(): Promise<KvClient> {
-  kvModule ??= Promise.resolve().then(() => require('./kvClient') as KvClient);
+  kvModule ??= Promise.resolve().then(() => require('../host/kv') as KvClient);
   return kvModule;
 }
 

@@ -1,5 +1,5 @@
 // The page's two host globals, installed before any page script runs:
-//   __CORVESSA_IPC__  internal call and event primitives (used by web/platform/bridge.ts)
+//   __CORVESSA_IPC__  internal call and event primitives (used by web/platform/host/bridge.ts)
 //   __CORVESSA__      the few platform functions the page uses
 (function () {
   'use strict';

@@ -5,7 +5,7 @@ type Invoke = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
 
 let invokeFn: Promise<Invoke> | undefined;
 function bridgeInvoke(): Promise<Invoke> {
-  invokeFn ??= import('../bridge').then((m) => m.invoke as Invoke);
+  invokeFn ??= import('./bridge').then((m) => m.invoke as Invoke);
   return invokeFn;
 }
 

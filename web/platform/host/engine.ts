@@ -1,7 +1,7 @@
 // The page's handle on the host's engine commands and events. Sends are
 // fire-and-forget: the dialogue itself tells whether the engine is alive.
 
-import { errorText, isDesktopShell, loadEngineBridge, type EngineBridge, type Unlisten } from './engineBridge';
+import { errorText, isDesktopShell, loadEngineBridge, type EngineBridge, type Unlisten } from './hostBridge';
 
 export interface Subscription {
   remove(): void;

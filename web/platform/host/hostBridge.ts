@@ -19,7 +19,7 @@ let bridgePromise: Promise<EngineBridge> | null = null;
 
 export function loadEngineBridge(): Promise<EngineBridge> {
   if (!bridgePromise) {
-    bridgePromise = import('../platform/bridge').then((m) => m as unknown as EngineBridge);
+    bridgePromise = import('./bridge').then((m) => m as unknown as EngineBridge);
     bridgePromise.catch(() => {
       bridgePromise = null;
     });

@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
-import { desktopKvGet, desktopKvRemove, desktopKvSet } from './kvClient';
+import { desktopKvGet, desktopKvRemove, desktopKvSet } from './kv';
 
 type Op = { cmd: string; args: { key: string; value?: string } };
 

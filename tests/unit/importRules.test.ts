@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, mkdirSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
-import { importBreaches } from '../../scripts/check-imports.mjs';
+import { areaGraph, graphMatrix, importBreaches, importsAgainstOrder } from '../../scripts/check-imports.mjs';
 
 const repoRoot = resolve(__dirname, '../..');
 
@@ -85,7 +85,42 @@ test('each kind of upward or forbidden import is reported', () => {
       { 'web/play/a.ts': 'send(`go depth ${d}`);' },
       /writes engine protocol text/,
     ],
+    [
+      'the content floor imports a screen area',
+      { 'web/content/a.ts': "import { HomeScreen } from '../books/HomeScreen';" },
+      /content imports books/,
+    ],
+    [
+      'the content floor reaches the engine',
+      { 'web/content/a.ts': "import { e } from '../engine/engineClient';" },
+      /content imports engine/,
+    ],
+    [
+      'an area imports one above it in the order',
+      { 'web/play/a.ts': "import { usePlayHistoryStore } from '../history/store';" },
+      /play imports history/,
+    ],
+    ['an area index imported from below', { 'web/board/a.ts': "import { x } from '../play';" }, /board imports play/],
+    ['a folder outside the order', { 'web/extras/a.ts': 'export const x = 1;' }, /web\/extras has no place/],
+    [
+      'a module names a host command',
+      { 'src/kv/kv.cpp': 'table.add("kv_get", Runs::Blocking, f);', 'web/books/a.ts': "invoke('kv_get', {});" },
+      /names host command or event kv_get/,
+    ],
+    [
+      'a module names a host event',
+      { 'src/a/a.cpp': 'emit(events, "a:progress", p);', 'web/books/a.ts': "listen('a:progress', f);" },
+      /names host command or event a:progress/,
+    ],
+    ['a page module past the line limit', { 'web/review/a.ts': 'x;\n'.repeat(700) }, /700 lines, over/],
     // what stays allowed
+    ['an area imports one below it', { 'web/history/a.ts': "import { p } from '../play/playHistory';" }, null],
+    [
+      'the host seam names the commands',
+      { 'src/kv/kv.cpp': 'table.add("kv_get", Runs::Blocking, f);', 'web/platform/host/a.ts': "const c = 'kv_get';" },
+      null,
+    ],
+    ['a module just under the line limit', { 'web/review/a.ts': 'x;\n'.repeat(699) }, null],
     ['the board reads rule types', { 'web/board/a.ts': "import type { Square } from '../xiangqi/board';" }, null],
     [
       'a feature uses every floor below',
@@ -115,5 +150,24 @@ test('each kind of upward or forbidden import is reported', () => {
     } finally {
       rmSync(root, { recursive: true, force: true });
     }
+  }
+});
+
+test('the area graph counts the imports that run up the order and marks them', () => {
+  const root = treeWith({
+    'web/play/a.ts': "import { h } from '../history/b';\nimport { c } from '../content/c';",
+    'web/history/b.ts': "import { p } from '../play/a';\nimport type { P } from '../play/a';",
+    'web/content/c.ts': 'export const c = 1;',
+  });
+  try {
+    const graph = areaGraph(root);
+    assert.deepEqual(graph, { play: { history: 1, content: 1 }, history: { play: 2 } });
+    assert.equal(importsAgainstOrder(graph), 1);
+    const playRow = graphMatrix(graph)
+      .split('\n')
+      .find((line: string) => line.startsWith('play'));
+    assert.match(playRow ?? '', /1!/);
+  } finally {
+    rmSync(root, { recursive: true, force: true });
   }
 });

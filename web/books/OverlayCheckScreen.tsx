@@ -7,6 +7,7 @@ import { useEffect, useState } from 'react';
 import { Pressable, ScrollView, StyleSheet, View } from 'react-native';
 import { Stack } from 'expo-router';
 import { ThemedText } from '../platform/ThemedText';
+import { errorText } from '../platform/host/hostBridge';
 import { Spacing } from '../platform/theme';
 import { stackOptions } from '../platform/navigation';
 import { LOCALE_CODES } from '../platform/locale';
@@ -43,7 +44,7 @@ export function OverlayCheckScreen({ bookKey, itemId }: { bookKey: string; itemI
     let current = true;
     loadItem(bookKey, itemId).then(
       (cuc) => current && setItem({ state: 'loaded', cuc }),
-      (e: unknown) => current && setItem({ state: 'failed', message: e instanceof Error ? e.message : String(e) }),
+      (e: unknown) => current && setItem({ state: 'failed', message: errorText(e) }),
     );
     return () => {
       current = false;

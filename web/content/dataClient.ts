@@ -2,11 +2,11 @@
 // through the host's `http_get_bytes` first and the web view's own fetch as a
 // second route, deciphers their envelopes and keeps parsed items in memory for
 // as long as the page runs.
-import { errorText } from '../platform/host/hostBridge';
-import { invoke } from '../platform/host/bridge';
+import { errorText, isDesktopShell } from '../platform/host/hostBridge';
+import { httpGetBytes } from '../platform/host/http';
 import { DATA_CDN_BASE_URL, isContentUrl } from '../platform/endpoints';
 import { ttsCdnBaseUrl } from '../platform/remoteSettings';
-import { isDesktopRuntime, raceTimeout } from '../platform/storage/persistedStore';
+import { raceTimeout } from '../platform/storage/persistedStore';
 import type { BookDataClient } from './dataClientPort';
 import { commentOverlayEncPath, itemEncPath, versionedDataUrl, xqipuEncPath } from './dataPaths';
 import { getDataEncryptionKey } from './dataKey';
@@ -146,13 +146,9 @@ export async function webFetchBytes(url: string, headers?: Record<string, string
  * native answer that comes too late is ignored.
  */
 export async function fetchCdnBytes(url: string, headers?: Record<string, string>): Promise<Uint8Array> {
-  if (!isDesktopRuntime()) return webFetchBytes(url, headers);
+  if (!isDesktopShell()) return webFetchBytes(url, headers);
   try {
-    const answer = await raceTimeout(
-      invoke('http_get_bytes', { url, headers: headers ?? {} }),
-      NATIVE_FETCH_TIMEOUT_MS,
-      HTTP_TIMEOUT,
-    );
+    const answer = await raceTimeout(httpGetBytes(url, headers ?? {}), NATIVE_FETCH_TIMEOUT_MS, HTTP_TIMEOUT);
     return bytesFromAnswer(answer);
   } catch (nativeError) {
     try {

@@ -14,6 +14,7 @@
 
 import { multipvIndexOf, parseUciInfoLine, type UciInfo } from './uciInfo';
 import type { EngineLink } from './engineLink';
+import { errorText } from '../platform/host/hostBridge';
 
 /** The message key shown when the engine refuses a position or its answer cannot be played. */
 export const ILLEGAL_POSITION_KEY = 'play.status.illegalPosition';
@@ -231,11 +232,6 @@ export interface EngineConnection {
   onStartFailed(message: string): void;
 }
 
-/** An error value as readable text. */
-function messageOf(error: unknown): string {
-  return typeof error === 'string' ? error : error instanceof Error ? error.message : String(error);
-}
-
 /**
  * Connects to the shared engine for as long as a screen shows it: listens to
  * the engine, takes a reference and reports once it runs. The returned
@@ -256,7 +252,7 @@ export function connectEngine(link: Omit<EngineLink, 'send'>, to: EngineConnecti
       return true;
     },
     (error: unknown) => {
-      if (!released) to.onStartFailed(messageOf(error));
+      if (!released) to.onStartFailed(errorText(error));
       return false;
     },
   );

@@ -3,13 +3,9 @@
 // host writes the download to a single temporary file.
 
 import { DATA_GATEWAY_ORIGIN } from '../platform/endpoints';
-import {
-  errorText,
-  isDesktopShell,
-  loadEngineBridge,
-  type EngineBridge,
-  type Unlisten,
-} from '../platform/host/hostBridge';
+import { HostCommand, HostEvent } from '../platform/host/commands';
+import { downloadFraction, downloadWithProgress } from '../platform/host/download';
+import { errorText, isDesktopShell, loadHostBridge, type HostBridge } from '../platform/host/hostBridge';
 
 export const PIKAFISH_NNUE_FILENAME = 'pikafish.nnue';
 export const PIKAFISH_DESKTOP_NNUE_DOWNLOAD_URL = `${DATA_GATEWAY_ORIGIN}/pikafish/desktop/${PIKAFISH_NNUE_FILENAME}`;
@@ -33,7 +29,7 @@ export const NNUE_NOT_ON_DESKTOP = 'Pikafish NNUE download is only supported on 
 
 export interface NnueEnsurerDeps {
   isDesktop: () => boolean;
-  loadBridge: () => Promise<EngineBridge>;
+  loadBridge: () => Promise<HostBridge>;
   url: string;
   expectedSize: number;
 }
@@ -46,7 +42,7 @@ export interface NnueEnsurer {
 }
 
 export function progressFraction(p: NnueProgress): number | null {
-  return p.total > 0 ? Math.min(p.bytesWritten / p.total, 0.99) : null;
+  return downloadFraction(p.bytesWritten, p.total);
 }
 
 export function createNnueEnsurer(deps: NnueEnsurerDeps): NnueEnsurer {
@@ -62,26 +58,20 @@ export function createNnueEnsurer(deps: NnueEnsurerDeps): NnueEnsurer {
   async function run(): Promise<string> {
     setStatus({ phase: 'checking' });
     setStatus({ phase: 'downloading', progress: { bytesWritten: 0, fraction: null } });
-    let unlisten: Unlisten | null = null;
     try {
       const bridge = await deps.loadBridge();
-      // Listen first: events sent before a listener exists are lost.
-      unlisten = await bridge.listen('pikafish:nnue-progress', (e) => {
-        const p = e.payload as NnueProgress;
-        if (!p || typeof p.bytesWritten !== 'number') return;
-        setStatus({ phase: 'downloading', progress: { bytesWritten: p.bytesWritten, fraction: progressFraction(p) } });
-      });
-      const path = (await bridge.invoke('pikafish_ensure_nnue', {
-        url: deps.url,
-        expectedSize: deps.expectedSize,
-      })) as string;
+      const path = (await downloadWithProgress(
+        bridge,
+        HostCommand.engineEnsureNetwork,
+        { url: deps.url, expectedSize: deps.expectedSize },
+        HostEvent.engineNetworkProgress,
+        (p) => setStatus({ phase: 'downloading', progress: { bytesWritten: p.bytesWritten, fraction: p.fraction } }),
+      )) as string;
       setStatus({ phase: 'ready', path });
       return path;
     } catch (error) {
       setStatus({ phase: 'error', message: errorText(error) });
       throw error;
-    } finally {
-      if (unlisten) unlisten();
     }
   }
 
@@ -112,7 +102,7 @@ export function createNnueEnsurer(deps: NnueEnsurerDeps): NnueEnsurer {
 
 const nnue = createNnueEnsurer({
   isDesktop: isDesktopShell,
-  loadBridge: loadEngineBridge,
+  loadBridge: loadHostBridge,
   url: PIKAFISH_DESKTOP_NNUE_DOWNLOAD_URL,
   expectedSize: PIKAFISH_DESKTOP_NNUE_SIZE,
 });

@@ -4,7 +4,7 @@ import type { FirebaseApp } from 'firebase/app';
 import type { RemoteConfig } from 'firebase/remote-config';
 import Constants from 'expo-constants';
 import { FIREBASE_WEB_CONFIG } from './endpoints';
-import { isDesktopRuntime } from './storage/persistedStore';
+import { isDesktopShell } from './host/hostBridge';
 import { shellAppVersion } from './host/shell';
 import {
   REMOTE_CONFIG_DEFAULTS,
@@ -73,7 +73,7 @@ async function fetchAndActivate(): Promise<RemoteRead | null> {
 }
 
 export async function getAppVersion(): Promise<string> {
-  if (isDesktopRuntime()) {
+  if (isDesktopShell()) {
     const v = (await shellAppVersion())?.trim();
     if (v) return v;
   }

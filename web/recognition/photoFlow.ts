@@ -6,6 +6,7 @@
 import type { Board } from '../xiangqi';
 import type { RecognitionModelStatus } from './recognitionModels';
 import type { RecognizedBoard } from './recognizedBoard';
+import { HostCommand, type HostCommandName } from '../platform/host/commands';
 import { errorText } from '../platform/host/hostBridge';
 
 export type RecognitionPhase = 'idle' | 'picking' | 'cropping' | 'downloading' | 'recognizing' | 'done' | 'error';
@@ -28,7 +29,7 @@ export const IMAGE_UNREADABLE = 'image_unreadable';
 export const IMAGE_FILE_FILTERS = [{ name: 'Images', extensions: ['png', 'jpg', 'jpeg', 'webp'] }];
 
 export interface PhotoFlowDeps {
-  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+  invoke(cmd: HostCommandName, args?: Record<string, unknown>): Promise<unknown>;
   /** The shell's file-open dialog: a path, or null when cancelled. */
   openFileDialog(options: { multiple: false; directory: false; filters: typeof IMAGE_FILE_FILTERS }): Promise<unknown>;
   recognize(imagePath: string): Promise<RecognizedBoard>;
@@ -96,14 +97,14 @@ export function createPhotoFlow(deps: PhotoFlowDeps, replaceBoard: () => (board:
 
   // The host's copies of the user's pictures go as soon as the dialog does.
   function releaseStagedImages() {
-    deps.invoke('recognition_release_images').catch(() => {});
+    deps.invoke(HostCommand.recognitionReleaseImages).catch(() => {});
   }
 
   async function loadForCrop(path: string, ticket: number) {
     set({ phase: 'picking', error: null });
     try {
-      const staged = (await deps.invoke('recognition_stage_image', { sourcePath: path })) as string;
-      const bytes = asBytes(await deps.invoke('recognition_read_image', { path: staged }));
+      const staged = (await deps.invoke(HostCommand.recognitionStageImage, { sourcePath: path })) as string;
+      const bytes = asBytes(await deps.invoke(HostCommand.recognitionReadImage, { path: staged }));
       if (ticket !== pick) return;
       if (!bytes) throw new Error(IMAGE_UNREADABLE);
       const url = deps.createObjectURL(new Blob([bytes as BlobPart], { type: stagedImageType(String(staged)) }));
@@ -151,7 +152,7 @@ export function createPhotoFlow(deps: PhotoFlowDeps, replaceBoard: () => (board:
     const ticket = ++pick;
     set({ phase: 'picking' });
     try {
-      const path = await deps.invoke('recognition_paste_clipboard_image');
+      const path = await deps.invoke(HostCommand.recognitionPasteClipboardImage);
       if (ticket !== pick) return;
       if (typeof path !== 'string' || path === '') {
         set({ phase: 'error', error: CLIPBOARD_EMPTY });
@@ -213,7 +214,7 @@ export function createPhotoFlow(deps: PhotoFlowDeps, replaceBoard: () => (board:
       try {
         const bytes = new Uint8Array(await blob.arrayBuffer());
         if (t !== run) return;
-        const saved = String(await deps.invoke('recognition_save_cropped_image', { bytes }));
+        const saved = String(await deps.invoke(HostCommand.recognitionSaveCroppedImage, { bytes }));
         if (t !== run) return;
         await runRecognition(saved.replace(/^file:\/\//, ''), t);
       } catch (e) {

@@ -5,13 +5,9 @@
 // file.
 
 import { DATA_GATEWAY_ORIGIN, MODEL_HUB_BASE_URL } from '../platform/endpoints';
-import {
-  errorText,
-  isDesktopShell,
-  loadEngineBridge,
-  type EngineBridge,
-  type Unlisten,
-} from '../platform/host/hostBridge';
+import { HostCommand, HostEvent } from '../platform/host/commands';
+import { downloadFraction, downloadWithProgress } from '../platform/host/download';
+import { errorText, isDesktopShell, loadHostBridge, type HostBridge } from '../platform/host/hostBridge';
 import { storageGetString, storageSetString } from '../platform/storage/persistedStore';
 
 export const RECOGNITION_POSE_FILENAME = '4_v6-0301.onnx';
@@ -43,22 +39,16 @@ export interface EnsuredModelPaths {
   layoutPath: string;
 }
 
-interface ModelProgress {
-  bytesWritten: number;
-  total: number;
-  file: string;
-}
-
 export interface RecognitionModelsDeps {
   isDesktop: () => boolean;
-  loadBridge: () => Promise<EngineBridge>;
+  loadBridge: () => Promise<HostBridge>;
   getString: (key: string) => string | undefined;
   setString: (key: string, value: string) => void;
 }
 
 /** Never 100 % before "ready": the host answers after the last byte. */
 export function modelProgressFraction(bytesWritten: number, totalBytes: number): number | null {
-  return totalBytes > 0 ? Math.min(bytesWritten / totalBytes, 0.99) : null;
+  return downloadFraction(bytesWritten, totalBytes);
 }
 
 export function createRecognitionModels(deps: RecognitionModelsDeps) {
@@ -82,38 +72,31 @@ export function createRecognitionModels(deps: RecognitionModelsDeps) {
 
   async function run(): Promise<EnsuredModelPaths> {
     setStatus({ phase: 'checking' });
-    let unlisten: Unlisten | null = null;
     try {
       const bridge = await deps.loadBridge();
-      // Listen first: events sent before a listener exists are lost.
-      unlisten = await bridge.listen('recognition:model-progress', (e) => {
-        const p = e.payload as ModelProgress;
-        if (!p || typeof p.bytesWritten !== 'number' || typeof p.total !== 'number') return;
-        setStatus({
-          phase: 'downloading',
-          progress: {
-            file: p.file,
-            bytesWritten: p.bytesWritten,
-            totalBytes: p.total,
-            fraction: modelProgressFraction(p.bytesWritten, p.total),
-          },
-        });
-      });
-      const paths = (await bridge.invoke('recognition_ensure_models', {
-        poseUrl: RECOGNITION_POSE_DOWNLOAD_URL,
-        poseFallbackUrl: RECOGNITION_POSE_HF_URL,
-        poseSize: RECOGNITION_POSE_SIZE,
-        layoutUrl: RECOGNITION_LAYOUT_DOWNLOAD_URL,
-        layoutFallbackUrl: RECOGNITION_LAYOUT_HF_URL,
-        layoutSize: RECOGNITION_LAYOUT_SIZE,
-      })) as EnsuredModelPaths;
+      const paths = (await downloadWithProgress(
+        bridge,
+        HostCommand.recognitionEnsureModels,
+        {
+          poseUrl: RECOGNITION_POSE_DOWNLOAD_URL,
+          poseFallbackUrl: RECOGNITION_POSE_HF_URL,
+          poseSize: RECOGNITION_POSE_SIZE,
+          layoutUrl: RECOGNITION_LAYOUT_DOWNLOAD_URL,
+          layoutFallbackUrl: RECOGNITION_LAYOUT_HF_URL,
+          layoutSize: RECOGNITION_LAYOUT_SIZE,
+        },
+        HostEvent.recognitionModelProgress,
+        (p) =>
+          setStatus({
+            phase: 'downloading',
+            progress: { file: p.file ?? '', bytesWritten: p.bytesWritten, totalBytes: p.total, fraction: p.fraction },
+          }),
+      )) as EnsuredModelPaths;
       setStatus({ phase: 'ready', posePath: paths.posePath, layoutPath: paths.layoutPath });
       return { posePath: paths.posePath, layoutPath: paths.layoutPath };
     } catch (error) {
       setStatus({ phase: 'error', message: errorText(error) });
       throw error;
-    } finally {
-      if (unlisten) unlisten();
     }
   }
 
@@ -142,7 +125,7 @@ export function createRecognitionModels(deps: RecognitionModelsDeps) {
       if (!deps.isDesktop()) return false;
       try {
         const bridge = await deps.loadBridge();
-        const cached = (await bridge.invoke('recognition_models_cached', {
+        const cached = (await bridge.invoke(HostCommand.recognitionModelsCached, {
           poseSize: RECOGNITION_POSE_SIZE,
           layoutSize: RECOGNITION_LAYOUT_SIZE,
         })) as boolean;
@@ -165,7 +148,7 @@ export function createRecognitionModels(deps: RecognitionModelsDeps) {
 
 const models = createRecognitionModels({
   isDesktop: isDesktopShell,
-  loadBridge: loadEngineBridge,
+  loadBridge: loadHostBridge,
   getString: storageGetString,
   setString: storageSetString,
 });

@@ -1,6 +1,7 @@
 // One recognition from start to end: make sure the models are here, have the
 // host read the staged image, and turn its answer into a board.
 import { invoke } from '../platform/host/bridge';
+import { HostCommand, type HostCommandName } from '../platform/host/commands';
 import { ensureRecognitionModels, type EnsuredModelPaths } from './recognitionModels';
 import { toRecognizedBoard, type BoardRecognition, type RecognizedBoard } from './recognizedBoard';
 
@@ -8,7 +9,7 @@ export const IMAGE_PATH_REQUIRED = 'imagePath required on desktop';
 
 export interface RecognizeDeps {
   ensureModels(): Promise<EnsuredModelPaths>;
-  invoke(cmd: string, args: Record<string, unknown>): Promise<unknown>;
+  invoke(cmd: HostCommandName, args: Record<string, unknown>): Promise<unknown>;
 }
 
 const desktop: RecognizeDeps = { ensureModels: ensureRecognitionModels, invoke };
@@ -19,7 +20,7 @@ export async function recognizeBoardFromImage(
 ): Promise<RecognizedBoard> {
   const { posePath, layoutPath } = await deps.ensureModels();
   if (!imagePath) throw new Error(IMAGE_PATH_REQUIRED);
-  const answer = (await deps.invoke('recognize_xiangqi_board', {
+  const answer = (await deps.invoke(HostCommand.recognizeBoard, {
     imagePath,
     posePath,
     layoutPath,

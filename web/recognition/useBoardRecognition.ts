@@ -2,7 +2,7 @@
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 
 import { invoke } from '../platform/host/bridge';
-import { shellOpenFileDialog } from '../platform/host/shell';
+import { shellOpenFileDialog } from '../platform/host/files';
 import type { Board } from '../xiangqi';
 import { createPhotoFlow, type PhotoFlowDeps, type PhotoFlowState } from './photoFlow';
 import {

@@ -21,7 +21,7 @@ import { FeatureTourProvider, ReviewPromptModal } from '../platform/FeatureTour'
 import { initAnalytics } from '../platform/analytics';
 import { rehydratePreferences } from './storeList';
 import { firstScreenRoutesReady } from './firstScreenRoutes';
-import { isDesktopRuntime } from '../platform/storage/persistedStore';
+import { isDesktopShell } from '../platform/host/hostBridge';
 import type { StartupFetchResult } from '../platform/remoteSettings';
 import { setBookDataClient } from '../content/dataClientPort';
 import { pageBookDataClient } from '../content/dataClient';
@@ -44,14 +44,14 @@ async function defaultFetchRemoteSettings(): Promise<StartupFetchResult> {
 }
 
 function defaultPrefetchEngineNetwork(): void {
-  if (!isDesktopRuntime()) return;
+  if (!isDesktopShell()) return;
   import('../engine/pikafishNnue').then((m) => m.prefetchPikafishNnue()).catch(() => {});
 }
 
 export const DEFAULT_BOOT_DEPS: BootDeps = {
   fetchRemoteSettings: defaultFetchRemoteSettings,
   restoreStores: rehydratePreferences,
-  startAnalytics: () => initAnalytics(isDesktopRuntime),
+  startAnalytics: () => initAnalytics(isDesktopShell),
   prefetchEngineNetwork: defaultPrefetchEngineNetwork,
   firstScreenReady: firstScreenRoutesReady,
 };

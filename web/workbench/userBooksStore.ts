@@ -16,12 +16,12 @@
 // books or items change (and then carries the map too).
 import {
   StorageQuotaError,
-  isDesktopRuntime,
   mmkvStateStorage,
   persistedStore,
   type RestoredFlag,
   type StateStorage,
 } from '../platform/storage/persistedStore';
+import { isDesktopShell } from '../platform/host/hostBridge';
 import type { UserBookDraft } from './userBookImport';
 import {
   EMPTY_USER_BOOKS,
@@ -91,7 +91,7 @@ function readLastItems(text: string | null): Record<string, string> | undefined 
 
 export function createUserBooksStore(
   storage: StateStorage = mmkvStateStorage,
-  isDesktop: () => boolean = isDesktopRuntime,
+  isDesktop: () => boolean = isDesktopShell,
 ) {
   // The side record as read at the start of the restore; the merge below takes it over the large record's copy.
   let restoredLastItems: Record<string, string> | undefined;

@@ -2,7 +2,7 @@
 // host through commands and events.
 import assert from 'node:assert/strict';
 
-import type { EngineBridge } from '../../platform/host/hostBridge';
+import type { HostBridge } from '../../platform/host/hostBridge';
 
 export const tick = () => new Promise((r) => setTimeout(r, 0));
 
@@ -16,7 +16,7 @@ export function fakeBridge() {
   }[] = [];
   const listeners = new Map<string, Set<(e: { payload: unknown }) => void>>();
   let listenDelay: Promise<void> = Promise.resolve();
-  const bridge: EngineBridge = {
+  const bridge: HostBridge = {
     invoke(cmd, args) {
       return new Promise((resolve, reject) => calls.push({ cmd, args, resolve, reject }));
     },

@@ -1,6 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 
+import type { HostCommandName } from './commands';
 import { BRIDGE_UNAVAILABLE, encodeArgs, invoke, listen } from './bridge';
 
 type Handler = (e: { event: string; id: number; payload: unknown }) => void;
@@ -53,7 +54,7 @@ test('invoke resolves with the answer and rejects with the error text', async ()
   });
   assert.equal(await invoke('kv_get', { key: 'k' }), 'stored');
   assert.equal(await invoke('recognition_read_image', { path: '/x.png' }), binary);
-  await assert.rejects(invoke('nope'), (e) => e === 'Command nope not found');
+  await assert.rejects(invoke('nope' as HostCommandName), (e) => e === 'Command nope not found');
   assert.deepEqual(calls, [
     ['kv_get', '{"key":"k"}'],
     ['recognition_read_image', '{"path":"/x.png"}'],

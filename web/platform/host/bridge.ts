@@ -2,6 +2,8 @@
 // The host installs its primitives as `window.__CORVESSA_IPC__` before any
 // page script runs; outside the desktop shell every call rejects.
 
+import type { HostCommandName } from './commands';
+
 export type Unlisten = () => void;
 export type BridgeEvent<T = unknown> = { event: string; id: number; payload: T };
 
@@ -43,7 +45,7 @@ export function encodeArgs(args?: unknown): string | null {
  * ArrayBuffer for a binary answer; rejects with the host's error text.
  */
 export function invoke<T = unknown>(
-  cmd: string,
+  cmd: HostCommandName,
   args?: Record<string, unknown> | ArrayBuffer | Uint8Array,
 ): Promise<T> {
   const bridge = ipc();

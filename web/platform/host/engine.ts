@@ -1,7 +1,8 @@
 // The page's handle on the host's engine commands and events. Sends are
 // fire-and-forget: the dialogue itself tells whether the engine is alive.
 
-import { errorText, isDesktopShell, loadEngineBridge, type EngineBridge, type Unlisten } from './hostBridge';
+import { HostCommand, HostEvent, type HostCommandName, type HostEventName } from './commands';
+import { errorText, isDesktopShell, loadHostBridge, type HostBridge, type Unlisten } from './hostBridge';
 
 export interface Subscription {
   remove(): void;
@@ -18,18 +19,18 @@ export interface PikafishEngineApi {
 
 export interface PikafishEngineDeps {
   isDesktop: () => boolean;
-  loadBridge: () => Promise<EngineBridge>;
+  loadBridge: () => Promise<HostBridge>;
 }
 
 export function createPikafishEngine(deps: PikafishEngineDeps): PikafishEngineApi {
-  function fireAndForget(cmd: string, args: Record<string, unknown>): void {
+  function fireAndForget(cmd: HostCommandName, args: Record<string, unknown>): void {
     deps
       .loadBridge()
       .then((b) => b.invoke(cmd, args))
       .catch(() => {});
   }
 
-  function subscribe(event: string, deliver: (payload: unknown) => void): Subscription {
+  function subscribe(event: HostEventName, deliver: (payload: unknown) => void): Subscription {
     let removed = false;
     let unlisten: Unlisten | null = null;
     if (deps.isDesktop()) {
@@ -59,26 +60,26 @@ export function createPikafishEngine(deps: PikafishEngineDeps): PikafishEngineAp
     async start() {
       if (!deps.isDesktop()) throw new Error('Pikafish engine is unavailable on the web.');
       const bridge = await deps.loadBridge();
-      await bridge.invoke('pikafish_start', {});
+      await bridge.invoke(HostCommand.engineStart, {});
     },
     sendCommand(line: string) {
       if (!deps.isDesktop()) throw new Error('PikafishEngine is not available on web.');
-      fireAndForget('pikafish_send', { line });
+      fireAndForget(HostCommand.engineSend, { line });
     },
     async stop() {
       if (!deps.isDesktop()) return;
       const bridge = await deps.loadBridge();
-      await bridge.invoke('pikafish_stop', {});
+      await bridge.invoke(HostCommand.engineStop, {});
     },
     setNetworkPath(path: string) {
       if (!deps.isDesktop()) return;
-      fireAndForget('pikafish_set_network_path', { path });
+      fireAndForget(HostCommand.engineSetNetworkPath, { path });
     },
     addOutputListener(callback) {
-      return subscribe('pikafish:output', (payload) => callback({ line: String(payload ?? '') }));
+      return subscribe(HostEvent.engineOutput, (payload) => callback({ line: String(payload ?? '') }));
     },
     addErrorListener(callback) {
-      return subscribe('pikafish:error', (payload) => callback({ message: String(payload ?? '') }));
+      return subscribe(HostEvent.engineError, (payload) => callback({ message: String(payload ?? '') }));
     },
   };
 }
@@ -86,7 +87,7 @@ export function createPikafishEngine(deps: PikafishEngineDeps): PikafishEngineAp
 /** The one engine facade of the page. */
 export const PikafishEngine: PikafishEngineApi = createPikafishEngine({
   isDesktop: isDesktopShell,
-  loadBridge: loadEngineBridge,
+  loadBridge: loadHostBridge,
 });
 
 export { errorText };

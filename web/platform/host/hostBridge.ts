@@ -1,11 +1,13 @@
-// How the engine modules reach the desktop host. The bridge module is loaded
-// on first use and kept, so that page code outside the desktop shell never
-// touches it.
+// How the page's host clients reach the desktop host. The bridge module is
+// loaded on first use and kept, so that page code outside the desktop shell
+// never touches it. The one desktop check and the one error text live here.
+
+import type { HostCommandName } from './commands';
 
 export type Unlisten = () => void;
 
-export interface EngineBridge {
-  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+export interface HostBridge {
+  invoke(cmd: HostCommandName, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: (event: { payload: unknown }) => void): Promise<Unlisten>;
 }
 
@@ -15,11 +17,11 @@ export function isDesktopShell(): boolean {
   return Boolean(g.__CORVESSA_IPC__ || g.__CORVESSA__);
 }
 
-let bridgePromise: Promise<EngineBridge> | null = null;
+let bridgePromise: Promise<HostBridge> | null = null;
 
-export function loadEngineBridge(): Promise<EngineBridge> {
+export function loadHostBridge(): Promise<HostBridge> {
   if (!bridgePromise) {
-    bridgePromise = import('./bridge').then((m) => m as unknown as EngineBridge);
+    bridgePromise = import('./bridge').then((m) => m as unknown as HostBridge);
     bridgePromise.catch(() => {
       bridgePromise = null;
     });

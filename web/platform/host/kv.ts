@@ -1,17 +1,12 @@
 // The host's key-value commands. Writes and removals of one key are chained,
 // so they reach the host in call order and never overlap; reads are not.
 
-type Invoke = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+import { HostCommand, type HostCommandName } from './commands';
+import { loadHostBridge } from './hostBridge';
 
-let invokeFn: Promise<Invoke> | undefined;
-function bridgeInvoke(): Promise<Invoke> {
-  invokeFn ??= import('./bridge').then((m) => m.invoke as Invoke);
-  return invokeFn;
-}
-
-async function call(cmd: string, args: Record<string, unknown>): Promise<unknown> {
-  const invoke = await bridgeInvoke();
-  return invoke(cmd, args);
+async function call(cmd: HostCommandName, args: Record<string, unknown>): Promise<unknown> {
+  const bridge = await loadHostBridge();
+  return bridge.invoke(cmd, args);
 }
 
 // The last operation queued for each key; lives as long as the page.
@@ -28,18 +23,18 @@ function enqueue(key: string, operation: () => Promise<void>): Promise<void> {
 
 /** The stored text of `key`, or null when it has none. */
 export async function desktopKvGet(key: string): Promise<string | null> {
-  const value = await call('kv_get', { key });
+  const value = await call(HostCommand.kvGet, { key });
   return typeof value === 'string' ? value : null;
 }
 
 export function desktopKvSet(key: string, value: string): Promise<void> {
   return enqueue(key, async () => {
-    await call('kv_set', { key, value });
+    await call(HostCommand.kvSet, { key, value });
   });
 }
 
 export function desktopKvRemove(key: string): Promise<void> {
   return enqueue(key, async () => {
-    await call('kv_remove', { key });
+    await call(HostCommand.kvRemove, { key });
   });
 }

@@ -1,14 +1,14 @@
-// The desktop shell's page functions: the application's version, opening an
-// address in the user's browser and the file-open dialog. Outside the shell
-// every function here reports "not available" and callers fall back.
+// The desktop shell's page functions: the application's version and opening
+// an address in the user's browser (the file dialog is in files.ts). Outside
+// the shell every function here reports "not available" and callers fall back.
 
-type ShellApi = {
+export type ShellApi = {
   app?: { getVersion?: () => Promise<string> };
   opener?: { openUrl?: (url: string) => Promise<void> };
-  dialog?: { open?: (options: FileDialogOptions) => Promise<unknown> };
+  dialog?: { open?: (options: unknown) => Promise<unknown> };
 };
 
-function shellApi(): ShellApi | null {
+export function shellApi(): ShellApi | null {
   if (typeof window === 'undefined') return null;
   const api = (window as unknown as { __CORVESSA__?: ShellApi }).__CORVESSA__;
   return api && typeof api === 'object' ? api : null;
@@ -30,19 +30,4 @@ export async function shellOpenUrl(url: string): Promise<boolean> {
   if (!open) return false;
   await open(url);
   return true;
-}
-
-export type FileDialogOptions = {
-  title?: string;
-  multiple?: boolean;
-  directory?: boolean;
-  filters?: { name: string; extensions: string[] }[];
-};
-
-/** The shell's file-open dialog: the chosen path (or paths when multiple), or null when cancelled or outside the shell. */
-export async function shellOpenFileDialog(options: FileDialogOptions): Promise<string | string[] | null> {
-  const open = shellApi()?.dialog?.open;
-  if (!open) return null;
-  const chosen = await open(options);
-  return typeof chosen === 'string' || Array.isArray(chosen) ? chosen : null;
 }

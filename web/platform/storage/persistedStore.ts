@@ -6,6 +6,7 @@
 // browser. Records are JSON texts shaped {"state": …, "version": n}.
 import { persist, type PersistOptions, type PersistStorage, type StorageValue } from 'zustand/middleware';
 import { create, type StateCreator, type StoreApi, type UseBoundStore, type Mutate } from 'zustand';
+import { isDesktopShell } from '../host/hostBridge';
 
 export type PersistedStoreRecord<S = unknown> = { state: S; version: number };
 
@@ -46,13 +47,6 @@ export function isQuotaExceededError(error: unknown): boolean {
     if (typeof e.message === 'string' && e.message.toLowerCase().includes('quota')) return true;
   }
   return false;
-}
-
-/** True inside the desktop shell's web view, which injects its bridge globals before our scripts. */
-export function isDesktopRuntime(): boolean {
-  if (typeof window === 'undefined' || window === null) return false;
-  const w = window as unknown as Record<string, unknown>;
-  return w.__CORVESSA_IPC__ != null || w.__CORVESSA__ != null;
 }
 
 /**
@@ -247,7 +241,7 @@ function loadKv(): Promise<KvClient> {
 export const mmkvStateStorage: StateStorage = createStateStorage({
   kv: lazyKv,
   fallback: getStorage,
-  isDesktop: isDesktopRuntime,
+  isDesktop: isDesktopShell,
 });
 
 // ---------------------------------------------------------------------------

@@ -52,8 +52,8 @@ const GENERATED_DIR = 'generated';
 const XIANGQI_FORBIDDEN_PACKAGES =
   /^(react|react-native|react-dom|react-i18next|zustand|expo|expo-[\w-]+|@expo\/[\w-]+|firebase)(\/|$)/;
 // Board modules that still compute from the rules core: the move sound needs
-// check and mate, the choice arrows print a line's label.
-const BOARD_RULE_USERS = new Set(['web/board/moveFeedbackKind.ts', 'web/board/ChoiceArrows.tsx']);
+// check and mate, the choice labels print a line's label.
+const BOARD_RULE_USERS = new Set(['web/board/moveFeedbackKind.ts', 'web/board/choiceLabels.ts']);
 // The start of every command line the engine understands, as a string literal.
 const UCI_TEXT =
   /(['"`])(uci|isready|ucinewgame|stop|quit|ponderhit|(go|position|setoption|debug|register)\s[^'"`]*)\1/;

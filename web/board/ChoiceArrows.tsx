@@ -3,7 +3,7 @@ import { memo } from 'react';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import type { Square } from '../xiangqi/board';
-import { formatChoiceArrowLabel } from '../xiangqi/lineTree';
+import { formatChoiceArrowLabel } from './choiceLabels';
 import { Arrow } from './BoardMarks';
 import { choiceArrowPoints, choiceLabelKind, DEFAULT_CHOICE_COLOR } from './arrows';
 import { PIECE_CELL_RATIO } from './geometry';

@@ -15,18 +15,6 @@ export const MATE_CP = 30000;
 
 export type MoveQuality = 'best' | 'good' | 'inaccuracy' | 'mistake' | 'blunder';
 
-export const QUALITY_COLOR: Readonly<Record<MoveQuality, string>> = {
-  best: '#27ae60',
-  good: '#52b788',
-  inaccuracy: '#e1a100',
-  mistake: '#e67e22',
-  blunder: '#e74c3c',
-};
-
-export function qualityLabelKey(quality: MoveQuality): string {
-  return `gameReview.quality.${quality}`;
-}
-
 export const COACH_MIN_DEPTH = 6;
 
 type ScoredInfo = Pick<UciInfo, 'scoreCp' | 'mate'>;

@@ -21,6 +21,7 @@ export {
   type ThemeColor,
   type PlayAccent,
 } from './theme';
+export * from './colors';
 export { s, vs, ms, mvs, GUIDELINE_BASE_WIDTH, SCALE_WIDTH_CAP } from './scale';
 export { ASO, asoSectionId, asoBookId, asoMethodId, asoTabId } from './aso';
 export {

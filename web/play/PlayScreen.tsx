@@ -18,6 +18,7 @@ import {
   useTheme,
   useThemeMode,
   woodControlChrome,
+  MOVE_QUALITY_COLORS,
 } from '../platform/themeKit';
 import {
   boardToFen,
@@ -37,8 +38,7 @@ import { EngineBootBanner } from '../engine/EngineBootBanner';
 import { useEngineSettingsStore } from '../engine/engineSettingsStore';
 import { DEFAULT_ENGINE_SETTINGS, type EngineSettings } from '../engine/engineSettings';
 import { reapplyPikafishUciOptions } from '../engine/pikafishLifecycle';
-import { QUALITY_COLOR, qualityLabelKey } from '../engine/evalScale';
-import { qualityTextOnWood } from './qualityColors';
+import { qualityLabelKey, qualityTextOnWood } from './qualityColors';
 import { ILLEGAL_POSITION_KEY } from '../engine/engineClient';
 import { useEngineGame, type UseEngineGame } from './useEngineGame';
 import { shouldPlaySquarePress } from './engineGame';
@@ -547,7 +547,7 @@ export function CoachBanner(props: { game: UseEngineGame; format: (move: string)
       {feedback ? (
         <>
           <View style={styles.coachLine}>
-            <Dot color={QUALITY_COLOR[feedback.quality]} />
+            <Dot color={MOVE_QUALITY_COLORS[feedback.quality]} />
             <ThemedText type="smallBold" style={{ color: qualityTextOnWood(feedback.quality, mode) }}>
               {`${t(qualityLabelKey(feedback.quality))} · -${pawnsText(feedback.cpLoss)}`}
             </ThemedText>

@@ -1,11 +1,12 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { QUALITY_COLOR, type MoveQuality } from '../engine/evalScale';
+import type { MoveQuality } from '../engine/evalScale';
+import { MOVE_QUALITY_COLORS } from '../platform/colors';
 import { contrastRatio } from '../platform/contrast';
 import { woodBackdrops } from '../platform/theme';
 import { qualityChipColors, qualityTextOnWood } from './qualityColors';
 
-const QUALITIES = Object.keys(QUALITY_COLOR) as MoveQuality[];
+const QUALITIES = Object.keys(MOVE_QUALITY_COLORS) as MoveQuality[];
 
 test('quality labels read at 4.5:1 on their chips and on the wood, in both modes', () => {
   const low: string[] = [];

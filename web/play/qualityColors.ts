@@ -1,9 +1,10 @@
 // Colours of the move-quality labels. The quality colours themselves are too
 // light to read as text on the wood or on their own tint, so the label takes
 // the same hue moved just far enough to reach 4.5:1 on what lies behind it.
-import { QUALITY_COLOR, type MoveQuality } from '../engine/evalScale';
+import type { MoveQuality } from '../engine/evalScale';
 import type { ColorMode } from '../platform/boardPalette';
 import { composite, readableOn, toHexColor } from '../platform/contrast';
+import { MOVE_QUALITY_COLORS as QUALITY_COLOR } from '../platform/colors';
 import { WOOD_APP_THEME, woodBackdrops } from '../platform/theme';
 
 /** Opacity of the quality's tint on a chip. */
@@ -18,4 +19,9 @@ export function qualityChipColors(quality: MoveQuality, mode: ColorMode): { back
 /** A quality label written straight on the wood. */
 export function qualityTextOnWood(quality: MoveQuality, mode: ColorMode): string {
   return readableOn(QUALITY_COLOR[quality], woodBackdrops(mode));
+}
+
+/** The dictionary key of a grade's name. */
+export function qualityLabelKey(quality: MoveQuality): string {
+  return `gameReview.quality.${quality}`;
 }

@@ -3,7 +3,7 @@
 import { Pressable, StyleSheet, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
-import { ASO, Spacing, ThemedText, usePlayAccent, useTheme } from '../platform/themeKit';
+import { ASO, Spacing, ThemedText, choiceArrowColor, usePlayAccent, useTheme } from '../platform/themeKit';
 import type { ChoiceArrow } from '../xiangqi/lineTree';
 
 type IconName = React.ComponentProps<typeof Ionicons>['name'];
@@ -18,14 +18,14 @@ export function BranchPickChips({
   const { t } = useTranslation();
   return (
     <View style={styles.chips} testID={ASO.cucControl.nextChoice}>
-      {choices.map((c, i) => (
+      {choices.map((_choice, i) => (
         <Pressable
           key={i}
           accessibilityRole="button"
           accessibilityLabel={t('cuc.controls.pickVariant', { n: i + 1 })}
           onPress={() => onPick(i)}
           testID={`reader.chip.${i + 1}`}
-          style={({ pressed }) => [styles.chip, { backgroundColor: c.color, opacity: pressed ? 0.7 : 1 }]}
+          style={({ pressed }) => [styles.chip, { backgroundColor: choiceArrowColor(i), opacity: pressed ? 0.7 : 1 }]}
         >
           <ThemedText style={styles.chipText}>{i + 1}</ThemedText>
         </Pressable>

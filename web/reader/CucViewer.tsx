@@ -22,7 +22,9 @@ import {
   isWideViewerLayout,
 } from '../board/boardSizing';
 import type { Cuc } from '../xiangqi/cuc';
-import { formatChoiceArrowLabel, forkReturnTarget, type StackFrame } from '../xiangqi/lineTree';
+import { forkReturnTarget, type StackFrame } from '../xiangqi/lineTree';
+import { formatChoiceArrowLabel } from '../board/choiceLabels';
+import { choiceArrowColor } from '../platform/colors';
 import { isKhaiCuocBook, supportsCommentTts } from '../content/libraryCatalog';
 import { useCucViewer } from './useCucViewer';
 import { buildPlayParamsFromState, canGoNext, isAtBranchEnd, playStateFromView, positionKey } from './readerModel';
@@ -264,9 +266,9 @@ export function CucViewer({
   const arrows = useMemo(
     () =>
       v.showBranchPicker
-        ? v.branchChoices.map((c) => ({
+        ? v.branchChoices.map((c, i) => ({
             move: c.move,
-            color: c.color,
+            color: choiceArrowColor(i),
             label: formatChoiceArrowLabel(t, c.label, c.kind),
             studied: recordKey
               ? branchProgressKey(recordKey, v.cuocIdx, choiceTargetFrames(v.stack, c)) in studied

@@ -7,7 +7,9 @@ import Ionicons from '@expo/vector-icons/Ionicons';
 import { Fonts, Spacing, ThemedText, useTheme } from '../platform/themeKit';
 import { useLocalizedNotation } from '../platform/localeStore';
 import { cucRound, type Cuc } from '../xiangqi/cuc';
-import { ARROW_COLORS, formatVariantLabel, localizeMethodLabel, type StackFrame } from '../xiangqi/lineTree';
+import type { StackFrame } from '../xiangqi/lineTree';
+import { formatVariantLabel, localizeMethodLabel } from '../board/choiceLabels';
+import { choiceArrowColor } from '../platform/colors';
 import { branchProgressKey } from './studyKeys';
 import { useStudyProgressStore } from './studyProgressStore';
 import {
@@ -83,11 +85,7 @@ export const MoveList = memo(function MoveList({ cuc, cuocIdx, currentStack, onJ
     const key = recordKey ? branchProgressKey(recordKey, cuocIdx, node.frames) : null;
     const isStudied = !!key && key in studied;
     const title = root || !node.firstMove ? node.label : format(node.firstMove.text);
-    const badge = parentSelected
-      ? ARROW_COLORS[index % ARROW_COLORS.length]
-      : selected || inPath
-        ? SELECTED
-        : theme.backgroundSelected;
+    const badge = parentSelected ? choiceArrowColor(index) : selected || inPath ? SELECTED : theme.backgroundSelected;
     const isMainRoot = root && node.frames[0].type === 'main';
     return (
       <Pressable

@@ -17,13 +17,13 @@ import {
   usePlayAccent,
   useTheme,
   useThemeMode,
+  MOVE_QUALITY_COLORS,
 } from '../platform/themeKit';
 import { trackGameReviewOpen } from '../platform/analytics';
 import { useLocalizedNotation } from '../platform/localeStore';
 import {
   cloneBoard,
   displayBranchLabel,
-  formatVariantLabel,
   notationFromMove,
   parseUciMove,
   setSquare,
@@ -46,7 +46,8 @@ import { fitBoardSize, isWideViewerLayout } from '../board/geometry';
 import { ShareBoardButton, useBoardShare } from '../board/boardShare';
 import { EngineBootBanner } from '../engine/EngineBootBanner';
 import { EvalChart } from './EvalChart';
-import { MATE_CP, QUALITY_COLOR, qualityLabelKey } from '../engine/evalScale';
+import { MATE_CP } from '../engine/evalScale';
+import { formatVariantLabel } from '../board/choiceLabels';
 import { gameById } from '../play/playHistory';
 import { usePlayHistoryStore } from '../play/playHistoryStore';
 import { useGameReview } from './useGameReview';
@@ -57,7 +58,7 @@ import { useUserBooksStore } from '../workbench/userBooksStore';
 import { useUserBookItemWithMoves } from '../workbench/useUserBookItemMoves';
 import { GameInfoCard } from './GameInfoCard';
 import { Card, Dot, pawnsText } from '../play/playUi';
-import { qualityChipColors } from '../play/qualityColors';
+import { qualityChipColors, qualityLabelKey } from '../play/qualityColors';
 import type { MoveReview } from './gameReview';
 
 export interface GameReviewParams {
@@ -308,7 +309,11 @@ function ReviewBody(props: {
     const next = line[betterStep];
     if (next)
       arrows = [
-        { move: { from: next.move.from, to: next.move.to }, color: QUALITY_COLOR.best, label: format(next.notation) },
+        {
+          move: { from: next.move.from, to: next.move.to },
+          color: MOVE_QUALITY_COLORS.best,
+          label: format(next.notation),
+        },
       ];
   }
 
@@ -425,7 +430,7 @@ function ReviewBody(props: {
                 current && { backgroundColor: theme.backgroundSelected },
               ]}
             >
-              <Dot color={r.quality ? QUALITY_COLOR[r.quality] : theme.textSecondary} size={8} />
+              <Dot color={r.quality ? MOVE_QUALITY_COLORS[r.quality] : theme.textSecondary} size={8} />
               <ThemedText type="small">{`${moveNumberLabel(r.index, r.side)} ${format(r.notation)}`}</ThemedText>
             </Pressable>
           );

@@ -15,7 +15,9 @@ import { fitBoardSize, fullWidthBoardSize } from '../board/geometry';
 import { ShareBoardButton, useBoardShare } from '../board/boardShare';
 import type { Side } from '../xiangqi/board';
 import type { Cuc } from '../xiangqi/cuc';
-import { formatChoiceArrowLabel, type ChoiceArrow, type StackFrame } from '../xiangqi/lineTree';
+import type { ChoiceArrow, StackFrame } from '../xiangqi/lineTree';
+import { formatChoiceArrowLabel } from '../board/choiceLabels';
+import { choiceArrowColor } from '../platform/colors';
 import { BookmarkButton } from '../reader/BookmarkButton';
 import { CucControls, type ControlSpec } from '../reader/CucControls';
 import { ItemPagerBar, ItemSwitchBody, useItemPagerSwitch } from '../platform/ItemPager';
@@ -196,9 +198,9 @@ export function SolveTrainerScreen({ cuc, title, subtitle, recordKey, onPrev, on
   const bannerColor = tone === 'win' ? accent.primaryFg : tone === 'lose' ? LOSE : theme.text;
 
   const arrows = atFork
-    ? choices.map((c) => ({
+    ? choices.map((c, i) => ({
         move: c.move,
-        color: c.color,
+        color: choiceArrowColor(i),
         label: formatChoiceArrowLabel(t, c.label, c.kind),
         studied: recordKey ? branchProgressKey(recordKey, CUOC_INDEX, choiceTargetFrames(stack, c)) in studied : false,
       }))

@@ -4,7 +4,6 @@ import { initialBoard } from './board';
 import type { Cuc, Footnote } from './cuc';
 import { boardToFen } from './fen';
 import {
-  ARROW_COLORS,
   boardAtStackEnd,
   branchPointBoard,
   branchPointLastMove,
@@ -15,10 +14,7 @@ import {
   displayBranchLabel,
   footnotesAtBranchEnd,
   forkReturnTarget,
-  formatChoiceArrowLabel,
-  formatVariantLabel,
   initialBranchStep,
-  localizeMethodLabel,
   parentBranchEndTarget,
   parentStackBeforeFootnote,
   resolveStack,
@@ -122,40 +118,27 @@ const v = (label: string): StackFrame => ({ type: 'variant', label });
 const uci = (m: { from: { col: number; row: number }; to: { col: number; row: number } } | null) =>
   m ? moveToUci(m.from, m.to) : null;
 
-test('resolving stacks: lines, starts, labels', () => {
+test('resolving stacks: lines and starts', () => {
   const cuc = buildCuc();
   const main = resolveStack(cuc, 0, MAIN);
   assert.equal(main.moves.length, 6, 'cut after the last row naming a playable footnote');
-  assert.equal(main.label, 'Thân chính');
   assert.equal(main.description, undefined);
   assert.equal(main.startState.moves.length, 0);
   assert.equal(resolveStack(cuc, 0, MAIN), main, 'memoised');
 
-  const cases: [string, StackFrame[], { played: number; label: string; rows: number; description?: string }][] = [
-    ['black footnote starts after red’s 4th move', [...MAIN, fn('b')], { played: 7, label: '2 · P8.1', rows: 2 }],
-    [
-      'red footnote starts after black’s 5th move',
-      [...MAIN, fn('a'), v('1')],
-      { played: 10, label: '1 · Biến 1', rows: 1 },
-    ],
-    [
-      'variant with its alternative move',
-      [...MAIN, fn('a'), v('2')],
-      { played: 10, label: '1 · Biến 2 (P2.3)', rows: 1 },
-    ],
-    ['footnote with variants and no variant frame', [...MAIN, fn('a')], { played: 10, label: '1', rows: 0 }],
-    ['a plain remark', [...MAIN, fn('c')], { played: 14, label: '3', rows: 0, description: 'a remark' }],
-    ['method by number', [{ type: 'method', methodId: 1 }], { played: 20, label: 'Cách 1 hay nhất · P5.4', rows: 1 }],
-    [
-      'method by text',
-      [{ type: 'method', methodId: '1' }],
-      { played: 20, label: 'Cách 2 · C7.1', rows: 1, description: 'intro' },
-    ],
+  const cases: [string, StackFrame[], { played: number; rows: number; description?: string }][] = [
+    ['black footnote starts after red’s 4th move', [...MAIN, fn('b')], { played: 7, rows: 2 }],
+    ['red footnote starts after black’s 5th move', [...MAIN, fn('a'), v('1')], { played: 10, rows: 1 }],
+    ['variant with its alternative move', [...MAIN, fn('a'), v('2')], { played: 10, rows: 1 }],
+    ['footnote with variants and no variant frame', [...MAIN, fn('a')], { played: 10, rows: 0 }],
+    ['a plain remark', [...MAIN, fn('c')], { played: 14, rows: 0, description: 'a remark' }],
+    ['method by number', [{ type: 'method', methodId: 1 }], { played: 20, rows: 1 }],
+    ['method by text', [{ type: 'method', methodId: '1' }], { played: 20, rows: 1, description: 'intro' }],
   ];
   for (const [name, stack, want] of cases) {
     const r = resolveStack(cuc, 0, stack);
     assert.deepEqual(
-      { played: r.startState.moves.length, label: r.label, rows: r.moves.length, description: r.description },
+      { played: r.startState.moves.length, rows: r.moves.length, description: r.description },
       { ...want, description: want.description },
       name,
     );
@@ -233,17 +216,17 @@ test('choice arrows', () => {
   const main = resolveStack(cuc, 0, MAIN);
   const arrows = collectAllChoiceArrows(cuc, 0, MAIN, main.moves, main.footnotes);
   assert.deepEqual(
-    arrows.map((a) => [a.kind, a.label, uci(a.move), a.choiceStep, a.color, a.footnoteId ?? a.methodId, a.altMove]),
+    arrows.map((a) => [a.kind, a.label, uci(a.move), a.choiceStep, a.footnoteId ?? a.methodId, a.altMove]),
     [
-      ['variant', '1', 'c3c4', 1, ARROW_COLORS[0], 'a', undefined],
-      ['variant', '2', 'h7h4', 2, ARROW_COLORS[1], 'a', 'P2.3'],
-      ['method', 'Cách 1 hay nhất', 'e2e6', 1, ARROW_COLORS[0], 1, 'P5.4'],
-      ['method', 'Cách 2', 'c4c5', 1, ARROW_COLORS[0 + 1], '1', 'C7.1'],
+      ['variant', '1', 'c3c4', 1, 'a', undefined],
+      ['variant', '2', 'h7h4', 2, 'a', 'P2.3'],
+      ['method', 'Cách 1 hay nhất', 'e2e6', 1, 1, 'P5.4'],
+      ['method', 'Cách 2', 'c4c5', 1, '1', 'C7.1'],
     ],
   );
   assert.deepEqual(collectAllChoiceArrows(cuc, 0, [...MAIN, fn('b')], [], []), [], 'only the main line offers methods');
 
-  // Seven branches with different first moves take six colours, then the first again.
+  // Seven branches with seven different first moves make seven arrows.
   const at5 = rowsFrom(initialBoard(), 'red', 1, MAIN_UCI.slice(0, 10));
   const firsts = ['a3a4', 'c3c4', 'e3e4', 'g3g4', 'i3i4', 'c2e1', 'e0e1'];
   const many: Footnote = {
@@ -253,10 +236,6 @@ test('choice arrows', () => {
   };
   cuc.mainline.footnotes = [...cuc.mainline.footnotes!, many];
   const seven = collectBranchChoiceArrows(cuc, 0, MAIN, [many]);
-  assert.deepEqual(
-    seven.map((a) => a.color),
-    [...ARROW_COLORS, ARROW_COLORS[0]],
-  );
   assert.deepEqual(
     seven.map((a) => uci(a.move)),
     firsts,
@@ -366,8 +345,6 @@ test('stacks compared and cut', () => {
 });
 
 test('labels', () => {
-  const t = (key: string, o?: Record<string, unknown>) =>
-    key === 'cuc.methodLabel' ? `Var. ${o!.n}` : `Branch ${o!.label}`;
   const cases: [string, string][] = [
     ['b', '2'],
     ['A', '1'],
@@ -376,13 +353,6 @@ test('labels', () => {
     ['ab', 'ab'],
   ];
   for (const [label, shown] of cases) assert.equal(displayBranchLabel(label), shown);
-  assert.equal(formatChoiceArrowLabel(t, 'Cách 2 thắng nhanh', 'method'), 'Var. 2');
-  assert.equal(formatChoiceArrowLabel(t, 'Phương án khác', 'method'), 'Phương án khác');
-  assert.equal(formatChoiceArrowLabel(t, 'b', 'variant'), '2');
-  assert.equal(localizeMethodLabel(t, 'Cách 2 thắng nhanh'), 'Var. 2 thắng nhanh');
-  assert.equal(localizeMethodLabel(t, 'Cách3'), 'Var. 3');
-  assert.equal(localizeMethodLabel(t, 'Other'), 'Other');
-  assert.equal(formatVariantLabel(t, 'c'), 'Branch 3');
 });
 
 test('the reader’s navigation steps', () => {

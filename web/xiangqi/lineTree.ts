@@ -26,7 +26,6 @@ export interface ResolvedBranch {
   /** The line's rows, cut after its last row that branches. */
   moves: MoveRow[];
   footnotes: Footnote[];
-  label: string;
   description?: string;
 }
 
@@ -47,14 +46,7 @@ export interface ChoiceArrow {
   footnoteId?: string;
   methodId?: number | string;
   altMove?: string;
-  color: string;
 }
-
-export const ARROW_COLORS = ['#1e8f4a', '#27ae60', '#2ecc71', '#16a085', '#1abc9c', '#2980b9'] as const;
-
-export type TranslateFn = (key: string, options?: Record<string, unknown>) => string;
-
-const MAIN_LABEL = 'Thân chính';
 
 interface Tree {
   mainline: CucRound['mainline'];
@@ -150,13 +142,11 @@ export function resolveStack(cuc: Cuc, cuocIdx: number, stack: StackFrame[]): Re
   let start = gameStateFromFen(cuc.initialFen);
   let rows: MoveRow[];
   let footnotes: Footnote[];
-  let label: string;
   let description: string | undefined;
 
   if (first.type === 'main') {
     rows = tree.mainline?.moves ?? [];
     footnotes = tree.mainline?.footnotes ?? [];
-    label = MAIN_LABEL;
   } else {
     const method = tree.methods.find((m) => m.id === first.methodId);
     if (!method) throw new Error(`Không tìm thấy Cách ${first.methodId}`);
@@ -164,7 +154,6 @@ export function resolveStack(cuc: Cuc, cuocIdx: number, stack: StackFrame[]): Re
     if (entries.length) start = entries[entries.length - 1].state;
     rows = method.moves ?? [];
     footnotes = method.footnotes ?? [];
-    label = `${method.label} · ${method.firstMove}`;
     description = method.introNote;
   }
 
@@ -182,7 +171,6 @@ export function resolveStack(cuc: Cuc, cuocIdx: number, stack: StackFrame[]): Re
     if (failed) throw new Error(`Không dựng được thế cờ trước footnote ${footnote.id}: ${failed.error}`);
     if (entries.length) start = entries[entries.length - 1].state;
 
-    const shownId = displayBranchLabel(footnote.id);
     if (hasVariants(footnote)) {
       const next = stack[i + 1];
       if (next?.type === 'variant') {
@@ -190,26 +178,21 @@ export function resolveStack(cuc: Cuc, cuocIdx: number, stack: StackFrame[]): Re
         if (!variant) throw new Error(`Không tìm thấy variant ${next.label}`);
         rows = variant.moves ?? [];
         footnotes = variant.footnotes ?? [];
-        label =
-          `${shownId} · Biến ${displayBranchLabel(variant.label)}` + (variant.altMove ? ` (${variant.altMove})` : '');
         description = variant.description ?? footnote.description;
         i++;
         continue;
       }
       rows = [];
       footnotes = [];
-      label = footnote.description ? `${shownId} · ${footnote.description.slice(0, 40)}` : shownId;
       description = footnote.description;
       break;
     }
     if ((footnote.moves?.length ?? 0) > 0) {
       rows = footnote.moves!;
       footnotes = footnote.footnotes ?? [];
-      label = shownId + (footnote.altMove ? ` · ${footnote.altMove}` : '');
     } else {
       rows = [];
       footnotes = [];
-      label = shownId;
     }
     description = footnote.description;
   }
@@ -218,7 +201,6 @@ export function resolveStack(cuc: Cuc, cuocIdx: number, stack: StackFrame[]): Re
     startState: start,
     moves: truncateMovesAtBranchFootnotes(rows, footnotes),
     footnotes,
-    label,
   };
   if (description !== undefined) resolved.description = description;
   if (!memo) {
@@ -328,10 +310,9 @@ function arrow(
   found: { move: Move; halves: number },
   label: string,
   kind: ChoiceKind,
-  color: string,
   extra: { footnoteId?: string; methodId?: number | string; altMove?: string },
 ): ChoiceArrow {
-  const a: ChoiceArrow = { move: found.move, choiceStep: found.halves, label, kind, color };
+  const a: ChoiceArrow = { move: found.move, choiceStep: found.halves, label, kind };
   if (extra.footnoteId !== undefined) a.footnoteId = extra.footnoteId;
   if (extra.methodId !== undefined) a.methodId = extra.methodId;
   if (extra.altMove !== undefined) a.altMove = extra.altMove;
@@ -346,7 +327,6 @@ export function collectBranchChoiceArrows(
 ): ChoiceArrow[] {
   const used = new Set<string>();
   const arrows: ChoiceArrow[] = [];
-  const nextColor = () => ARROW_COLORS[arrows.length % ARROW_COLORS.length];
   for (const footnote of footnotes ?? []) {
     const fnFrame: StackFrame = { type: 'footnote', footnoteId: footnote.id };
     if (hasVariants(footnote)) {
@@ -358,17 +338,13 @@ export function collectBranchChoiceArrows(
           used,
         );
         if (found) {
-          arrows.push(
-            arrow(found, variant.label, 'variant', nextColor(), { footnoteId: footnote.id, altMove: variant.altMove }),
-          );
+          arrows.push(arrow(found, variant.label, 'variant', { footnoteId: footnote.id, altMove: variant.altMove }));
         }
       }
     } else if ((footnote.moves?.length ?? 0) > 0) {
       const found = firstDistinctMoveWithStep(cuc, cuocIdx, [...stack, fnFrame], used);
       if (found) {
-        arrows.push(
-          arrow(found, footnote.id, 'footnote', nextColor(), { footnoteId: footnote.id, altMove: footnote.altMove }),
-        );
+        arrows.push(arrow(found, footnote.id, 'footnote', { footnoteId: footnote.id, altMove: footnote.altMove }));
       }
     }
   }
@@ -381,8 +357,7 @@ export function collectMethodChoiceArrows(cuc: Cuc, cuocIdx: number): ChoiceArro
   for (const method of chooseTree(cuc, cuocIdx).methods) {
     const found = firstDistinctMoveWithStep(cuc, cuocIdx, [{ type: 'method', methodId: method.id }], used);
     if (found) {
-      const color = ARROW_COLORS[arrows.length % ARROW_COLORS.length];
-      arrows.push(arrow(found, method.label, 'method', color, { methodId: method.id, altMove: method.firstMove }));
+      arrows.push(arrow(found, method.label, 'method', { methodId: method.id, altMove: method.firstMove }));
     }
   }
   return arrows;
@@ -538,25 +513,6 @@ export function currentBranchLastVariantTarget(cuc: Cuc, cuocIdx: number, stack:
     if (hasVariants(next)) path.push({ type: 'variant', label: next.variants[next.variants.length - 1].label });
   }
   return { stack: path, step: 0 };
-}
-
-const METHOD_LABEL = /^Cách\s*(\d+)([\s\S]*)$/;
-
-export function formatVariantLabel(t: TranslateFn, label: string): string {
-  return t('cuc.variantLabel', { label: displayBranchLabel(label) });
-}
-
-export function localizeMethodLabel(t: TranslateFn, label: string): string {
-  const m = METHOD_LABEL.exec(label);
-  return m ? t('cuc.methodLabel', { n: Number(m[1]) }) + m[2] : label;
-}
-
-export function formatChoiceArrowLabel(t: TranslateFn, label: string, kind: ChoiceKind): string {
-  if (kind === 'method') {
-    const m = METHOD_LABEL.exec(label);
-    return m ? t('cuc.methodLabel', { n: Number(m[1]) }) : localizeMethodLabel(t, label);
-  }
-  return displayBranchLabel(label);
 }
 
 // ---------------------------------------------------------------------------

@@ -57,6 +57,10 @@ const BOARD_RULE_USERS = new Set(['web/board/moveFeedbackKind.ts', 'web/board/ch
 // The start of every command line the engine understands, as a string literal.
 const UCI_TEXT =
   /(['"`])(uci|isready|ucinewgame|stop|quit|ponderhit|(go|position|setoption|debug|register)\s[^'"`]*)\1/;
+// The theme kit's modules, the only ones that write a colour.
+const THEME_FILES = new Set(['web/platform/theme.ts', 'web/platform/colors.ts', 'web/platform/boardPalette.ts']);
+// A colour written as hex in a string: '#fff', '#1e8f4a', '#e67e2233'.
+const HEX_COLOR = /(['"`])#(?:[0-9a-fA-F]{3,4}|[0-9a-fA-F]{6}|[0-9a-fA-F]{8})\1/;
 // Where the page names the host's commands and events.
 const HOST_SEAM = `web${sep}platform${sep}host${sep}`;
 
@@ -230,6 +234,12 @@ export function importBreaches(root) {
     if (!isTest) {
       const lines = text.split('\n');
       for (const [i, line] of lines.entries()) {
+        if (
+          HEX_COLOR.test(line) &&
+          !THEME_FILES.has(rel.split(sep).join('/')) &&
+          !rel.split(sep).includes(GENERATED_DIR)
+        )
+          breaches.push(`${rel}:${i + 1}: writes a colour outside the theme kit`);
         if (from !== 'engine' && UCI_TEXT.test(line))
           breaches.push(`${rel}:${i + 1}: writes engine protocol text outside web/engine`);
         if (!rel.startsWith(HOST_SEAM) && !/^\s*(\/\/|\/?\*)/.test(line))

@@ -113,7 +113,10 @@ test('each kind of upward or forbidden import is reported', () => {
       /names host command or event a:progress/,
     ],
     ['a page module past the line limit', { 'web/review/a.ts': 'x;\n'.repeat(700) }, /700 lines, over/],
+    ['a screen writes its own colour', { 'web/books/a.tsx': "const DUE = '#e67e22';" }, /writes a colour outside/],
+    ['the rules core writes a colour', { 'web/xiangqi/a.ts': 'export const C = ["#fff"];' }, /writes a colour outside/],
     // what stays allowed
+    ['the theme kit names a colour', { 'web/platform/colors.ts': "export const DUE = '#e67e22';" }, null],
     ['an area imports one below it', { 'web/history/a.ts': "import { p } from '../play/playHistory';" }, null],
     [
       'the host seam names the commands',

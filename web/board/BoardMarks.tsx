@@ -9,6 +9,7 @@ import { arrowShape } from './arrows';
 import { pieceDiscSize } from './geometry';
 import { PieceGlyph } from './PieceGlyph';
 import { CJK_SERIF_FAMILY } from './cjkFont';
+import { SHADOW_BLACK } from '../platform/colors';
 
 type ArrowProps = {
   x1: number;
@@ -281,7 +282,7 @@ const styles = StyleSheet.create({
     paddingVertical: 6,
     paddingLeft: 6,
     paddingRight: 18,
-    shadowColor: '#000',
+    shadowColor: SHADOW_BLACK,
     shadowOpacity: 0.25,
     shadowRadius: 8,
     shadowOffset: { width: 0, height: 2 },

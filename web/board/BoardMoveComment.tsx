@@ -4,6 +4,7 @@ import { Pressable, StyleSheet, Text, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import { useThemeMode } from '../platform/themeKit';
 import { boardMetrics } from './geometry';
+import { BOARD_COMMENT_COLORS } from '../platform/colors';
 
 export const BoardMoveComment = memo(function BoardMoveComment({
   text,
@@ -38,7 +39,7 @@ export const BoardMoveComment = memo(function BoardMoveComment({
           paddingVertical: 0.14 * cell,
           gap: 0.08 * cell,
           backgroundColor: dark ? 'rgba(45, 40, 34, 0.94)' : 'rgba(255, 249, 238, 0.96)',
-          borderColor: dark ? '#6b6358' : '#c9b896',
+          borderColor: BOARD_COMMENT_COLORS[dark ? 'dark' : 'light'].border,
         },
       ]}
     >
@@ -49,7 +50,7 @@ export const BoardMoveComment = memo(function BoardMoveComment({
           lineHeight: Math.round(fontSize * 1.5),
           fontWeight: '600',
           textAlign: 'center',
-          color: dark ? '#faf6ef' : '#2c2418',
+          color: BOARD_COMMENT_COLORS[dark ? 'dark' : 'light'].text,
         }}
       >
         {text}
@@ -61,9 +62,11 @@ export const BoardMoveComment = memo(function BoardMoveComment({
           setHidden(true);
           onDismiss();
         }}
-        style={[styles.close, { borderColor: dark ? '#6b6358' : '#c9b896' }]}
+        style={[styles.close, { borderColor: BOARD_COMMENT_COLORS[dark ? 'dark' : 'light'].border }]}
       >
-        <Text style={{ color: dark ? '#faf6ef' : '#2c2418', fontSize: 15, fontWeight: '700' }}>✕</Text>
+        <Text style={{ color: BOARD_COMMENT_COLORS[dark ? 'dark' : 'light'].text, fontSize: 15, fontWeight: '700' }}>
+          ✕
+        </Text>
       </Pressable>
     </View>
   );

@@ -16,6 +16,7 @@ import { SKETCH_ARROW_COLOR } from './arrows';
 import { PIECE_CELL_RATIO } from './geometry';
 import { createSketchGesture, type SketchGestureProps } from './sketchGesture';
 import { sketchLabelRect, type Sketch } from './sketchGeometry';
+import { ON_COLOR_TEXT } from '../platform/colors';
 
 type Px = (col: number) => number;
 type Py = (row: number) => number;
@@ -49,12 +50,14 @@ function SketchBadge({
         paddingHorizontal: 0.06 * cell,
         backgroundColor: SKETCH_ARROW_COLOR,
         borderWidth: continued ? 2.5 : 0,
-        borderColor: '#fff',
+        borderColor: ON_COLOR_TEXT,
         alignItems: 'center',
         justifyContent: 'center',
       }}
     >
-      <Text style={{ color: '#fff', fontWeight: '700', fontSize: 0.3 * cell, lineHeight: 0.34 * cell }}>{n}</Text>
+      <Text style={{ color: ON_COLOR_TEXT, fontWeight: '700', fontSize: 0.3 * cell, lineHeight: 0.34 * cell }}>
+        {n}
+      </Text>
     </View>
   );
 }

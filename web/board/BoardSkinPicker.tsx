@@ -7,6 +7,7 @@ import { trackPreferenceChange } from '../platform/analytics';
 import { useBoardSkinStore } from './boardSkinStore';
 import { BOARD_IMAGE_SIZE } from './skinCatalog';
 import { BOARD_SKINS, boardSkinById, PIECE_SKINS, pieceSkinById } from './skins';
+import { GOLD_ACCENT } from '../platform/colors';
 
 const BOARD_THUMB_W = ms(64);
 const BOARD_THUMB_H = BOARD_THUMB_W * (BOARD_IMAGE_SIZE.height / BOARD_IMAGE_SIZE.width);
@@ -29,7 +30,7 @@ export const BoardSkinPicker = memo(function BoardSkinPicker() {
   const boardId = boardSkinById(useBoardSkinStore((s) => s.boardSkin)).id;
   const pieceId = pieceSkinById(useBoardSkinStore((s) => s.pieceSkin)).id;
   const ring = (selected: boolean) => ({
-    borderColor: selected ? '#d49a38' : 'transparent',
+    borderColor: selected ? GOLD_ACCENT : 'transparent',
     backgroundColor: selected ? theme.backgroundSelected : 'transparent',
   });
   return (

@@ -7,6 +7,7 @@ import { formatChoiceArrowLabel } from './choiceLabels';
 import { Arrow } from './BoardMarks';
 import { choiceArrowPoints, choiceLabelKind, DEFAULT_CHOICE_COLOR } from './arrows';
 import { PIECE_CELL_RATIO } from './geometry';
+import { ON_COLOR_TEXT } from '../platform/colors';
 
 export type BoardChoiceArrow = {
   move: { from: Square; to: Square };
@@ -85,7 +86,7 @@ export const ChoiceArrows = memo(function ChoiceArrows({
               >
                 <Text
                   numberOfLines={1}
-                  style={{ color: '#fff', fontWeight: '700', fontSize: 0.28 * cell, lineHeight: 0.32 * cell }}
+                  style={{ color: ON_COLOR_TEXT, fontWeight: '700', fontSize: 0.28 * cell, lineHeight: 0.32 * cell }}
                 >
                   {arrow.studied ? '✓ ' : ''}
                   {label}

@@ -38,6 +38,7 @@ import { boardSkinById, type BoardSkin } from './skins';
 import { squareAccessibilityLabel } from './squareLabels';
 import { EMPTY_COORDS, EMPTY_SKETCHES } from './useBoardSketches';
 import './cjkFont';
+import { SELECTION_BLUE } from '../platform/colors';
 
 export const EMPTY_CHOICE_ARROWS: readonly BoardChoiceArrow[] = Object.freeze([]) as readonly BoardChoiceArrow[];
 export { EMPTY_COORDS, EMPTY_SKETCHES };
@@ -385,7 +386,7 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
               height: 1.16 * cell,
               borderRadius: 0.58 * cell,
               borderWidth: 2.5,
-              borderColor: '#2563eb',
+              borderColor: SELECTION_BLUE,
             }}
           />
         ) : null}

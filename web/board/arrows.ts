@@ -1,9 +1,10 @@
 // Arrow shapes: the trimmed shaft and head of a move, hint or sketch arrow,
 // and the spreading of choice arrows that share their squares.
 import type { Square } from '../xiangqi/board';
+import { BRANCH_GREEN } from '../platform/colors';
 
-export const DEFAULT_CHOICE_COLOR = '#1e8f4a';
-export const SKETCH_ARROW_COLOR = '#1e8f4a';
+export const DEFAULT_CHOICE_COLOR = BRANCH_GREEN;
+export const SKETCH_ARROW_COLOR = BRANCH_GREEN;
 
 export type ArrowKind = { hint?: boolean; sketch?: boolean; trimStart?: boolean };
 

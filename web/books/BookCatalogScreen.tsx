@@ -33,8 +33,9 @@ import {
   type CatalogRowItem,
   type CatalogSection,
 } from './catalogModel';
+import { DUE_ORANGE, GOLD_ACCENT, ON_COLOR_TEXT } from '../platform/colors';
 
-const DUE_COLOR = '#e67e22';
+const DUE_COLOR = DUE_ORANGE;
 // Rows have fixed heights, so the list can jump to a chapter or item far down
 // without drawing what lies before it (the longest catalogue has 1,348 items).
 const LIST_PADDING = Spacing.three;
@@ -124,7 +125,7 @@ export function BookCatalogScreen({ bookKey, guideSeen }: BookCatalogScreenProps
                     onPress={() => guideHref && router.push(guideHref as never)}
                     style={styles.headerButton}
                   >
-                    <Ionicons name="bulb-outline" size={22} color="#d49a38" />
+                    <Ionicons name="bulb-outline" size={22} color={GOLD_ACCENT} />
                   </Pressable>
                 )
               : undefined,
@@ -397,5 +398,5 @@ const styles = StyleSheet.create({
   handicap: { borderWidth: 1, borderRadius: 8, paddingHorizontal: 6 },
   groupTitle: { fontFamily: Fonts.serif, fontSize: ms(17), fontWeight: 700 },
   badge: { width: 30, height: 30, borderRadius: 15, alignItems: 'center', justifyContent: 'center' },
-  badgeLast: { color: '#fff', fontWeight: 700 },
+  badgeLast: { color: ON_COLOR_TEXT, fontWeight: 700 },
 });

@@ -14,8 +14,9 @@ import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
 import { Fonts, Spacing, ThemedText, WoodScreen, ms } from '../platform/themeKit';
 import { bookGuideI18nKey, getBookGuide } from '../content/bookGuides';
+import { GOLD_ACCENT, ON_COLOR_TEXT, PAGER_DOT } from '../platform/colors';
 
-const GOLD = '#d49a38';
+const GOLD = GOLD_ACCENT;
 /** A slide is the current one once this share of it is in view. */
 const CURRENT_SHARE = 0.6;
 
@@ -145,7 +146,7 @@ const styles = StyleSheet.create({
   body: { fontSize: ms(16), lineHeight: ms(24), textAlign: 'center', maxWidth: 560 },
   bottom: { alignItems: 'center', gap: Spacing.three, paddingBottom: Spacing.five },
   dots: { flexDirection: 'row', gap: 6 },
-  dot: { width: 8, height: 8, borderRadius: 4, backgroundColor: '#bbb' },
+  dot: { width: 8, height: 8, borderRadius: 4, backgroundColor: PAGER_DOT },
   dotCurrent: { width: 22, backgroundColor: GOLD },
   button: {
     backgroundColor: GOLD,
@@ -155,5 +156,5 @@ const styles = StyleSheet.create({
     minWidth: 220,
     alignItems: 'center',
   },
-  buttonText: { color: '#fff', fontWeight: 700 },
+  buttonText: { color: ON_COLOR_TEXT, fontWeight: 700 },
 });

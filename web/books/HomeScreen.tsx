@@ -32,8 +32,9 @@ import { LibraryRow } from '../content/LibraryRow';
 import { useCatalogOverlayBooks } from '../content/useOverlays';
 import { UserBookLibraryRows } from '../workbench/UserBookLibraryRows';
 import { markBoot } from '../platform/bootMarks';
+import { DUE_ORANGE, ON_COLOR_TEXT } from '../platform/colors';
 
-const DUE_BADGE = '#e67e22';
+const DUE_BADGE = DUE_ORANGE;
 
 type IconName = ComponentProps<typeof Ionicons>['name'];
 
@@ -294,5 +295,5 @@ const styles = StyleSheet.create({
     justifyContent: 'center',
     backgroundColor: DUE_BADGE,
   },
-  badgeText: { color: '#fff', fontSize: ms(12), lineHeight: ms(16), fontWeight: 700 },
+  badgeText: { color: ON_COLOR_TEXT, fontSize: ms(12), lineHeight: ms(16), fontWeight: 700 },
 });

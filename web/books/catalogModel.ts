@@ -15,6 +15,7 @@ import {
 import { formatCatalogGroupLabel, formatItemTitle, formatItemUnit } from '../platform/locale';
 import { itemUnit } from '../content/bookRegistry';
 import { isDue, type TrainingRecord } from '../training/srs';
+import { DONE_GREEN, DUE_ORANGE, MASTERED_YELLOW } from '../platform/colors';
 
 export type Translate = (key: string, values?: Record<string, unknown>) => string;
 /** An overlay text of a book, with its fallback. */
@@ -23,9 +24,9 @@ export type OverlayText = (bookKey: string, key: string, fallback: string) => st
 export type ProgressMark = 'due' | 'mastered' | 'solved';
 
 export const PROGRESS_MARKS: Readonly<Record<ProgressMark, { glyph: string; color: string }>> = {
-  due: { glyph: '●', color: '#e67e22' },
-  mastered: { glyph: '★', color: '#f1c40f' },
-  solved: { glyph: '✓', color: '#27ae60' },
+  due: { glyph: '●', color: DUE_ORANGE },
+  mastered: { glyph: '★', color: MASTERED_YELLOW },
+  solved: { glyph: '✓', color: DONE_GREEN },
 };
 
 export function progressMark(record: TrainingRecord | undefined, now: number): ProgressMark | null {

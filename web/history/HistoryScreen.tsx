@@ -12,12 +12,9 @@ import { localizeGameSourceLabel } from '../content/itemLocationLabels';
 import { useCatalogOverlayBooks, useLibraryOverlay } from '../content/useOverlays';
 import { levelForDepth, levelLabelKey, tierForElo, type GameOutcome } from '../play/playLevels';
 import { Card, Dot } from '../play/playUi';
+import { OUTCOME_COLORS } from '../platform/colors';
 
-export const OUTCOME_COLOR: Readonly<Record<GameOutcome, string>> = {
-  win: '#27ae60',
-  draw: '#e1a100',
-  loss: '#e74c3c',
-};
+export const OUTCOME_COLOR: Readonly<Record<GameOutcome, string>> = OUTCOME_COLORS;
 
 const OUTCOME_KEY: Readonly<Record<GameOutcome, string>> = {
   win: 'history.outcomeWin',

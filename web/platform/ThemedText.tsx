@@ -2,6 +2,7 @@ import { Text, type TextProps, type TextStyle } from 'react-native';
 import { Fonts, type ThemeColor } from './theme';
 import { ms } from './scale';
 import { useTheme } from './useTheme';
+import { LINK_BLUE } from './colors';
 
 export type ThemedTextType = 'default' | 'small' | 'smallBold' | 'title' | 'subtitle' | 'link' | 'linkPrimary' | 'code';
 
@@ -12,7 +13,7 @@ const TYPE_STYLES: Record<ThemedTextType, TextStyle> = {
   title: { fontSize: ms(48), lineHeight: ms(52), fontWeight: 600 },
   subtitle: { fontSize: ms(32), lineHeight: ms(44), fontWeight: 600 },
   link: { fontSize: ms(14), lineHeight: ms(30) },
-  linkPrimary: { fontSize: ms(14), lineHeight: ms(30), color: '#3c87f7' },
+  linkPrimary: { fontSize: ms(14), lineHeight: ms(30), color: LINK_BLUE },
   code: { fontSize: ms(12), fontWeight: 500, fontFamily: Fonts.mono },
 };
 

@@ -70,6 +70,7 @@ import { useCatalogVisitStore } from '../content/catalogVisitStore';
 import { ItemPagerBar, useItemPagerSwitch } from '../platform/ItemPager';
 import { playModeFromParams } from './playParams';
 import { usePlayBookItem } from './usePlayBookItem';
+import { WARN_TINT } from '../platform/colors';
 
 type IconName = React.ComponentProps<typeof Ionicons>['name'];
 
@@ -525,7 +526,7 @@ function Banner(props: { text: string; tone?: 'info' | 'warn'; testID?: string }
       style={[
         styles.banner,
         {
-          backgroundColor: props.tone === 'warn' ? '#e67e2233' : theme.backgroundElement,
+          backgroundColor: props.tone === 'warn' ? WARN_TINT : theme.backgroundElement,
           borderColor: theme.backgroundSelected,
         },
       ]}

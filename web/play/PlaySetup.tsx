@@ -17,6 +17,7 @@ import type { EngineSettings } from '../engine/engineSettings';
 import { PLAY_LEVELS, levelLabelKey } from './playLevels';
 import type { EngineSides, Side } from './playPreferences';
 import { AccentButton } from './playUi';
+import { KING_GLYPH_LIGHT } from '../platform/colors';
 
 export function EngineSideToggles(props: {
   sides: EngineSides;
@@ -207,7 +208,7 @@ const styles = StyleSheet.create({
   },
   sideButtonCompact: { paddingHorizontal: Spacing.one },
   king: { width: ms(28), height: ms(28), borderRadius: ms(14), alignItems: 'center', justifyContent: 'center' },
-  kingGlyph: { color: '#f6e8c4', fontSize: ms(15), lineHeight: ms(18), fontWeight: 700 },
+  kingGlyph: { color: KING_GLYPH_LIGHT, fontSize: ms(15), lineHeight: ms(18), fontWeight: 700 },
   levels: { flexDirection: 'row', flexWrap: 'wrap', gap: Spacing.two },
   level: {
     borderWidth: 1,

@@ -5,6 +5,7 @@ import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
 import { ASO, Spacing, ThemedText, choiceArrowColor, usePlayAccent, useTheme } from '../platform/themeKit';
 import type { ChoiceArrow } from '../xiangqi/lineTree';
+import { ON_COLOR_TEXT } from '../platform/colors';
 
 type IconName = React.ComponentProps<typeof Ionicons>['name'];
 
@@ -104,5 +105,5 @@ const styles = StyleSheet.create({
     justifyContent: 'center',
     paddingHorizontal: 6,
   },
-  chipText: { color: '#fff', fontWeight: '700' },
+  chipText: { color: ON_COLOR_TEXT, fontWeight: '700' },
 });

@@ -9,8 +9,9 @@ import { BoardSkinPicker } from '../board/BoardSkinPicker';
 import { useCommentOverlayStore } from './commentOverlayStore';
 import { COMMENT_TTS_RATES, formatCommentTtsRate } from './commentCard';
 import { setLiveCommentTtsRate, stopCommentTts } from './narrationService';
+import { GOLD_ACCENT, ON_COLOR_TEXT, SWITCH_OFF_TRACK } from '../platform/colors';
 
-const ON_COLOR = '#d49a38';
+const ON_COLOR = GOLD_ACCENT;
 
 export function CucSettingsButton({ onPress }: { onPress: () => void }) {
   const { t } = useTranslation();
@@ -60,8 +61,8 @@ function SwitchRow({
       <Switch
         value={value}
         onValueChange={onChange}
-        trackColor={{ true: ON_COLOR, false: '#8884' }}
-        thumbColor="#fff"
+        trackColor={{ true: ON_COLOR, false: SWITCH_OFF_TRACK }}
+        thumbColor={ON_COLOR_TEXT}
       />
     </View>
   );
@@ -155,7 +156,7 @@ export function CucSettingsModal({
                               },
                             ]}
                           >
-                            <ThemedText type="smallBold" style={selected ? { color: '#fff' } : null}>
+                            <ThemedText type="smallBold" style={selected ? { color: ON_COLOR_TEXT } : null}>
                               {formatCommentTtsRate(rate)}
                             </ThemedText>
                           </Pressable>

@@ -16,14 +16,12 @@ import {
   overlayNorm,
   overlayPixels,
 } from './commentCard';
+import { FLOATING_COMMENT_COLORS, SHADOW_BLACK } from '../platform/colors';
 
 type Size = { width: number; height: number };
 type Point = { x: number; y: number };
 
-const CARD_COLORS = {
-  light: { background: 'rgba(255, 249, 238, 0.97)', border: '#d2c4a8', shadowOpacity: 0.18 },
-  dark: { background: 'rgba(36, 33, 28, 0.96)', border: '#5c5850', shadowOpacity: 0.45 },
-} as const;
+const CARD_COLORS = FLOATING_COMMENT_COLORS;
 
 export function FloatingCommentText({ text, color, maxHeight }: { text: string; color: string; maxHeight: number }) {
   return (
@@ -167,7 +165,7 @@ const styles = StyleSheet.create({
     borderRadius: 10,
     paddingHorizontal: 12,
     paddingBottom: 10,
-    shadowColor: '#000',
+    shadowColor: SHADOW_BLACK,
     shadowRadius: 10,
     shadowOffset: { width: 0, height: 4 },
   },

@@ -22,9 +22,10 @@ import {
   type VariantTreeNode,
   type VariantTreeRow,
 } from './variantTree';
+import { BRANCH_GREEN, ON_COLOR_TEXT, SELECTION_BLUE } from '../platform/colors';
 
-const SELECTED = '#2563eb';
-const RESTUDY = '#1e8f4a';
+const SELECTED = SELECTION_BLUE;
+const RESTUDY = BRANCH_GREEN;
 
 type Props = {
   cuc: Cuc;
@@ -179,6 +180,6 @@ const styles = StyleSheet.create({
     justifyContent: 'center',
     paddingHorizontal: 4,
   },
-  badgeText: { color: '#fff', fontSize: 12, lineHeight: 16, fontWeight: '700' },
+  badgeText: { color: ON_COLOR_TEXT, fontSize: 12, lineHeight: 16, fontWeight: '700' },
   title: { flexShrink: 1, fontSize: 14 },
 });

@@ -31,8 +31,9 @@ import {
   xqipuRowInChapter,
   xqipuStartChapter,
 } from '../content/xqipuScreens';
+import { DIM_BADGE, OPENING_STRIPE } from '../platform/colors';
 
-const STRIPE = '#2f6f8f';
+const STRIPE = OPENING_STRIPE;
 
 function useAccent() {
   return libraryAccent('qzg', useThemeMode());
@@ -278,7 +279,7 @@ export function XqipuSessionScreen({ slug, session }: { slug: string; session: n
               router.push(xqipuItemHref(slug, session, id) as never);
             }}
           >
-            <View style={[styles.badge, { backgroundColor: id === lastId ? accent : '#0002' }]}>
+            <View style={[styles.badge, { backgroundColor: id === lastId ? accent : DIM_BADGE }]}>
               <ThemedText type="small">{xqipuIndexInGroup(id)}</ThemedText>
             </View>
             <ThemedText style={styles.texts}>{xqipuItemTitle(xqipuCatalogItemTitle(id), t)}</ThemedText>

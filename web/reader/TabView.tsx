@@ -11,6 +11,7 @@ import {
   type ViewStyle,
 } from 'react-native';
 import { ThemedText } from '../platform/themeKit';
+import { TAB_COLORS } from '../platform/colors';
 
 export type TabRoute = { key: string; title: string; testID?: string };
 export type TabOptions = { labelText?: string };
@@ -33,8 +34,8 @@ export function TabBar({
   navigationState,
   jumpTo,
   scrollEnabled,
-  activeColor = '#007aff',
-  inactiveColor = '#8e8e93',
+  activeColor = TAB_COLORS.active,
+  inactiveColor = TAB_COLORS.inactive,
   indicatorStyle,
   style,
   tabStyle,

@@ -60,6 +60,7 @@ import { GameInfoCard } from './GameInfoCard';
 import { Card, Dot, pawnsText } from '../play/playUi';
 import { qualityChipColors, qualityLabelKey } from '../play/qualityColors';
 import type { MoveReview } from './gameReview';
+import { SELECTION_BLUE, choiceArrowColor } from '../platform/colors';
 
 export interface GameReviewParams {
   id?: string;
@@ -97,8 +98,7 @@ export function moveNumberLabel(index: number, side: 'red' | 'black'): string {
   return `${Math.floor(index / 2) + 1}${side === 'red' ? '.' : '…'}`;
 }
 
-export const BRANCH_CHOICE_COLORS = ['#1e8f4a', '#27ae60', '#2ecc71', '#16a085', '#1abc9c', '#2980b9'] as const;
-const BRANCH_HIGHLIGHT = '#2563eb';
+const BRANCH_HIGHLIGHT = SELECTION_BLUE;
 
 export function branchChoiceLabel(i: number): string {
   return String(i + 1);
@@ -330,7 +330,7 @@ function ReviewBody(props: {
       if (parsed && piece && piece.side === sideAtPly) {
         branchArrows.push({
           move: { from: parsed.from, to: parsed.to },
-          color: BRANCH_CHOICE_COLORS[i % BRANCH_CHOICE_COLORS.length],
+          color: choiceArrowColor(i),
           label: formatTreeChoiceArrowLabel(i),
           index: i,
         });

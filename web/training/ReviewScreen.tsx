@@ -12,8 +12,9 @@ import { useTrainingProgressStore } from './trainingProgressStore';
 import { onClockMoved, trainingNow } from './trainingClock';
 import { reviewKeys, reviewSections, type ReviewRow, type ReviewSection } from './reviewList';
 import { bookItemOfKey, reviewRowResolver } from './reviewRows';
+import { DONE_GREEN } from '../platform/colors';
 
-const DONE = '#27ae60';
+const DONE = DONE_GREEN;
 
 export function ReviewScreen() {
   const { t } = useTranslation();

@@ -37,6 +37,7 @@ import { useTrainingProgressStore } from './trainingProgressStore';
 import { trainingNow } from './trainingClock';
 import { SolveSideToggles } from './SolveSideToggles';
 import type { SolveOutcome } from './srs';
+import { ERROR_RED } from '../platform/colors';
 
 export type SolveTrainerScreenProps = {
   cuc: Cuc;
@@ -49,7 +50,7 @@ export type SolveTrainerScreenProps = {
 
 const CUOC_INDEX = 0;
 const MAIN: StackFrame[] = [{ type: 'main' }];
-const LOSE = '#c0392b';
+const LOSE = ERROR_RED;
 
 const GOAL_KEYS: Record<string, string> = {
   'red-wins': 'solve.goalRedWin',

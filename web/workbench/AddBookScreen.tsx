@@ -9,6 +9,7 @@ import { MaxContentWidth, Spacing, ThemedText, ms, usePlayAccent, useTheme } fro
 import { stackOptions } from '../platform/navigation';
 import { useBookImport } from './useBookImport';
 import { userBookHref, type UserBook } from './userBooks';
+import { ERROR_RED } from '../platform/colors';
 
 export function AddBookScreen() {
   const { t } = useTranslation();
@@ -107,5 +108,5 @@ const styles = StyleSheet.create({
   },
   buttonText: { fontSize: ms(16), fontWeight: 700 },
   busy: { flexDirection: 'row', alignItems: 'center', justifyContent: 'center', gap: Spacing.two },
-  notice: { color: '#c0392b', textAlign: 'center' },
+  notice: { color: ERROR_RED, textAlign: 'center' },
 });

@@ -9,6 +9,7 @@ import 'react-advanced-cropper/dist/style.css';
 
 import { Fonts, ThemedText, ms, Spacing, usePlayAccent, useTheme } from '../platform/themeKit';
 import { ModalActions } from './setupWidgets';
+import { ON_COLOR_TEXT, SHADOW_BLACK } from '../platform/colors';
 
 // Small crops are scaled up and huge ones down before the host reads them:
 // the board's 90 points need some pixels each, and a phone photo needs no more.
@@ -54,7 +55,7 @@ export function DesktopBoardCropper(props: {
           // page's connect policy refuses.
           checkOrientation={false}
           className="corvessa-board-cropper"
-          style={{ width: '100%', height: '100%', background: '#000' }}
+          style={{ width: '100%', height: '100%', background: SHADOW_BLACK }}
           stencilComponent={RectangleStencil}
           stencilProps={{ movable: true, resizable: true, grid: true, handlers: true, lines: true }}
           defaultSize={({ imageSize, visibleArea }) => ({
@@ -64,7 +65,7 @@ export function DesktopBoardCropper(props: {
         />
         {confirming ? (
           <View style={styles.shade} testID="photo.cropper.busy">
-            <ActivityIndicator color="#fff" size="large" />
+            <ActivityIndicator color={ON_COLOR_TEXT} size="large" />
             {props.busyText ? <ThemedText style={styles.shadeText}>{props.busyText}</ThemedText> : null}
           </View>
         ) : null}
@@ -98,7 +99,7 @@ export function DesktopBoardCropper(props: {
 const styles = StyleSheet.create({
   root: { gap: Spacing.three },
   title: { fontSize: ms(18), fontWeight: 700, fontFamily: Fonts.rounded },
-  frame: { width: '100%', height: 440, borderRadius: 12, overflow: 'hidden', backgroundColor: '#000' },
+  frame: { width: '100%', height: 440, borderRadius: 12, overflow: 'hidden', backgroundColor: SHADOW_BLACK },
   shade: {
     ...StyleSheet.absoluteFill,
     backgroundColor: 'rgba(0,0,0,0.35)',
@@ -106,7 +107,7 @@ const styles = StyleSheet.create({
     justifyContent: 'center',
     gap: Spacing.two,
   },
-  shadeText: { color: '#fff', fontSize: ms(14), fontWeight: 600 },
+  shadeText: { color: ON_COLOR_TEXT, fontSize: ms(14), fontWeight: 600 },
   rotate: {
     alignSelf: 'flex-start',
     flexDirection: 'row',

@@ -19,14 +19,17 @@ export function BranchPickChips({
   const { t } = useTranslation();
   return (
     <View style={styles.chips} testID={ASO.cucControl.nextChoice}>
-      {choices.map((_choice, i) => (
+      {choices.map((c, i) => (
         <Pressable
           key={i}
           accessibilityRole="button"
           accessibilityLabel={t('cuc.controls.pickVariant', { n: i + 1 })}
           onPress={() => onPick(i)}
           testID={`reader.chip.${i + 1}`}
-          style={({ pressed }) => [styles.chip, { backgroundColor: choiceArrowColor(i), opacity: pressed ? 0.7 : 1 }]}
+          style={({ pressed }) => [
+            styles.chip,
+            { backgroundColor: choiceArrowColor(c.colorIndex), opacity: pressed ? 0.7 : 1 },
+          ]}
         >
           <ThemedText style={styles.chipText}>{i + 1}</ThemedText>
         </Pressable>

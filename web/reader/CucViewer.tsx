@@ -266,9 +266,9 @@ export function CucViewer({
   const arrows = useMemo(
     () =>
       v.showBranchPicker
-        ? v.branchChoices.map((c, i) => ({
+        ? v.branchChoices.map((c) => ({
             move: c.move,
-            color: choiceArrowColor(i),
+            color: choiceArrowColor(c.colorIndex),
             label: formatChoiceArrowLabel(t, c.label, c.kind),
             studied: recordKey
               ? branchProgressKey(recordKey, v.cuocIdx, choiceTargetFrames(v.stack, c)) in studied

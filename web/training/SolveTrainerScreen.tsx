@@ -199,9 +199,9 @@ export function SolveTrainerScreen({ cuc, title, subtitle, recordKey, onPrev, on
   const bannerColor = tone === 'win' ? accent.primaryFg : tone === 'lose' ? LOSE : theme.text;
 
   const arrows = atFork
-    ? choices.map((c, i) => ({
+    ? choices.map((c) => ({
         move: c.move,
-        color: choiceArrowColor(i),
+        color: choiceArrowColor(c.colorIndex),
         label: formatChoiceArrowLabel(t, c.label, c.kind),
         studied: recordKey ? branchProgressKey(recordKey, CUOC_INDEX, choiceTargetFrames(stack, c)) in studied : false,
       }))

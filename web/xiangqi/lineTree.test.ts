@@ -216,17 +216,26 @@ test('choice arrows', () => {
   const main = resolveStack(cuc, 0, MAIN);
   const arrows = collectAllChoiceArrows(cuc, 0, MAIN, main.moves, main.footnotes);
   assert.deepEqual(
-    arrows.map((a) => [a.kind, a.label, uci(a.move), a.choiceStep, a.footnoteId ?? a.methodId, a.altMove]),
+    arrows.map((a) => [
+      a.kind,
+      a.label,
+      uci(a.move),
+      a.choiceStep,
+      a.colorIndex,
+      a.footnoteId ?? a.methodId,
+      a.altMove,
+    ]),
     [
-      ['variant', '1', 'c3c4', 1, 'a', undefined],
-      ['variant', '2', 'h7h4', 2, 'a', 'P2.3'],
-      ['method', 'Cách 1 hay nhất', 'e2e6', 1, 1, 'P5.4'],
-      ['method', 'Cách 2', 'c4c5', 1, '1', 'C7.1'],
+      ['variant', '1', 'c3c4', 1, 0, 'a', undefined],
+      ['variant', '2', 'h7h4', 2, 1, 'a', 'P2.3'],
+      // the methods count their colours afresh
+      ['method', 'Cách 1 hay nhất', 'e2e6', 1, 0, 1, 'P5.4'],
+      ['method', 'Cách 2', 'c4c5', 1, 1, '1', 'C7.1'],
     ],
   );
   assert.deepEqual(collectAllChoiceArrows(cuc, 0, [...MAIN, fn('b')], [], []), [], 'only the main line offers methods');
 
-  // Seven branches with seven different first moves make seven arrows.
+  // Seven branches with different first moves take the colours in turn.
   const at5 = rowsFrom(initialBoard(), 'red', 1, MAIN_UCI.slice(0, 10));
   const firsts = ['a3a4', 'c3c4', 'e3e4', 'g3g4', 'i3i4', 'c2e1', 'e0e1'];
   const many: Footnote = {
@@ -236,6 +245,10 @@ test('choice arrows', () => {
   };
   cuc.mainline.footnotes = [...cuc.mainline.footnotes!, many];
   const seven = collectBranchChoiceArrows(cuc, 0, MAIN, [many]);
+  assert.deepEqual(
+    seven.map((a) => a.colorIndex),
+    [0, 1, 2, 3, 4, 5, 6],
+  );
   assert.deepEqual(
     seven.map((a) => uci(a.move)),
     firsts,

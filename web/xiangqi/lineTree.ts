@@ -46,6 +46,8 @@ export interface ChoiceArrow {
   footnoteId?: string;
   methodId?: number | string;
   altMove?: string;
+  /** Which of the arrow colours, counted in turn within one collection; the screens pick the colour. */
+  colorIndex: number;
 }
 
 interface Tree {
@@ -310,9 +312,10 @@ function arrow(
   found: { move: Move; halves: number },
   label: string,
   kind: ChoiceKind,
+  colorIndex: number,
   extra: { footnoteId?: string; methodId?: number | string; altMove?: string },
 ): ChoiceArrow {
-  const a: ChoiceArrow = { move: found.move, choiceStep: found.halves, label, kind };
+  const a: ChoiceArrow = { move: found.move, choiceStep: found.halves, label, kind, colorIndex };
   if (extra.footnoteId !== undefined) a.footnoteId = extra.footnoteId;
   if (extra.methodId !== undefined) a.methodId = extra.methodId;
   if (extra.altMove !== undefined) a.altMove = extra.altMove;
@@ -338,13 +341,20 @@ export function collectBranchChoiceArrows(
           used,
         );
         if (found) {
-          arrows.push(arrow(found, variant.label, 'variant', { footnoteId: footnote.id, altMove: variant.altMove }));
+          arrows.push(
+            arrow(found, variant.label, 'variant', arrows.length, {
+              footnoteId: footnote.id,
+              altMove: variant.altMove,
+            }),
+          );
         }
       }
     } else if ((footnote.moves?.length ?? 0) > 0) {
       const found = firstDistinctMoveWithStep(cuc, cuocIdx, [...stack, fnFrame], used);
       if (found) {
-        arrows.push(arrow(found, footnote.id, 'footnote', { footnoteId: footnote.id, altMove: footnote.altMove }));
+        arrows.push(
+          arrow(found, footnote.id, 'footnote', arrows.length, { footnoteId: footnote.id, altMove: footnote.altMove }),
+        );
       }
     }
   }
@@ -357,7 +367,9 @@ export function collectMethodChoiceArrows(cuc: Cuc, cuocIdx: number): ChoiceArro
   for (const method of chooseTree(cuc, cuocIdx).methods) {
     const found = firstDistinctMoveWithStep(cuc, cuocIdx, [{ type: 'method', methodId: method.id }], used);
     if (found) {
-      arrows.push(arrow(found, method.label, 'method', { methodId: method.id, altMove: method.firstMove }));
+      arrows.push(
+        arrow(found, method.label, 'method', arrows.length, { methodId: method.id, altMove: method.firstMove }),
+      );
     }
   }
   return arrows;

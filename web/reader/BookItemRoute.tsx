@@ -13,6 +13,7 @@ import { localizeItemLocation } from '../books/itemLocationLabels';
 import { useCatalogOverlay } from '../books/useOverlays';
 import { CucViewer } from './CucViewer';
 import { useAsyncCuc } from './useAsyncCuc';
+import { isInvalidItemError } from '../books/itemShape';
 import { useCatalogVisitStore } from './catalogVisitStore';
 import { readerItemSource } from './readerItemSource';
 import { CenteredItemScreen, ItemLoadStates, isOfflineError } from './ItemLoadStates';
@@ -61,7 +62,7 @@ export function BookItemRoute({
     () => (bookKey && Number.isFinite(id) ? source.load(bookKey, id) : Promise.resolve(null)),
     [bookKey, id, source],
     () => (bookKey && Number.isFinite(id) ? source.cached(bookKey, id) : null),
-    { notFound: isMissingFileError, offline: isOfflineError },
+    { notFound: isMissingFileError, offline: isOfflineError, damaged: isInvalidItemError },
   );
   const ready = state.kind === 'ready' || state.kind === 'revalidating';
   const shownId = ready ? state.itemId : id;

@@ -195,6 +195,8 @@ Result<std::optional<std::string>> get(const fs::path& dataDir, std::string_view
   if (!path) return Error{path.error()};
   auto text = readKeyFile(*path);
   if (!text || !text->has_value() || validUtf8(**text)) return text;
+  // A copy set aside earlier stays where it is: it is already out of harm's way.
+  if (key.find(".unreadable") != std::string_view::npos) return Error{"stream did not contain valid UTF-8"};
   // A damaged file: it goes aside under a copy's key before anything can
   // write over it, so the page may start this key afresh without losing it.
   // Read again under the key's lock: a writer may have replaced it meanwhile.

@@ -15,7 +15,7 @@ export function UnreadableRecordsNotice() {
   if (records.length === 0) return null;
   return (
     <View
-      style={[styles.banner, { backgroundColor: theme.backgroundElement }]}
+      style={[styles.banner, { backgroundColor: theme.backgroundElement, borderColor: theme.backgroundSelected }]}
       testID="storage.unreadable"
       accessibilityRole="alert"
     >
@@ -40,7 +40,9 @@ const styles = StyleSheet.create({
     zIndex: 100,
     padding: Spacing.three,
     borderRadius: 12,
+    borderWidth: 2,
     gap: Spacing.two,
+    boxShadow: '0 4px 16px rgba(0, 0, 0, 0.25)',
   },
   text: { textAlign: 'center' },
   button: { alignSelf: 'center', paddingHorizontal: Spacing.four, paddingVertical: Spacing.two, minHeight: 36 },

@@ -124,6 +124,10 @@ TEST_F(KvCommands, ADamagedFileGoesAsideBeforeItsErrorAndNoCopyIsEverReplaced) {
   ASSERT_FALSE(set("saved-positions", "{}").failed());
   EXPECT_EQ(readFile(kvDir() / "saved-positions.unreadable.json"), first);
   EXPECT_EQ(readFile(kvDir() / "saved-positions.unreadable-2.json"), second);
+  // Reading a copy answers its error and leaves it where it is.
+  EXPECT_EQ(get("saved-positions.unreadable").error, "stream did not contain valid UTF-8");
+  EXPECT_EQ(readFile(kvDir() / "saved-positions.unreadable.json"), first);
+  EXPECT_FALSE(fs::exists(kvDir() / "saved-positions.unreadable.unreadable.json"));
 }
 
 TEST_F(KvCommands, ListsKeysByPrefixCheckedLikeAKey) {

@@ -395,6 +395,17 @@ test('a stored text that cannot be read is copied aside before any write, and th
     assert.equal(local.getString('theme-preference'), undefined);
   });
 
+  await t.test('a copy the host set aside for its bytes is passed over, not overwritten', async () => {
+    const { host, storage } = setup();
+    host.files.set('theme-preference', '{"state":');
+    host.files.set('theme-preference.unreadable', 'bytes the host kept');
+    host.damaged.add('theme-preference.unreadable');
+    const store = prefsStore(storage);
+    assert.deepEqual(await noticesAfter(() => store.restore()), [{ key: 'theme-preference', kept: true }]);
+    assert.equal(host.files.get('theme-preference.unreadable'), 'bytes the host kept');
+    assert.equal(host.files.get('theme-preference.unreadable-2'), '{"state":');
+  });
+
   await t.test("a file the host set aside for its bytes is not replaced by the fallback's older text", async () => {
     const { host, local, storage } = setup();
     host.damaged.add('theme-preference');

@@ -350,7 +350,14 @@ export async function keepUnreadableCopy(
   try {
     for (let n = 1; n <= MAX_UNREADABLE_COPIES; n++) {
       const copyKey = unreadableCopyKey(key, n);
-      const existing = await adapter.getItem(copyKey);
+      let existing: string | null;
+      try {
+        existing = await adapter.getItem(copyKey);
+      } catch (error) {
+        // A copy the host set aside for its bytes: taken, try the next name.
+        if (error instanceof UnreadableRecordError) continue;
+        throw error;
+      }
       if (existing === text) return 'same';
       if (existing !== null) continue;
       await adapter.setItem(copyKey, text);

@@ -13,6 +13,7 @@ import {
   type ImportFile,
 } from './userBookImport';
 import { buildUserBook } from './userBooks';
+import { writeCbl, writeCbr } from '../../tests/unit/importFileWriters';
 
 const REAL = join(__dirname, '..', '..', 'tests', 'fixtures', 'real-files');
 const real = (path: string) => new Uint8Array(readFileSync(join(REAL, path)));
@@ -276,4 +277,26 @@ test('a file that gives nothing says why, not "no valid FEN" for all of them', a
     assert.equal(result.problem?.kind ?? null, kind, what);
     assert.equal(result.rows.length > 0, kind === null, what);
   }
+});
+
+test('a large library is read in slices: the page gets pauses and hears how far the reading has come', async () => {
+  const game = writeCbr({ fen: START_FEN.split(' ')[0] });
+  const bytes = writeCbl({ name: 'Lib', records: Array.from({ length: 400 }, () => game), index: false });
+  const shares: number[] = [];
+  let pauses = 0;
+  const result = await rowsFromImportFile(
+    { name: 'Big.cbl', readBytes: async () => bytes },
+    {
+      pause: async () => {
+        pauses++;
+      },
+      onProgress: (share) => shares.push(share),
+      sliceMs: 0,
+    },
+  );
+  assert.equal(result.rows.length, 400);
+  assert.ok(pauses > 0);
+  assert.equal(shares.at(-1), 1);
+  // Without a way to pause, the same rows in one go.
+  assert.equal((await rowsFromImportFile({ name: 'Big.cbl', readBytes: async () => bytes })).rows.length, 400);
 });

@@ -342,12 +342,15 @@ test('moves parts that no record names are swept at start; the named ones and th
   const orphans = ['user-book-moves.ubook-gone-1.0', 'user-book-moves.ubook-gone-1.1', `${named[0].slice(0, -1)}7`];
   for (const key of orphans) storage.files.set(key, '{}');
   storage.files.set('user-book-movesX', 'not a part');
+  // A damaged part set aside under a copy's key is the person's, not an orphan.
+  const copies = ['user-book-moves.ubook-gone-1.0.unreadable', 'user-book-moves.ubook-gone-1.0.unreadable-2'];
+  for (const key of copies) storage.files.set(key, 'damaged');
 
   const again = await restored(storage);
   await settle();
   assert.deepEqual(
     [...storage.files.keys()].filter((k) => k.startsWith('user-book-moves')).sort(),
-    [...named, 'user-book-movesX'].sort(),
+    [...named, ...copies, 'user-book-movesX'].sort(),
   );
   // The book reads whole afterwards.
   const items = again.getState().items;

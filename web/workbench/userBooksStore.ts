@@ -22,6 +22,7 @@ import {
   type RestoredFlag,
   type StateStorage,
 } from '../platform/storage/persistedStore';
+import { isUnreadableCopyKey } from '../platform/storage/unreadableRecords';
 import type { UserBookDraft } from './userBookImport';
 import {
   EMPTY_USER_BOOKS,
@@ -275,6 +276,8 @@ export function createUserBooksStore(
       const namedNow = () => new Set(store.getState().items.map(userBookItemMovesKey));
       let named = namedNow();
       for (const key of listed) {
+        // A part that could not be read was set aside under a copy's key: it is kept for the person, not swept.
+        if (isUnreadableCopyKey(key)) continue;
         if (partsBeingWritten.has(key) || named.has(key)) continue;
         // An import may have finished since the names were taken.
         named = namedNow();

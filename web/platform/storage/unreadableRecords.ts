@@ -37,6 +37,11 @@ export function unreadableCopyKey(key: string, n: number): string {
   return n <= 1 ? `${key}.unreadable` : `${key}.unreadable-${n}`;
 }
 
+/** A key made by `unreadableCopyKey`. */
+export function isUnreadableCopyKey(key: string): boolean {
+  return /\.unreadable(-\d+)?$/.test(key);
+}
+
 /** How many copies of one key are looked through before giving up; far past any real count. */
 export const MAX_UNREADABLE_COPIES = 64;
 

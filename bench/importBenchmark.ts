@@ -1,6 +1,7 @@
 // Import speed and memory: a 10,000-game PGN with variations and comments and
 // a CBL library of 1,000 records, both generated from the real sample files,
-// plus the time the hostile inputs take to end.
+// plus the time the hostile inputs take to end (a library of nothing but
+// record markers among them).
 //   node --import tsx bench/importBenchmark.ts
 // The script first bundles itself with esbuild (as the page's code is bundled:
 // plain module bindings, none of the per-access getters of the test loader),
@@ -84,6 +85,12 @@ function run(which: string): void {
     time('PGN 10,000 unmatched opens', () => parsePgnGames('1. h2e2 h9g7 ' + '('.repeat(10_000)));
     const long = Array.from({ length: 250_000 }, (_, i) => ['h0g2', 'h9g7', 'g2h0', 'g7h9'][i % 4]).join(' ');
     time('PGN 250,000-ply line', () => parsePgnGames(long));
+    // A library-sized file of nothing but record markers, just under the library bound.
+    const marker = new TextEncoder().encode('CCBridge Record\u0000');
+    const flood = new Uint8Array(268_000_000);
+    flood.set(new TextEncoder().encode('CCBridgeLibrary\u0000'));
+    for (let at = 16; at + marker.length <= flood.length; at += marker.length) flood.set(marker, at);
+    time('CBL 268 MB of record markers', () => parseCblLibrary(flood));
   }
 }
 

@@ -10,7 +10,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import type { Cuc } from '../web/xiangqi/cuc';
-import { plainItem, twoFootnotesItem, variantsItem } from '../web/reader/testkit/items';
+import { plainItem, twoFootnotesItem, variantsItem } from '../web/xiangqi/testkit/items';
 
 export const READER_FIXTURE_BOOK = 'fan-gong-ma-zhuan-ji';
 /** The book's last items: earlier ones are left to the library's own content. */

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/command_table.hpp"
 #include "core/result.hpp"
@@ -25,6 +26,15 @@ Result<std::optional<std::string>> get(const fs::path& dataDir, std::string_view
 Status set(const fs::path& dataDir, std::string_view key, std::string_view value);
 Status remove(const fs::path& dataDir, std::string_view key);
 
+// The keys that begin with `prefix` (itself a valid key), sorted.
+Result<std::vector<std::string>> list(const fs::path& dataDir, std::string_view prefix);
+
+// A key file that cannot be read as UTF-8 is moved aside before `get`
+// answers its error: to "<key>.unreadable", or "<key>.unreadable-<n>" when
+// earlier copies exist (a copy is never replaced). Answers the copy's key.
+std::string unreadableCopyKey(std::string_view key, int n);
+Result<std::string> setAside(const fs::path& keyFile, std::string_view key);
+
 // The first half of a write: the new value, flushed, in the key's temporary
 // file. Exposed so that a write cut short before its rename can be tested.
 Status writeTemporary(const fs::path& keyFile, std::string_view value);
@@ -33,7 +43,7 @@ fs::path temporaryPath(const fs::path& keyFile);
 // Removes the temporary files that writes cut short (a kill, a power loss)
 // left in the store; the values they were replacing stay as they were. A key
 // another running copy is writing right now is left alone. Answers how many
-// went. Run once at start.
+// went. Lock files that killed writers left go too. Run once at start.
 std::size_t removeStaleTemporaries(const fs::path& dataDir);
 
 }  // namespace corvessa::kv

@@ -9,7 +9,7 @@ import { useBookmarkStore } from '../../web/reader/bookmarkStore';
 import { useCatalogVisitStore } from '../../web/content/catalogVisitStore';
 import { useLocaleStore } from '../../web/platform/localeStore';
 import { createRecordingAnalytics, setAnalyticsSink, type RecordedAnalytics } from '../../web/platform/analytics';
-import { plainItem, twoFootnotesItem, variantsItem } from '../../web/reader/testkit/items';
+import { plainItem, twoFootnotesItem, variantsItem } from '../../web/xiangqi/testkit/items';
 import { useCommentOverlayStore } from '../../web/reader/commentOverlayStore';
 import type { Cuc } from '../../web/xiangqi/cuc';
 
@@ -262,4 +262,30 @@ test('settings: comments switch and its event; narration settings only for books
   await screen.findByRole('switch', { name: /^Comments\./ });
   expect(screen.queryByRole('switch', { name: /^Read comments\./ })).toBeNull();
   expect(screen.queryByLabelText('Auto-play moves')).toBeNull();
+});
+
+test.each([
+  [
+    'thirty thousand rows',
+    {
+      ...twoFootnotesItem(1),
+      mainline: {
+        label: 'm',
+        endsAtFigure: 1,
+        moves: Array.from({ length: 30_000 }, (_, i) => ({ step: i + 1, red: 'P2-5', black: null })),
+      },
+    },
+  ],
+  ['rows that are null', { ...twoFootnotesItem(1), mainline: { label: 'm', endsAtFigure: 1, moves: [null] } }],
+  ['another item served in its place', twoFootnotesItem(7)],
+  [
+    'two red kings',
+    { ...twoFootnotesItem(1), initialFen: 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C2K2C1/9/RNBAKABNR w - - 0 1' },
+  ],
+])('a damaged item (%s) shows the error state, never a blank page', async (_what, damaged) => {
+  items[1] = damaged as unknown as Cuc;
+  mockBoard.props = null;
+  renderWeb(<BookItemRoute mode="study" />);
+  expect((await find('reader.error')).textContent).toBe(i18n.t('common.itemDamaged'));
+  expect(mockBoard.props).toBeNull();
 });

@@ -258,3 +258,35 @@ describe('main stack', () => {
     ]);
   });
 });
+
+test("one screen's failure leaves the tab bar, the header's back button and the other screens working", async () => {
+  jest.spyOn(console, 'error').mockImplementation(() => {});
+  window.localStorage.setItem(
+    `${LOCAL_PREFIX}locale-preference`,
+    JSON.stringify({ state: { preference: 'en', hasChosenLocale: true, hasSeenAppIntro: true }, version: 2 }),
+  );
+  const Broken = () => {
+    throw new Error('a record this screen cannot draw');
+  };
+  renderApp(
+    deps(async () => defaultAccessConfig()),
+    '/library',
+    { '(tabs)/library': Broken, play: Broken },
+  );
+  expect(await screen.findByTestId('screen.error')).toBeTruthy();
+  expect(screen.getByText(i18n.t('common.screenError'))).toBeTruthy();
+  // The tab bar is still there and takes the person elsewhere.
+  press(screen.getByText('Library'));
+  await screen.findByTestId('home');
+  cleanupWeb();
+
+  renderApp(
+    deps(async () => defaultAccessConfig()),
+    '/play',
+    { play: Broken },
+  );
+  await screen.findByTestId('screen.error');
+  press(screen.getByLabelText('Back'));
+  await screen.findByTestId('home');
+  (console.error as jest.Mock).mockRestore();
+});

@@ -19,6 +19,13 @@ jest.mock('../../web/books/OverlayCheckScreen', () => {
   };
 });
 
+jest.mock('../../web/books/DataCheckScreen', () => {
+  const React = require('react');
+  return {
+    DataCheckScreen: () => React.createElement('span', { 'data-testid': 'data-check.screen' }, 'data check'),
+  };
+});
+
 afterEach(() => cleanupWeb());
 
 /** Loads a route module as a build with the given hook setting would have it. */
@@ -59,4 +66,15 @@ test.each([
   renderWeb(<Route />);
   expect(screen.getByTestId('redirect').textContent).toBe('/');
   expect(clock.trainingNow() - before >= 2 * 86_400_000 - 1000).toBe(moved);
+});
+
+test.each([
+  { hooks: '1', shows: true },
+  { hooks: '0', shows: false },
+  { hooks: undefined, shows: false },
+])('/dev/data-check with test hooks $hooks shows deciphered content: $shows', ({ hooks, shows }) => {
+  const Route = routeUnder(hooks, () => require('../../routes/dev/data-check').default as ComponentType);
+  renderWeb(<Route />);
+  expect(screen.queryByTestId('data-check.screen') !== null).toBe(shows);
+  expect(screen.queryByTestId('redirect')?.textContent ?? null).toBe(shows ? null : '/');
 });

@@ -9,7 +9,7 @@ import { useSolvePreferenceStore } from '../../web/training/solvePreferenceStore
 import { useBookmarkStore } from '../../web/reader/bookmarkStore';
 import { useLocaleStore } from '../../web/platform/localeStore';
 import { createRecordingAnalytics, setAnalyticsSink, type RecordedAnalytics } from '../../web/platform/analytics';
-import { plainItem, twoFootnotesItem, blackFirstRoundsItem } from '../../web/reader/testkit/items';
+import { plainItem, twoFootnotesItem, blackFirstRoundsItem } from '../../web/xiangqi/testkit/items';
 import { DAY_MS } from '../../web/training/srs';
 import { dueRecord } from '../../web/training/testkit/records';
 import { uciToCoord } from '../../web/xiangqi/uci';

@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import type { BookDataClient } from './dataClientPort';
 import { setBookDataClient } from './dataClientPort';
+import { plainItem } from '../xiangqi/testkit/items';
 import {
   adjacentItems,
   availableItemOrder,
@@ -155,7 +156,8 @@ test('reading order follows chapters, not ids', () => {
 
 test('loadItem: unavailable ids and 404 give null, other failures pass on', async () => {
   const calls: string[] = [];
-  const item = { id: 5, title: 't' };
+  // The smallest sound item: the reader refuses records that are not.
+  const item = plainItem(5);
   setBookDataClient(
     fakeClient(
       { 'vkr/5': item, 'vkr/6': new FakeFetchError('offline'), 'vkr/7': new Error('Invalid encrypted payload magic') },

@@ -202,12 +202,12 @@ export function adjacentItems(key: string, id: number): { prevId: number | null;
 
 export async function loadItem(key: string, id: number): Promise<Cuc | null> {
   if (!hasItem(key, id)) return null;
-  return loadCucOrNull(bookDataClient().itemEncPath(key, id), getBookIndex(key).dataVersion);
+  return loadCucOrNull(bookDataClient().itemEncPath(key, id), getBookIndex(key).dataVersion, { id, bookKey: key });
 }
 
 export function getCachedItem(key: string, id: number): Cuc | null {
   if (!hasItem(key, id)) return null;
-  return peekCuc(bookDataClient().itemEncPath(key, id), getBookIndex(key).dataVersion);
+  return peekCuc(bookDataClient().itemEncPath(key, id), getBookIndex(key).dataVersion, { id, bookKey: key });
 }
 
 export function itemDisplayTitle(key: string, id: number): string | null {

@@ -271,6 +271,10 @@ export async function decryptDataJson(bytes: Uint8Array): Promise<string> {
   return plaintextToText(await decryptDataPayload(bytes));
 }
 
+/** Longest deciphered item text parsed at all, far above any real item. */
+export const MAX_ITEM_TEXT_LENGTH = 4 * 1024 * 1024;
+export const ITEM_TOO_LARGE = 'Data file too large';
+
 const itemCache = new Map<string, unknown>();
 
 /**
@@ -282,7 +286,10 @@ export async function loadEncryptedCuc<T = unknown>(path: string, version?: Data
   const key = dataCacheKey(path, version);
   if (itemCache.has(key)) return itemCache.get(key) as T;
   const bytes = await fetchEncryptedBytes(path, version);
-  const value = JSON.parse(await decryptDataJson(bytes)) as T;
+  const text = await decryptDataJson(bytes);
+  // Parsing a huge text already costs the page dearly; no item comes near this.
+  if (text.length > MAX_ITEM_TEXT_LENGTH) throw new Error(ITEM_TOO_LARGE);
+  const value = JSON.parse(text) as T;
   itemCache.set(key, value);
   return value;
 }

@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { afterEach, test } from 'node:test';
 import { setBookDataClient, type BookDataClient } from './dataClientPort';
+import { plainItem } from '../xiangqi/testkit/items';
 import {
   getCachedXqipuItem,
   getXqipuBookSessions,
@@ -156,7 +157,8 @@ test('unknown openings and sessions give null and empty lists', () => {
 
 test('games load at the session version; 404 is null, other failures pass on', async () => {
   const calls: string[] = [];
-  const game = { id: 25 };
+  // The smallest sound game: the reader refuses records that are not.
+  const game = plainItem(25);
   const client: BookDataClient = {
     itemEncPath: () => '',
     commentOverlayEncPath: () => '',

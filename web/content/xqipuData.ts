@@ -271,7 +271,7 @@ export const hasXqipuCuc = xqipuItemAvailable;
 
 export function loadXqipuCuc(slug: string, session: number, id: number): Promise<Cuc | null> {
   const index = getXqipuSessionIndex(slug, session);
-  return loadCucOrNull(bookDataClient().xqipuEncPath(slug, session, id), index?.dataVersion);
+  return loadCucOrNull(bookDataClient().xqipuEncPath(slug, session, id), index?.dataVersion, { id });
 }
 
 export async function loadXqipuItem(slug: string, session: number, id: number): Promise<Cuc | null> {
@@ -281,7 +281,9 @@ export async function loadXqipuItem(slug: string, session: number, id: number): 
 
 export function getCachedXqipuItem(slug: string, session: number, id: number): Cuc | null {
   if (!xqipuItemAvailable(slug, session, id)) return null;
-  return peekCuc(bookDataClient().xqipuEncPath(slug, session, id), getXqipuSessionIndex(slug, session)?.dataVersion);
+  return peekCuc(bookDataClient().xqipuEncPath(slug, session, id), getXqipuSessionIndex(slug, session)?.dataVersion, {
+    id,
+  });
 }
 
 export function xqipuAvailableItemOrder(slug: string, session: number): number[] {

@@ -36,7 +36,7 @@ function placeholdersOf(text: string): string[] {
 // Every key of the namespace "ui", by group. A line without a colon continues the group above.
 const KEY_LIST = `
   tabs: home library openings review history info
-  common: noInternet loadError loading retry
+  common: noInternet loadError loading retry unreadableKept unreadableLeft dismiss screenError itemDamaged
   xqipu: title subtitle sessions chapters games sessionMeta notFound unavailable loadFailed pageOf
      prevChapter nextChapter itemTitle chapterTitle books.fei-xiang-ju books.qi-ma-ju
      books.si-giac-phao books.qua-cung-phao-ju books.trung-phao-ju
@@ -50,7 +50,8 @@ const KEY_LIST = `
   userBook: addTitle untitled hint importing notFound empty delete deleteConfirmTitle
      deleteConfirmMessage deleteChapter deleteChapterConfirmTitle deleteChapterConfirmMessage
      deleteItem deleteItemConfirmTitle deleteItemConfirmMessage ungrouped backToChapters
-     backToParent tooManyGames fileTooLarge
+     backToParent tooManyGames fileTooLarge importFileTooLarge importFileEmpty importNotRecognized
+     importNoGames importingProgress
   catalog: sectionIncludes sectionPart
   explore: eyebrow title intro ui boardStyle boardSkin pieceSkin skinOption feedback sound soundHint
      haptics hapticsHint remindersTitle remindersSubtitle reminderTimeTitle language contact
@@ -173,6 +174,13 @@ function expectedUiKeys(): string[] {
 
 // Placeholders the code fills in, per key; every other key has none.
 const PLACEHOLDERS: Record<string, string> = {
+  'common.unreadableKept': 'name',
+  'common.unreadableLeft': 'name',
+  'userBook.importFileTooLarge': 'limit name',
+  'userBook.importFileEmpty': 'name',
+  'userBook.importNotRecognized': 'name',
+  'userBook.importNoGames': 'name',
+  'userBook.importingProgress': 'name percent',
   'xqipu.sessions': 'count',
   'xqipu.chapters': 'count',
   'xqipu.games': 'count',
@@ -280,10 +288,10 @@ const uiTexts = Object.fromEntries(LANGUAGES.map((code) => [code, flatten(dictio
   Map<string, string>
 >;
 
-test('the key list itself is complete: 701 interface keys plus 7 notation letters', () => {
+test('the key list itself is complete: 711 interface keys plus 7 notation letters', () => {
   const keys = expectedUiKeys();
   assert.equal(new Set(keys).size, keys.length, 'a key is listed twice');
-  assert.equal(keys.length + NOTATION_KEYS.length, 708);
+  assert.equal(keys.length + NOTATION_KEYS.length, 718);
   for (const key of Object.keys(PLACEHOLDERS))
     assert.ok(keys.includes(key), `placeholder entry for unknown key ${key}`);
 });

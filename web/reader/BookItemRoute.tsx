@@ -14,6 +14,7 @@ import { useCatalogOverlay } from '../content/useOverlays';
 import { CucViewer } from './CucViewer';
 import { useAsyncCuc } from './useAsyncCuc';
 import { useCatalogVisitStore } from '../content/catalogVisitStore';
+import { isInvalidItemError } from '../content/itemShape';
 import { readerItemSource } from './readerItemSource';
 import { CenteredItemScreen, ItemLoadStates, isOfflineError } from './ItemLoadStates';
 
@@ -61,7 +62,7 @@ export function BookItemRoute({
     () => (bookKey && Number.isFinite(id) ? source.load(bookKey, id) : Promise.resolve(null)),
     [bookKey, id, source],
     () => (bookKey && Number.isFinite(id) ? source.cached(bookKey, id) : null),
-    { notFound: isMissingFileError, offline: isOfflineError },
+    { notFound: isMissingFileError, offline: isOfflineError, damaged: isInvalidItemError },
   );
   const ready = state.kind === 'ready' || state.kind === 'revalidating';
   const shownId = ready ? state.itemId : id;

@@ -67,7 +67,7 @@ export function ItemLoadStates({
     return (
       <CenteredItemScreen title={title} subtitle={subtitle}>
         <ThemedText testID="reader.error" style={styles.message}>
-          {t(state.offline ? 'common.noInternet' : 'common.loadError')}
+          {t(state.damaged ? 'common.itemDamaged' : state.offline ? 'common.noInternet' : 'common.loadError')}
         </ThemedText>
         <Pressable
           testID="reader.retry"

@@ -20,6 +20,7 @@ import { xqipuChapterTitle, xqipuItemTitle } from '../content/xqipuScreens';
 import { CucViewer } from './CucViewer';
 import { ItemLoadStates, isOfflineError } from './ItemLoadStates';
 import { useAsyncCuc } from './useAsyncCuc';
+import { isInvalidItemError } from '../content/itemShape';
 import { xqipuGameSource } from './readerItemSource';
 
 const NUMBER = /^\d+$/;
@@ -50,7 +51,7 @@ function XqipuGame({ slug, session, id }: { slug: string; session: number; id: n
     () => source.load(slug, session, id),
     [slug, session, id, source],
     () => source.cached(slug, session, id),
-    { notFound: isMissingFileError, offline: isOfflineError },
+    { notFound: isMissingFileError, offline: isOfflineError, damaged: isInvalidItemError },
   );
   const ready = state.kind === 'ready' || state.kind === 'revalidating';
   const shownId = ready ? state.itemId : id;

@@ -14,7 +14,7 @@ import {
 import { deriveReaderView, pickChoiceTarget, stepBackNav } from './readerModel';
 import { floatingCommentForStack } from './moveComments';
 import { framesKey } from './studyKeys';
-import { plainItem, twoFootnotesItem, variantsItem } from './testkit/items';
+import { plainItem, twoFootnotesItem, variantsItem } from '../xiangqi/testkit/items';
 
 const MAIN: StackFrame = { type: 'main' };
 

@@ -16,7 +16,7 @@ import {
   rewindNav,
   stepBackNav,
 } from './readerModel';
-import { blackFirstRoundsItem, brokenItem, twoFootnotesItem, variantsItem } from './testkit/items';
+import { blackFirstRoundsItem, brokenItem, twoFootnotesItem, variantsItem } from '../xiangqi/testkit/items';
 
 const MAIN: StackFrame = { type: 'main' };
 const fn = (footnoteId: string): StackFrame => ({ type: 'footnote', footnoteId });

@@ -9,9 +9,14 @@ export type AsyncCucState =
   | { kind: 'ready'; item: Cuc; itemId: number }
   | { kind: 'revalidating'; item: Cuc; itemId: number }
   | { kind: 'missing'; itemId: number }
-  | { kind: 'error'; itemId: number; offline: boolean };
+  | { kind: 'error'; itemId: number; offline: boolean; damaged?: true };
 
-export type LoadErrorKind = { notFound: (e: unknown) => boolean; offline: (e: unknown) => boolean };
+export type LoadErrorKind = {
+  notFound: (e: unknown) => boolean;
+  offline: (e: unknown) => boolean;
+  /** The item arrived but is not one the reader can show (its shape, size or position). */
+  damaged?: (e: unknown) => boolean;
+};
 
 export function useAsyncCuc(
   itemId: number,
@@ -51,7 +56,14 @@ export function useAsyncCuc(
       (e: unknown) => {
         if (cancelled) return;
         setState(
-          errors.notFound(e) ? { kind: 'missing', itemId } : { kind: 'error', itemId, offline: errors.offline(e) },
+          errors.notFound(e)
+            ? { kind: 'missing', itemId }
+            : {
+                kind: 'error',
+                itemId,
+                offline: errors.offline(e),
+                ...(errors.damaged?.(e) ? { damaged: true as const } : {}),
+              },
         );
       },
     );

@@ -10,7 +10,7 @@ import {
   stackStartsWith,
   variantFirstMove,
 } from './variantTree';
-import { twoFootnotesItem, variantsItem } from './testkit/items';
+import { twoFootnotesItem, variantsItem } from '../xiangqi/testkit/items';
 
 const MAIN: StackFrame = { type: 'main' };
 const label = (l: string) => `Branch ${l}`;

@@ -5,6 +5,8 @@ import { Stack, ThemeProvider } from 'expo-router';
 import { applyLocale, useShownLocale } from '../platform/i18n';
 import { markBoot } from '../platform/bootMarks';
 import { WoodAppShell, WoodScreen } from '../platform/WoodSurfaces';
+import { ScreenErrorBoundary } from './ScreenErrorBoundary';
+import { UnreadableRecordsNotice } from './UnreadableRecordsNotice';
 import { useBoardPalette } from '../platform/useTheme';
 import { useThemeStore } from '../platform/themePreferenceStore';
 import { useLocalePreference } from '../platform/localeStore';
@@ -108,10 +110,15 @@ function MainStack({ deps }: { deps: BootDeps }) {
       <AnalyticsIdentitySync />
       <AnalyticsScreenTracker />
       <ReviewPromptModal />
+      <UnreadableRecordsNotice />
       <FeatureTourProvider>
         <Stack
           screenOptions={screenOptions as never}
-          screenLayout={({ children }: { children: React.ReactNode }) => <WoodScreen>{children}</WoodScreen>}
+          screenLayout={({ children }: { children: React.ReactNode }) => (
+            <WoodScreen>
+              <ScreenErrorBoundary>{children}</ScreenErrorBoundary>
+            </WoodScreen>
+          )}
         >
           <Stack.Screen
             name="(tabs)"

@@ -1,7 +1,8 @@
 // The five tabs: a rounded bar above the tab content.
 import { forwardRef, type ComponentProps } from 'react';
 import { Pressable, StyleSheet, View, type ViewProps } from 'react-native';
-import { TabList, TabSlot, TabTrigger, Tabs, type TabTriggerSlotProps } from 'expo-router/ui';
+import { TabList, TabSlot, TabTrigger, Tabs, defaultTabsSlotRender, type TabTriggerSlotProps } from 'expo-router/ui';
+import { ScreenErrorBoundary } from './ScreenErrorBoundary';
 import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
 import { ThemedText } from '../platform/ThemedText';
@@ -60,6 +61,13 @@ function TabBarFrame({ children, style: _style, ...rest }: ViewProps) {
   );
 }
 
+// Each tab's screen in a boundary of its own: a failing tab leaves the tab bar working.
+const renderTab: typeof defaultTabsSlotRender = (descriptor, options) =>
+  defaultTabsSlotRender(
+    { ...descriptor, render: () => <ScreenErrorBoundary>{descriptor.render()}</ScreenErrorBoundary> },
+    options,
+  );
+
 export function TabLayout() {
   const { t } = useTranslation();
   return (
@@ -76,7 +84,7 @@ export function TabLayout() {
           ))}
         </TabBarFrame>
       </TabList>
-      <TabSlot style={styles.slot} />
+      <TabSlot style={styles.slot} renderFn={renderTab} />
     </Tabs>
   );
 }

@@ -2,7 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { uciToCoord } from '../xiangqi/uci';
 import type { StackFrame } from '../xiangqi/lineTree';
-import { blackFirstRoundsItem, brokenItem, plainItem, twoFootnotesItem } from '../reader/testkit/items';
+import { blackFirstRoundsItem, brokenItem, plainItem, twoFootnotesItem } from '../xiangqi/testkit/items';
 import { choiceTargetFrames } from '../reader/studyKeys';
 import { rowsFromFen } from '../xiangqi/testkit/lines';
 import {

@@ -15,7 +15,7 @@ export function AddBookScreen() {
   const { t } = useTranslation();
   const router = useRouter();
   const theme = useTheme();
-  const { notice, busy, pickFiles, pickFolder } = useBookImport();
+  const { notice, busy, progress, pickFiles, pickFolder } = useBookImport();
 
   const open = (book: UserBook | undefined) => {
     if (book) router.replace(userBookHref(book.id) as never);
@@ -46,7 +46,9 @@ export function AddBookScreen() {
           {busy ? (
             <View style={styles.busy} testID="userBook.add.busy">
               <ActivityIndicator color={theme.text} />
-              <ThemedText themeColor="textSecondary">{t('userBook.importing')}</ThemedText>
+              <ThemedText themeColor="textSecondary" testID="userBook.add.progress">
+                {progress ? t('userBook.importingProgress', progress) : t('userBook.importing')}
+              </ThemedText>
             </View>
           ) : null}
           {notice ? (

@@ -2,10 +2,36 @@
 import { useCallback, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { isQuotaExceededError } from '../platform/storage/persistedStore';
-import { MAX_IMPORT_ROWS, draftItemsFromImportRows, type ImportOutcome } from './userBookImport';
-import { pickImportFiles, pickImportFolder } from './userBookPicker';
+import {
+  MAX_IMPORT_ROWS,
+  draftItemsFromImportRows,
+  maxImportFileBytes,
+  type ImportOutcome,
+  type ImportProblem,
+} from './userBookImport';
+import { pickImportFiles, pickImportFolder, type PickReading } from './userBookPicker';
 import type { UserBook } from './userBooks';
 import { useUserBooksStore } from './userBooksStore';
+
+function problemNotice(
+  problem: ImportProblem | undefined,
+  t: (key: string, options?: Record<string, unknown>) => string,
+): string | null {
+  if (!problem) return null;
+  const name = problem.name;
+  switch (problem.kind) {
+    case 'too_large':
+      return t('userBook.importFileTooLarge', { name, limit: Math.round(maxImportFileBytes(name) / (1024 * 1024)) });
+    case 'empty':
+      return t('userBook.importFileEmpty', { name });
+    case 'not_recognized':
+      return t('userBook.importNotRecognized', { name });
+    case 'no_games':
+      return t('userBook.importNoGames', { name });
+    default:
+      return t('boardSetup.errors.fen_none_valid');
+  }
+}
 
 /** The notice for an import that made no book, or none when there is nothing to say (a cancel). */
 export function importFailureNotice(
@@ -20,23 +46,45 @@ export function importFailureNotice(
     case 'too_many':
       return t('userBook.tooManyGames', { max: MAX_IMPORT_ROWS.toLocaleString('en') });
     case 'none_valid':
-      return outcome.tooLarge ? t('userBook.fileTooLarge') : t('boardSetup.errors.fen_none_valid');
+      return (
+        problemNotice(outcome.problem, t) ??
+        (outcome.tooLarge ? t('userBook.fileTooLarge') : t('boardSetup.errors.fen_none_valid'))
+      );
     default:
       return t('boardSetup.errors.fen_file_read');
   }
+}
+
+/** How far the reading of a large file has come. */
+export type ImportProgress = { name: string; percent: number };
+
+/** A macrotask's pause: the page draws and answers input before the reading goes on. */
+function pauseForPage(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
 export function useBookImport() {
   const { t } = useTranslation();
   const [notice, setNotice] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  const [progress, setProgress] = useState<ImportProgress | null>(null);
 
   const run = useCallback(
-    async (pick: () => Promise<ImportOutcome>): Promise<UserBook | undefined> => {
+    async (pick: (reading: PickReading) => Promise<ImportOutcome>): Promise<UserBook | undefined> => {
       setBusy(true);
       setNotice(null);
+      setProgress(null);
+      let file = '';
+      const reading: PickReading = {
+        onFile: (name) => {
+          file = name;
+          setProgress(null);
+        },
+        onProgress: (share) => setProgress({ name: file, percent: Math.floor(share * 100) }),
+        pause: pauseForPage,
+      };
       try {
-        const outcome = await pick();
+        const outcome = await pick(reading);
         if (!outcome.ok) {
           setNotice(importFailureNotice(outcome, t));
           return undefined;
@@ -55,12 +103,13 @@ export function useBookImport() {
         return book;
       } finally {
         setBusy(false);
+        setProgress(null);
       }
     },
     [t],
   );
 
-  const pickFiles = useCallback(() => run(() => pickImportFiles()), [run]);
-  const pickFolder = useCallback(() => run(() => pickImportFolder()), [run]);
-  return { notice, busy, pickFiles, pickFolder };
+  const pickFiles = useCallback(() => run((reading) => pickImportFiles(undefined, reading)), [run]);
+  const pickFolder = useCallback(() => run((reading) => pickImportFolder(undefined, reading)), [run]);
+  return { notice, busy, progress, pickFiles, pickFolder };
 }

@@ -13,10 +13,12 @@ import {
   type ImportFile,
 } from './userBookImport';
 import { buildUserBook } from './userBooks';
+import { writeCbl, writeCbr } from '../../tests/unit/importFileWriters';
 
 const REAL = join(__dirname, '..', '..', 'tests', 'fixtures', 'real-files');
 const real = (path: string) => new Uint8Array(readFileSync(join(REAL, path)));
 const text = (s: string) => new TextEncoder().encode(s);
+const START_FEN = 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1';
 
 /** A picked file as the folder chooser gives it: its name, its path from the picked folder's parent, its bytes. */
 function picked(relativePath: string, bytes: Uint8Array) {
@@ -176,7 +178,13 @@ test('a folder holding only other documents is empty; unreadable files count as 
     ],
     'read',
   );
-  assert.deepEqual(bad, { ok: false, reason: 'none_valid', invalidCount: 3, tooLarge: 0 });
+  assert.deepEqual(bad, {
+    ok: false,
+    reason: 'none_valid',
+    invalidCount: 3,
+    tooLarge: 0,
+    problem: { kind: 'not_recognized', name: 'broken.xqf' },
+  });
   assert.deepEqual(await rowsFromImportFiles([], 'read'), { ok: false, reason: 'read' });
 });
 
@@ -191,7 +199,12 @@ test('imports are bounded: oversized files are not read, and too many games refu
     },
   };
   const one = await rowsFromImportFile(huge);
-  assert.deepEqual(one, { rows: [], invalidCount: 1, tooLarge: true });
+  assert.deepEqual(one, {
+    rows: [],
+    invalidCount: 1,
+    tooLarge: true,
+    problem: { kind: 'too_large', name: 'huge.xqf' },
+  });
   assert.equal(reads, 0);
   const mixed = await rowsFromImportFiles(
     [huge, { name: 'ok.xqf', readBytes: async () => real('xqf/walker-test1.v10.xqf') }],
@@ -236,4 +249,54 @@ test('drafts drop the shared root and keep a CBL file chapter after the folders'
     mixed.items.map((d) => d.chapterPath),
     [['A'], ['B']],
   );
+});
+
+test('a file that gives nothing says why, not "no valid FEN" for all of them', async () => {
+  const utf16 = (s: string, bom: boolean) => {
+    const out = new Uint8Array((bom ? 2 : 0) + s.length * 2);
+    if (bom) out.set([0xff, 0xfe]);
+    for (let i = 0; i < s.length; i++) out[(bom ? 2 : 0) + i * 2] = s.charCodeAt(i);
+    return out;
+  };
+  const noise = Uint8Array.from({ length: 3000 }, (_, i) => (i * 7919 + 13) % 256);
+  const cases: [string, ImportFile, string | null][] = [
+    ['empty file', { name: 'a.pgn', readBytes: async () => new Uint8Array(0) }, 'empty'],
+    ['blank text', { name: 'a.fen', readBytes: async () => text('  \n ') }, 'empty'],
+    ['past the size bound', { name: 'a.pgn', size: 1e9, readBytes: async () => new Uint8Array(1) }, 'too_large'],
+    ['noise named .txt', { name: 'a.txt', readBytes: async () => noise }, 'not_recognized'],
+    ['noise named .pgn', { name: 'a.pgn', readBytes: async () => noise }, 'not_recognized'],
+    ['noise named .cbr', { name: 'a.cbr', readBytes: async () => noise }, 'not_recognized'],
+    ['text that is no FEN', { name: 'a.txt', readBytes: async () => text('hello there\nnot a board') }, 'no_valid_fen'],
+    ['PGN text without games', { name: 'a.pgn', readBytes: async () => text('[Event "x"]\n') }, 'no_games'],
+    // UTF-16 without its byte-order mark is recognised and read like any text.
+    ['UTF-16 FEN without a BOM', { name: 'a.fen', readBytes: async () => utf16(`${START_FEN}\n`, false) }, null],
+    ['UTF-16 FEN with a BOM', { name: 'a.fen', readBytes: async () => utf16(`${START_FEN}\n`, true) }, null],
+  ];
+  for (const [what, file, kind] of cases) {
+    const result = await rowsFromImportFile(file);
+    assert.equal(result.problem?.kind ?? null, kind, what);
+    assert.equal(result.rows.length > 0, kind === null, what);
+  }
+});
+
+test('a large library is read in slices: the page gets pauses and hears how far the reading has come', async () => {
+  const game = writeCbr({ fen: START_FEN.split(' ')[0] });
+  const bytes = writeCbl({ name: 'Lib', records: Array.from({ length: 400 }, () => game), index: false });
+  const shares: number[] = [];
+  let pauses = 0;
+  const result = await rowsFromImportFile(
+    { name: 'Big.cbl', readBytes: async () => bytes },
+    {
+      pause: async () => {
+        pauses++;
+      },
+      onProgress: (share) => shares.push(share),
+      sliceMs: 0,
+    },
+  );
+  assert.equal(result.rows.length, 400);
+  assert.ok(pauses > 0);
+  assert.equal(shares.at(-1), 1);
+  // Without a way to pause, the same rows in one go.
+  assert.equal((await rowsFromImportFile({ name: 'Big.cbl', readBytes: async () => bytes })).rows.length, 400);
 });

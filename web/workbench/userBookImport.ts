@@ -3,7 +3,7 @@
 // files in lives in userBookPicker.ts.
 import type { Board } from '../xiangqi/board';
 import { decodeTextFile } from '../xiangqi/gbk';
-import { parseCblLibrary, parseCbrPosition } from '../xiangqi/importCbr';
+import { parseCbrPosition, readCblLibrary, type SlicedReadOptions } from '../xiangqi/importCbr';
 import { parseImportFens, titleFromFileName, titlesForFileFens } from '../xiangqi/importFen';
 import { parsePgnGames } from '../xiangqi/importPgn';
 import {
@@ -28,7 +28,23 @@ export type ImportRow = {
   fileChapter?: string;
 };
 
-export type ImportFileResult = { rows: ImportRow[]; invalidCount: number; tooLarge?: true };
+/**
+ * Why a file gave no rows, so the notice can say so: past its kind's size
+ * bound, empty, not a file of any kind we read, a game file that holds no
+ * readable game, or FEN text without one valid position.
+ */
+export type ImportProblemKind = 'too_large' | 'empty' | 'not_recognized' | 'no_games' | 'no_valid_fen';
+export type ImportProblem = { kind: ImportProblemKind; name: string };
+
+export type ImportFileResult = {
+  rows: ImportRow[];
+  invalidCount: number;
+  tooLarge?: true;
+  problem?: ImportProblem;
+};
+
+/** How a caller lets the page breathe while a large file is read, and hears how far it came. */
+export type ImportReadOptions = Partial<SlicedReadOptions>;
 
 /** What one file offers the reader: its name, its size when known, and its content. */
 export type ImportFile = {
@@ -147,36 +163,76 @@ function rowsFromGames(
 }
 
 /**
+ * Text that is not text: decoding left many replacement or control
+ * characters (a picture or a word-processor file renamed to .txt or .pgn).
+ */
+export function looksLikeBinaryText(text: string): boolean {
+  const sample = text.slice(0, 8192);
+  if (sample === '') return false;
+  let odd = 0;
+  for (let i = 0; i < sample.length; i++) {
+    const c = sample.charCodeAt(i);
+    if (c === 0xfffd || c === 0 || (c < 32 && c !== 9 && c !== 10 && c !== 13)) odd++;
+  }
+  return odd / sample.length > 0.1;
+}
+
+/**
  * The rows of one picked file, read by the reader its name calls for. A file
  * that cannot be read or parsed, or that is larger than its kind may be,
- * gives no rows and counts as one invalid entry; it never stops the import.
+ * gives no rows and counts as one invalid entry, with the reason; it never
+ * stops the import. With `pause`, a library is read in slices.
  */
-export async function rowsFromImportFile(file: ImportFile): Promise<ImportFileResult> {
+export async function rowsFromImportFile(file: ImportFile, options: ImportReadOptions = {}): Promise<ImportFileResult> {
   const name = file.name.trim();
   const lower = name.toLowerCase();
   const groupPath = file.groupPath && file.groupPath.length > 0 ? file.groupPath : undefined;
-  if (file.size !== undefined && file.size > maxImportFileBytes(name)) {
-    return { rows: [], invalidCount: 1, tooLarge: true };
-  }
+  const failed = (kind: ImportProblemKind): ImportFileResult => ({
+    rows: [],
+    invalidCount: 1,
+    ...(kind === 'too_large' ? { tooLarge: true as const } : {}),
+    problem: { kind, name },
+  });
+  if (file.size !== undefined && file.size > maxImportFileBytes(name)) return failed('too_large');
+  let bytes: Uint8Array;
   try {
-    const bytes = await file.readBytes();
-    if (bytes.length > maxImportFileBytes(name)) return { rows: [], invalidCount: 1, tooLarge: true };
+    bytes = await file.readBytes();
+  } catch {
+    return { rows: [], invalidCount: 1 };
+  }
+  if (bytes.length > maxImportFileBytes(name)) return failed('too_large');
+  if (bytes.length === 0) return failed('empty');
+  const withProblem = (result: ImportFileResult, kind: ImportProblemKind): ImportFileResult =>
+    result.rows.length > 0 ? result : { ...result, problem: { kind, name } };
+  try {
     const fileTitle = titleFromFileName(name);
     if (lower.endsWith('.xqf') || lower.endsWith('.cbr')) {
       const game = lower.endsWith('.xqf') ? parseXqfPosition(bytes) : parseCbrPosition(bytes);
       return { rows: [rowFromGame(game, game.title?.trim() || fileTitle, groupPath)], invalidCount: 0 };
     }
     if (lower.endsWith('.cbl')) {
-      const library = parseCblLibrary(bytes);
-      return { rows: rowsFromGames(name, library.ok, groupPath, fileTitle), invalidCount: library.invalidCount };
+      const library = await readCblLibrary(bytes, {
+        pause: options.pause ?? (async () => {}),
+        ...(options.onProgress ? { onProgress: options.onProgress } : {}),
+        // Without a way to pause, one slice: the reading runs straight through.
+        sliceMs: options.pause ? options.sliceMs : Number.POSITIVE_INFINITY,
+      });
+      return withProblem(
+        { rows: rowsFromGames(name, library.ok, groupPath, fileTitle), invalidCount: library.invalidCount },
+        'no_games',
+      );
     }
     const text = decodeTextFile(bytes);
+    if (looksLikeBinaryText(text)) return failed('not_recognized');
     if (lower.endsWith('.pgn')) {
       const batch = parsePgnGames(text);
-      return { rows: rowsFromGames(name, batch.ok, groupPath), invalidCount: batch.invalidCount };
+      return withProblem(
+        { rows: rowsFromGames(name, batch.ok, groupPath), invalidCount: batch.invalidCount },
+        'no_games',
+      );
     }
     const fens = text.replace(/\r\n?/g, '\n').trim();
-    if (fens === '') return { rows: [], invalidCount: 1 };
+    if (fens === '') return failed('empty');
     const batch = parseImportFens(fens);
     const titles = entryTitles(name, batch.ok.length);
     const rows = batch.ok.map((p, k) => {
@@ -184,9 +240,10 @@ export async function rowsFromImportFile(file: ImportFile): Promise<ImportFileRe
       if (groupPath) row.groupPath = [...groupPath];
       return row;
     });
-    return { rows, invalidCount: batch.invalidCount };
+    return withProblem({ rows, invalidCount: batch.invalidCount }, 'no_valid_fen');
   } catch {
-    return { rows: [], invalidCount: 1 };
+    // The binary readers refuse a file without their magic, or too damaged to hold a position.
+    return failed('not_recognized');
   }
 }
 
@@ -197,6 +254,8 @@ export type ImportOutcome =
       reason: 'cancelled' | 'empty' | 'none_valid' | 'read' | 'too_many';
       invalidCount?: number;
       tooLarge?: number;
+      /** For "none_valid": why the first file that said why gave nothing. */
+      problem?: ImportProblem;
     };
 
 /**
@@ -208,19 +267,24 @@ export async function rowsFromImportFiles(
   files: readonly ImportFile[],
   emptyReason: 'read' | 'empty',
   maxRows = MAX_IMPORT_ROWS,
+  options: ImportReadOptions & { onFile?: (name: string) => void } = {},
 ): Promise<ImportOutcome> {
   const rows: ImportRow[] = [];
   let invalidCount = 0;
   let tooLarge = 0;
+  let problem: ImportProblem | undefined;
   for (const file of files) {
-    const result = await rowsFromImportFile(file);
+    options.onFile?.(file.name);
+    const result = await rowsFromImportFile(file, options);
     invalidCount += result.invalidCount;
     if (result.tooLarge) tooLarge++;
+    problem ??= result.problem;
     for (const row of result.rows) rows.push(row);
     if (rows.length > maxRows) return { ok: false, reason: 'too_many' };
   }
   if (rows.length > 0) return { ok: true, rows, invalidCount, tooLarge };
-  if (invalidCount > 0) return { ok: false, reason: 'none_valid', invalidCount, tooLarge };
+  if (invalidCount > 0)
+    return { ok: false, reason: 'none_valid', invalidCount, tooLarge, ...(problem ? { problem } : {}) };
   return { ok: false, reason: emptyReason };
 }
 

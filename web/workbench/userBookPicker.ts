@@ -4,9 +4,14 @@ import {
   groupPathFromWebRelativePath,
   rowsFromImportFiles,
   sortFolderFiles,
+  MAX_IMPORT_ROWS,
   type ImportFile,
   type ImportOutcome,
+  type ImportReadOptions,
 } from './userBookImport';
+
+/** What the screen hears while files are read: which file, and how far into a large one. */
+export type PickReading = ImportReadOptions & { onFile?: (name: string) => void };
 
 /** The types offered to the chooser: game files have no registered type of their own. */
 export const IMPORT_FILE_TYPES = ['text/plain', 'text/*', 'application/octet-stream', '*/*'];
@@ -59,18 +64,18 @@ const fileBytes = (file: File) => () => file.arrayBuffer().then((b) => new Uint8
 
 const isCancel = (e: unknown) => /cancel/i.test(e instanceof Error ? e.message : String(e));
 
-export async function pickImportFiles(choose = chooseFiles): Promise<ImportOutcome> {
+export async function pickImportFiles(choose = chooseFiles, reading: PickReading = {}): Promise<ImportOutcome> {
   try {
     const files = await choose({ directory: false });
     if (files.length === 0) return { ok: false, reason: 'cancelled' };
     const picked: ImportFile[] = files.map((f) => ({ name: f.name, size: f.size, readBytes: fileBytes(f) }));
-    return await rowsFromImportFiles(picked, 'read');
+    return await rowsFromImportFiles(picked, 'read', MAX_IMPORT_ROWS, reading);
   } catch (e) {
     return { ok: false, reason: isCancel(e) ? 'cancelled' : 'read' };
   }
 }
 
-export async function pickImportFolder(choose = chooseFiles): Promise<ImportOutcome> {
+export async function pickImportFolder(choose = chooseFiles, reading: PickReading = {}): Promise<ImportOutcome> {
   try {
     const files = await choose({ directory: true });
     if (files.length === 0) return { ok: false, reason: 'cancelled' };
@@ -86,7 +91,7 @@ export async function pickImportFolder(choose = chooseFiles): Promise<ImportOutc
       const groupPath = groupPathFromWebRelativePath(f.relativePath);
       return { name: f.name, size: f.size, readBytes: f.readBytes, ...(groupPath.length > 0 ? { groupPath } : {}) };
     });
-    return await rowsFromImportFiles(picked, 'empty');
+    return await rowsFromImportFiles(picked, 'empty', MAX_IMPORT_ROWS, reading);
   } catch (e) {
     return { ok: false, reason: isCancel(e) ? 'cancelled' : 'read' };
   }

@@ -94,11 +94,14 @@ export type UserBookMovesPart = Record<string, UserBookMoves>;
 // records) is spelt "_<hex>_", and so is "_" itself, so that two ids never share a key.
 const keySafe = (id: string) => id.replace(/[^A-Za-z0-9-]/g, (c) => `_${c.codePointAt(0)?.toString(16)}_`);
 
+/** Every moves part's key begins so. */
+export const USER_BOOK_MOVES_PREFIX = 'user-book-moves.';
+
 /** The storage key of the moves part an item of `bookId` at `sortIndex` belongs to. */
 export function userBookMovesKey(bookId: string, sortIndex: number): string {
   const n = Math.floor(sortIndex / USER_BOOK_MOVES_PART_SIZE);
   const part = Number.isSafeInteger(n) && n > 0 ? n : 0;
-  return `user-book-moves.${keySafe(bookId)}.${part}`;
+  return `${USER_BOOK_MOVES_PREFIX}${keySafe(bookId)}.${part}`;
 }
 
 export const userBookItemMovesKey = (item: Pick<UserBookItem, 'bookId' | 'sortIndex'>) =>

@@ -27,6 +27,9 @@ class MemoryStorage implements StateStorage {
   async removeItem(key: string) {
     this.files.delete(key);
   }
+  async listKeys(prefix: string) {
+    return [...this.files.keys()].filter((k) => k.startsWith(prefix)).sort();
+  }
 }
 
 const settle = () => new Promise((r) => setTimeout(r, 0));
@@ -326,4 +329,62 @@ test('a part that cannot be read is neither trimmed to nothing nor remembered as
   assert.deepEqual(await store.loadMoves(b), {});
   storage.failRead = () => false;
   assert.equal((await store.loadMoves(b)).uciMoves?.length, 80);
+});
+
+test('moves parts that no record names are swept at start; the named ones and those of a running import stay', async () => {
+  const storage = new MemoryStorage();
+  const first = await restored(storage);
+  const book = await first.getState().createBook({ title: 'Kept', drafts: drafts(150), now: 1000 });
+  assert.ok(book);
+  const named = [...storage.files.keys()].filter((k) => k.startsWith('user-book-moves.')).sort();
+  assert.equal(named.length, 2);
+  // What kills left: the parts of an import that never reached the record, and one of a removed book.
+  const orphans = ['user-book-moves.ubook-gone-1.0', 'user-book-moves.ubook-gone-1.1', `${named[0].slice(0, -1)}7`];
+  for (const key of orphans) storage.files.set(key, '{}');
+  storage.files.set('user-book-movesX', 'not a part');
+  // A damaged part set aside under a copy's key is the person's, not an orphan.
+  const copies = ['user-book-moves.ubook-gone-1.0.unreadable', 'user-book-moves.ubook-gone-1.0.unreadable-2'];
+  for (const key of copies) storage.files.set(key, 'damaged');
+
+  const again = await restored(storage);
+  await settle();
+  assert.deepEqual(
+    [...storage.files.keys()].filter((k) => k.startsWith('user-book-moves')).sort(),
+    [...named, ...copies, 'user-book-movesX'].sort(),
+  );
+  // The book reads whole afterwards.
+  const items = again.getState().items;
+  assert.deepEqual((await again.loadMoves(items[149])).uciMoves?.length, 80);
+});
+
+test('without a stored record nothing is swept: the parts cannot be told from orphans', async () => {
+  const storage = new MemoryStorage();
+  storage.files.set('user-book-moves.ubook-x.0', '{}');
+  await restored(storage);
+  await settle();
+  assert.ok(storage.files.has('user-book-moves.ubook-x.0'));
+});
+
+test('an import started before the restore waits for it and is not overwritten by it', async () => {
+  const storage = new MemoryStorage();
+  const before = await restored(storage);
+  await before.getState().createBook({ title: 'Stored', drafts: drafts(2), now: 1000 });
+
+  const store = createUserBooksStore(storage, () => true);
+  const importing = store.getState().createBook({ title: 'New', drafts: drafts(3), now: 2000 });
+  await settle();
+  await store.restore();
+  const book = await importing;
+  assert.equal(book?.title, 'New');
+  assert.deepEqual(
+    store.getState().books.map((b) => b.title),
+    ['New', 'Stored'],
+  );
+  await settle();
+  const again = await restored(storage);
+  assert.deepEqual(
+    again.getState().books.map((b) => b.title),
+    ['New', 'Stored'],
+  );
+  assert.equal(again.getState().items.length, 5);
 });

@@ -22,6 +22,7 @@ import {
   type StateStorage,
 } from '../platform/storage/persistedStore';
 import { isDesktopShell } from '../platform/host/hostBridge';
+import { isUnreadableCopyKey } from '../platform/storage/unreadableRecords';
 import type { UserBookDraft } from './userBookImport';
 import {
   EMPTY_USER_BOOKS,
@@ -39,6 +40,7 @@ import {
   repairUserBooks,
   setLastItemIn,
   splitUserBookMoves,
+  USER_BOOK_MOVES_PREFIX,
   userBookItemMovesKey,
   type UserBook,
   type UserBookItem,
@@ -108,6 +110,12 @@ export function createUserBooksStore(
     });
     return partEdits;
   };
+
+  // Parts an import is writing before the record names its book: a sweep running meanwhile leaves them.
+  const partsBeingWritten = new Set<string>();
+  // Whether the restore found a record. Without one (never written, or a read that failed and fell back to
+  // nothing) the parts cannot be told from orphans, so none is swept.
+  let restoredFromRecord = false;
 
   const removeKeys = async (keys: readonly string[]) => {
     for (const key of keys) {
@@ -187,6 +195,7 @@ export function createUserBooksStore(
       // Older records carry every item's moves: they go to their parts before the record is written back without them.
       migrate: (persisted) => moveOut(migrateUserBooks(persisted)) as Promise<Partial<UserBooksState>>,
       merge: (persisted, current) => {
+        restoredFromRecord = persisted !== undefined && persisted !== null;
         const stored = (persisted ?? {}) as Partial<UserBooksData>;
         const lastItemByBook = restoredLastItems ?? stored.lastItemByBook;
         return { ...current, ...repairUserBooks({ ...stored, lastItemByBook }) };
@@ -204,6 +213,9 @@ export function createUserBooksStore(
         ...EMPTY_USER_BOOKS,
         _hasHydrated: false,
         createBook: async ({ title, drafts, now }) => {
+          // The restore replaces books and items with the stored ones: a book added
+          // before it has read the record would be dropped by it.
+          await store.whenRestored();
           const built = buildUserBook(title, drafts, now);
           if (!built) return undefined;
           const { items, parts } = splitUserBookMoves(built.items);
@@ -217,13 +229,18 @@ export function createUserBooksStore(
             const size = texts.reduce((n, [, text]) => n + text.length, record.length);
             if (size > WEB_STORAGE_RECORD_LIMIT) throw new StorageQuotaError();
           }
+          for (const [key] of texts) partsBeingWritten.add(key);
           try {
-            for (const [key, text] of texts) await storage.setItem(key, text);
-          } catch (error) {
-            await removeKeys(texts.map(([key]) => key)).catch(() => {});
-            throw error;
+            try {
+              for (const [key, text] of texts) await storage.setItem(key, text);
+            } catch (error) {
+              await removeKeys(texts.map(([key]) => key)).catch(() => {});
+              throw error;
+            }
+            set(addBook(data(get()), { ...built, items }));
+          } finally {
+            for (const [key] of texts) partsBeingWritten.delete(key);
           }
-          set(addBook(data(get()), { ...built, items }));
           return built.book;
         },
         removeBook: (id) => remove((current) => removeBookFrom(current, id)),
@@ -246,6 +263,30 @@ export function createUserBooksStore(
     });
   });
 
+  /**
+   * Removes the moves parts no item of the record names: those of imports
+   * and removals cut short by a kill (an import writes its parts before the
+   * record names them; a removal takes them after). Runs with the part edits.
+   */
+  const sweepOrphanParts = () =>
+    queuePartEdit(async () => {
+      if (!store.getState()._hasHydrated || !restoredFromRecord) return;
+      const listed = await storage.listKeys?.(USER_BOOK_MOVES_PREFIX);
+      if (!listed) return;
+      const namedNow = () => new Set(store.getState().items.map(userBookItemMovesKey));
+      let named = namedNow();
+      for (const key of listed) {
+        // A part that could not be read was set aside under a copy's key: it is kept for the person, not swept.
+        if (isUnreadableCopyKey(key)) continue;
+        if (partsBeingWritten.has(key) || named.has(key)) continue;
+        // An import may have finished since the names were taken.
+        named = namedNow();
+        if (named.has(key) || partsBeingWritten.has(key)) continue;
+        partCache.delete(key);
+        await storage.removeItem(key);
+      }
+    });
+
   const restoreRecord = store.restore;
   store.restore = async () => {
     try {
@@ -258,6 +299,7 @@ export function createUserBooksStore(
     const restored = data(store.getState());
     const next = await moveOut(restored);
     if (next !== restored && store.getState().items === restored.items) store.setState({ items: next.items });
+    await sweepOrphanParts();
   };
 
   /**

@@ -86,6 +86,26 @@ export function decodeGbk(bytes: Uint8Array): string {
 }
 
 /**
+ * UTF-16 written without its byte-order mark (some Windows tools save so):
+ * the text of game files is mostly ASCII, so every other byte is zero, and on
+ * the same side throughout. GBK and UTF-8 text never hold zero bytes.
+ */
+function unmarkedUtf16(bytes: Uint8Array): 'utf-16le' | 'utf-16be' | null {
+  const n = Math.min(bytes.length, 4096) & ~1;
+  if (n < 4) return null;
+  let evenZeros = 0;
+  let oddZeros = 0;
+  for (let i = 0; i < n; i += 2) {
+    if (bytes[i] === 0) evenZeros++;
+    if (bytes[i + 1] === 0) oddZeros++;
+  }
+  const pairs = n / 2;
+  if (oddZeros >= pairs * 0.4 && evenZeros === 0) return 'utf-16le';
+  if (evenZeros >= pairs * 0.4 && oddZeros === 0) return 'utf-16be';
+  return null;
+}
+
+/**
  * Text of an imported text file whose encoding is not declared: a byte-order
  * mark decides; otherwise UTF-8 when the bytes are valid UTF-8, else GBK (the
  * encoding of most Chinese PGN files).
@@ -94,6 +114,9 @@ export function decodeTextFile(bytes: Uint8Array): string {
   if (bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf)
     return new TextDecoder('utf-8').decode(bytes.subarray(3));
   if (bytes[0] === 0xff && bytes[1] === 0xfe) return new TextDecoder('utf-16le').decode(bytes.subarray(2));
+  if (bytes[0] === 0xfe && bytes[1] === 0xff) return new TextDecoder('utf-16be').decode(bytes.subarray(2));
+  const utf16 = unmarkedUtf16(bytes);
+  if (utf16) return new TextDecoder(utf16).decode(bytes);
   try {
     return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
   } catch {

@@ -2,7 +2,15 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { decodeUtf16Le, isCblFileName, isCbrFileName, parseCblLibrary, parseCbrPosition } from './importCbr';
+import {
+  CBL_FRUITLESS_RECORDS,
+  decodeUtf16Le,
+  isCblFileName,
+  isCbrFileName,
+  parseCblLibrary,
+  parseCbrPosition,
+  readCblLibrary,
+} from './importCbr';
 import { MAX_FILE_MOVES, MAX_TREE_DEPTH, countTreeMoves } from './importTree';
 import { writeCbl, writeCbr, type WNode } from '../../tests/unit/importFileWriters';
 
@@ -235,4 +243,48 @@ test('a library just over the file-wide move bound keeps the games read until th
     lib.ok.reduce((n, g) => n + countTreeMoves(g.moveTree), 0),
     MAX_FILE_MOVES,
   );
+});
+
+test('a library of nothing but record markers is given up early, and a large library is read in slices', async (t) => {
+  const marker = new TextEncoder().encode('CCBridge Record\u0000');
+  const flood = (count: number, tail: Uint8Array[] = []) => {
+    const head = writeCbl({ name: 'Flood', records: [] }).subarray(0, 16);
+    const parts = [head, ...Array.from({ length: count }, () => marker), ...tail];
+    const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+    let at = 0;
+    for (const p of parts) {
+      out.set(p, at);
+      at += p.length;
+    }
+    return out;
+  };
+  await t.test('markers alone: stops after a bounded number of fruitless records', () => {
+    const lib = parseCblLibrary(flood(200_000));
+    assert.deepEqual(lib.ok, []);
+    assert.equal(lib.invalidCount, CBL_FRUITLESS_RECORDS);
+  });
+  await t.test('a few damaged records before the games do not stop the reading', () => {
+    const game = writeCbr({ tree: TREE });
+    const lib = parseCblLibrary(flood(10, [game, game]));
+    assert.equal(lib.ok.length, 2);
+    assert.equal(lib.invalidCount, 10);
+  });
+  await t.test('sliced: the page gets pauses and rising progress, and the same result', async () => {
+    const game = writeCbr({ tree: TREE });
+    const bytes = writeCbl({ records: Array.from({ length: 600 }, () => game), index: false });
+    const shares: number[] = [];
+    let pauses = 0;
+    const lib = await readCblLibrary(bytes, {
+      pause: async () => {
+        pauses++;
+      },
+      onProgress: (share) => shares.push(share),
+      sliceMs: 0,
+    });
+    assert.equal(lib.ok.length, 600);
+    assert.deepEqual(lib, parseCblLibrary(bytes));
+    assert.ok(pauses >= 2, `paused ${pauses} times`);
+    assert.equal(shares.at(-1), 1);
+    assert.ok(shares.every((s, i) => i === 0 || s >= shares[i - 1]));
+  });
 });

@@ -251,49 +251,107 @@ function indexedRecords(bytes: Uint8Array): { start: number; end: number }[] | n
   return out.length > 0 ? out : null;
 }
 
-/** Record ranges found by scanning for the record magic, each running to the next one. */
-function scannedRecords(bytes: Uint8Array): { start: number; end: number }[] {
-  const starts: number[] = [];
+/** Record ranges found by scanning for the record magic, each running to the next one; found as they are read. */
+function* scannedRecords(bytes: Uint8Array): Generator<{ start: number; end: number }> {
   const first = CBR_MAGIC.charCodeAt(0);
+  let previous = -1;
   for (let i = bytes.indexOf(first); i >= 0 && i + CBR_MAGIC.length <= bytes.length; i = bytes.indexOf(first, i + 1)) {
     if (hasMagic(bytes, i, CBR_MAGIC)) {
-      starts.push(i);
+      if (previous >= 0) yield { start: previous, end: i };
+      previous = i;
       i += CBR_MAGIC.length - 1;
     }
   }
-  return starts.map((start, k) => ({ start, end: k + 1 < starts.length ? starts[k + 1] : bytes.length }));
+  if (previous >= 0) yield { start: previous, end: bytes.length };
 }
 
-export function parseCblLibrary(bytes: Uint8Array): CblLibrary {
+/**
+ * Records read in a row that gave no game before the library is given up as
+ * holding none: a real library's first games come long before this, and a
+ * file of nothing but record markers would otherwise be walked to its end.
+ */
+export const CBL_FRUITLESS_RECORDS = 1_000;
+
+/** How many records are read between two progress reports (and, for the sliced reader, pauses). */
+const CBL_SLICE_RECORDS = 200;
+
+/**
+ * The library's records read one after another; yields the share of the file
+ * read so far every few records, so a caller can report progress and let the
+ * page breathe in between. `result` fills as it goes.
+ */
+function* readCblSteps(bytes: Uint8Array, result: CblLibrary): Generator<number> {
   if (bytes.length < 16) throw new Error('CBL: file quá ngắn');
   if (!hasMagic(bytes, 0, CBL_MAGIC)) throw new Error('CBL: không phải file CBL');
   if (bytes.length > MAX_LIBRARY_FILE_BYTES) throw new Error('CBL: file quá lớn');
   const libName =
     bytes.length > CBL_NAME_OFFSET ? decodeUtf16Le(bytes, CBL_NAME_OFFSET, CBL_NAME_MAX) || undefined : undefined;
-  const records = indexedRecords(bytes) ?? scannedRecords(bytes);
-  const result: CblLibrary = { ok: [], invalidCount: 0 };
   if (libName) result.libName = libName;
-  if (records.length === 0) {
-    result.invalidCount = 1;
-    return result;
-  }
   // One budget for the whole library: past it, the record being read keeps
   // what it has and the later records are not read.
   const budget = fileMoveBudget();
-  for (const { start, end } of records) {
+  let seen = 0;
+  let fruitless = 0;
+  for (const { start, end } of indexedRecords(bytes) ?? scannedRecords(bytes)) {
+    seen++;
+    if (seen % CBL_SLICE_RECORDS === 0) yield end / bytes.length;
     if (budget.spent || budget.left <= 0) {
       result.truncated = true;
       break;
     }
+    if (result.ok.length === 0 && fruitless >= CBL_FRUITLESS_RECORDS) break;
+    // Too short to be a record: counted without building the error a read would throw.
+    if (end - start < CBR_MIN_LENGTH) {
+      result.invalidCount++;
+      fruitless++;
+      continue;
+    }
     const record = bytes.subarray(start, end);
     // Records with an empty board are the library's section headings, not games.
-    if (record.length >= CBR_MIN_LENGTH && boardIsEmpty(readBoard(record))) continue;
+    if (boardIsEmpty(readBoard(record))) continue;
     try {
       result.ok.push(parseCbrPosition(record, budget));
     } catch {
       result.invalidCount++;
+      fruitless++;
     }
   }
+  if (seen === 0) result.invalidCount = 1;
   if (budget.spent) result.truncated = true;
+}
+
+export function parseCblLibrary(bytes: Uint8Array): CblLibrary {
+  const result: CblLibrary = { ok: [], invalidCount: 0 };
+  for (const _ of readCblSteps(bytes, result)) {
+    // read to the end
+  }
+  return result;
+}
+
+export type SlicedReadOptions = {
+  /** Lets the page's other work run; called between slices of records. */
+  pause: () => Promise<void>;
+  /** The share of the file read so far, 0 to 1. */
+  onProgress?: (share: number) => void;
+  /** How long one slice may run before the next pause, in milliseconds. */
+  sliceMs?: number;
+};
+
+/**
+ * `parseCblLibrary` in slices: a large library is read a few milliseconds at
+ * a time with a pause between slices, so the page keeps drawing and can show
+ * how far the reading has come.
+ */
+export async function readCblLibrary(bytes: Uint8Array, options: SlicedReadOptions): Promise<CblLibrary> {
+  const result: CblLibrary = { ok: [], invalidCount: 0 };
+  const sliceMs = options.sliceMs ?? 16;
+  let sliceStart = Date.now();
+  for (const share of readCblSteps(bytes, result)) {
+    if (Date.now() - sliceStart < sliceMs) continue;
+    options.onProgress?.(share);
+    await options.pause();
+    sliceStart = Date.now();
+  }
+  options.onProgress?.(1);
   return result;
 }

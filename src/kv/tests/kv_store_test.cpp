@@ -106,6 +106,62 @@ TEST_F(KvCommands, InvalidUtf8InAStoredFileIsAnError) {
   }
 }
 
+TEST_F(KvCommands, ADamagedFileGoesAsideBeforeItsErrorAndNoCopyIsEverReplaced) {
+  // One bad byte in a large record: its bytes must survive whatever the page writes next.
+  const std::string first = std::string(5000, 'a') + "\xff" + "tail";
+  ASSERT_FALSE(set("saved-positions", "v").failed());
+  writeFile(kvDir() / "saved-positions.json", first);
+  EXPECT_EQ(get("saved-positions").error, "stream did not contain valid UTF-8");
+  EXPECT_EQ(get("saved-positions").value, nullptr) << "the key starts afresh once its file is aside";
+  EXPECT_EQ(readFile(kvDir() / "saved-positions.unreadable.json"), first);
+
+  // A second damaged file of the same key gets a copy of its own.
+  const std::string second = "\xc0\xaf second";
+  writeFile(kvDir() / "saved-positions.json", second);
+  EXPECT_EQ(get("saved-positions").error, "stream did not contain valid UTF-8");
+  EXPECT_EQ(readFile(kvDir() / "saved-positions.unreadable.json"), first);
+  EXPECT_EQ(readFile(kvDir() / "saved-positions.unreadable-2.json"), second);
+  ASSERT_FALSE(set("saved-positions", "{}").failed());
+  EXPECT_EQ(readFile(kvDir() / "saved-positions.unreadable.json"), first);
+  EXPECT_EQ(readFile(kvDir() / "saved-positions.unreadable-2.json"), second);
+  // Reading a copy answers its error and leaves it where it is.
+  EXPECT_EQ(get("saved-positions.unreadable").error, "stream did not contain valid UTF-8");
+  EXPECT_EQ(readFile(kvDir() / "saved-positions.unreadable.json"), first);
+  EXPECT_FALSE(fs::exists(kvDir() / "saved-positions.unreadable.unreadable.json"));
+}
+
+TEST_F(KvCommands, ListsKeysByPrefixCheckedLikeAKey) {
+  for (const char* key : {"user-book-moves.b1.0", "user-book-moves.b1.1", "user-book-moves.b2.0", "user-books", "x"})
+    ASSERT_FALSE(set(key, "v").failed());
+  // Files that are not values: a temporary file, a lock file, a folder.
+  writeFile(kvDir() / "user-book-moves.b3.0.json.tmp", "never committed");
+  writeFile(kvDir() / "user-book-moves.b3.1.json.lock", "");
+  fs::create_directories(kvDir() / "user-book-moves.dir.json");
+  Reply r = h.call("kv_list", {{"prefix", "user-book-moves."}});
+  ASSERT_FALSE(r.failed()) << r.error;
+  EXPECT_EQ(r.value, Json::parse(R"(["user-book-moves.b1.0","user-book-moves.b1.1","user-book-moves.b2.0"])"));
+  EXPECT_EQ(h.call("kv_list", {{"prefix", "user-book-moves.b2"}}).value, Json::parse(R"(["user-book-moves.b2.0"])"));
+  EXPECT_EQ(h.call("kv_list", {{"prefix", "none"}}).value, Json::array());
+  for (const char* bad : {"", "..", "../", "a/b", "*"}) {
+    EXPECT_EQ(h.call("kv_list", {{"prefix", bad}}).error, "invalid kv key") << bad;
+  }
+  EXPECT_EQ(h.call("kv_list", Json::object()).error,
+            "invalid args `prefix` for command `kv_list`: command kv_list missing required key prefix");
+}
+
+TEST_F(KvCommands, NoLockFileOutlivesItsWrite) {
+  for (int i = 0; i < 20; ++i) ASSERT_FALSE(set("k" + std::to_string(i), "v").failed());
+  ASSERT_FALSE(remove("k3").failed());
+  int locks = 0;
+  for (const auto& entry : fs::directory_iterator(kvDir()))
+    if (entry.path().extension() == ".lock") ++locks;
+  EXPECT_EQ(locks, 0);
+  // Lock files a killed writer left go at start.
+  writeFile(kvDir() / "old.json.lock", "");
+  kv::removeStaleTemporaries(h.dataDir());
+  EXPECT_FALSE(fs::exists(kvDir() / "old.json.lock"));
+}
+
 TEST_F(KvCommands, FolderErrorsAreReportedAsSystemErrors) {
   // These hold for root too: no permission bits involved.
   fs::create_directories(h.dataDir());
@@ -167,7 +223,7 @@ TEST_F(KvCommands, TemporaryFilesOfWritesCutShortGoAtStartAndValuesStay) {
   }
   pid_t writer = ::fork();
   if (writer == 0) {
-    int fd = ::open((kvDir() / "busy.json.lock").c_str(), O_RDWR);
+    int fd = ::open((kvDir() / "busy.json.lock").c_str(), O_RDWR | O_CREAT, 0600);
     ::flock(fd, LOCK_EX);
     ::pause();
     ::_exit(0);
@@ -175,6 +231,10 @@ TEST_F(KvCommands, TemporaryFilesOfWritesCutShortGoAtStartAndValuesStay) {
   // Wait until the other copy holds its lock.
   for (int i = 0; i < 500; ++i) {
     int fd = ::open((kvDir() / "busy.json.lock").c_str(), O_RDWR);
+    if (fd < 0) {  // the other copy has not made its lock file yet
+      ::usleep(10000);
+      continue;
+    }
     bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     if (!held) ::flock(fd, LOCK_UN);
     ::close(fd);

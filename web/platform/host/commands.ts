@@ -6,6 +6,7 @@ export const HostCommand = {
   kvGet: 'kv_get',
   kvSet: 'kv_set',
   kvRemove: 'kv_remove',
+  kvList: 'kv_list',
   engineStart: 'pikafish_start',
   engineStop: 'pikafish_stop',
   engineSend: 'pikafish_send',

@@ -27,6 +27,12 @@ export async function desktopKvGet(key: string): Promise<string | null> {
   return typeof value === 'string' ? value : null;
 }
 
+/** The stored keys that begin with `prefix`, sorted. */
+export async function desktopKvList(prefix: string): Promise<string[]> {
+  const value = await call(HostCommand.kvList, { prefix });
+  return Array.isArray(value) ? value.filter((k): k is string => typeof k === 'string') : [];
+}
+
 export function desktopKvSet(key: string, value: string): Promise<void> {
   return enqueue(key, async () => {
     await call(HostCommand.kvSet, { key, value });

@@ -13,6 +13,7 @@ import {
   type KvClient,
   type RestoredFlag,
 } from './persistedStore';
+import { useUnreadableRecords } from './unreadableRecords';
 
 class MemoryFallback implements FallbackStore {
   map = new Map<string, string>();
@@ -38,6 +39,8 @@ class FakeHost implements KvClient {
   files = new Map<string, string>();
   mode: HostMode = 'ok';
   failWrites = false;
+  /** Keys whose file is not UTF-8: the host moves it aside and answers its error. */
+  damaged = new Set<string>();
   calls: string[] = [];
   private gate<T>(value: () => T, write = false): Promise<T> {
     if (this.mode === 'hang') return new Promise<T>(() => {});
@@ -46,6 +49,7 @@ class FakeHost implements KvClient {
   }
   desktopKvGet(key: string) {
     this.calls.push(`get ${key}`);
+    if (this.damaged.delete(key)) return Promise.reject('stream did not contain valid UTF-8');
     return this.gate(() => this.files.get(key) ?? null);
   }
   desktopKvSet(key: string, value: string) {
@@ -327,5 +331,87 @@ test('an unreadable record', async (t) => {
     const store = prefsStore(storage, { bootCritical: true });
     await store.restore();
     assert.equal(store.getState()._hasHydrated, true);
+  });
+});
+
+test('a stored text that cannot be read is copied aside before any write, and the person is told', async (t) => {
+  const noticesAfter = async (run: () => Promise<void>) => {
+    useUnreadableRecords.getState().dismiss();
+    await run();
+    return useUnreadableRecords.getState().records;
+  };
+  const unreadable: [string, string][] = [
+    ['truncated', '{"state":{"mode":"dark","count":3'],
+    ['not JSON', 'not json'],
+    ['a list', '[1,2]'],
+    ['null', 'null'],
+    ['a state that is not an object', '{"state":"garbage","version":0}'],
+    ['no state', '{"version":0}'],
+    ['a list as state', '{"state":[],"version":0}'],
+  ];
+  for (const [what, text] of unreadable) {
+    await t.test(what, async () => {
+      const { host, storage } = setup();
+      host.files.set('theme-preference', text);
+      const store = prefsStore(storage);
+      const notices = await noticesAfter(() => store.restore());
+      assert.deepEqual(notices, [{ key: 'theme-preference', kept: true }]);
+      assert.equal(store.getState().mode, 'system');
+      assert.equal(host.files.get('theme-preference.unreadable'), text);
+      store.getState().set('light');
+      await flush();
+      assert.equal(host.files.get('theme-preference.unreadable'), text, 'the copy outlives the next write');
+    });
+  }
+
+  await t.test(
+    'a later damaged text never replaces an earlier copy; the same text is neither copied nor told twice',
+    async () => {
+      const { host, storage } = setup();
+      host.files.set('theme-preference', 'first damage');
+      await prefsStore(storage).restore();
+      host.files.set('theme-preference', 'second damage');
+      assert.equal((await noticesAfter(() => prefsStore(storage).restore())).length, 1);
+      assert.equal(host.files.get('theme-preference.unreadable'), 'first damage');
+      assert.equal(host.files.get('theme-preference.unreadable-2'), 'second damage');
+      // The next start, before anything was written: already kept, already told.
+      assert.deepEqual(await noticesAfter(() => prefsStore(storage).restore()), []);
+      assert.equal(host.files.get('theme-preference.unreadable-3'), undefined);
+    },
+  );
+
+  await t.test('when no copy can be made the text stays and this session never writes over it', async () => {
+    const { host, local, storage } = setup();
+    host.files.set('theme-preference', '{"state":{"mode":"dark"');
+    host.failWrites = true;
+    local.quota = 0;
+    const store = prefsStore(storage);
+    assert.deepEqual(await noticesAfter(() => store.restore()), [{ key: 'theme-preference', kept: false }]);
+    host.failWrites = false;
+    local.quota = Infinity;
+    store.getState().set('light');
+    await flush();
+    assert.equal(host.files.get('theme-preference'), '{"state":{"mode":"dark"');
+    assert.equal(local.getString('theme-preference'), undefined);
+  });
+
+  await t.test('a copy the host set aside for its bytes is passed over, not overwritten', async () => {
+    const { host, storage } = setup();
+    host.files.set('theme-preference', '{"state":');
+    host.files.set('theme-preference.unreadable', 'bytes the host kept');
+    host.damaged.add('theme-preference.unreadable');
+    const store = prefsStore(storage);
+    assert.deepEqual(await noticesAfter(() => store.restore()), [{ key: 'theme-preference', kept: true }]);
+    assert.equal(host.files.get('theme-preference.unreadable'), 'bytes the host kept');
+    assert.equal(host.files.get('theme-preference.unreadable-2'), '{"state":');
+  });
+
+  await t.test("a file the host set aside for its bytes is not replaced by the fallback's older text", async () => {
+    const { host, local, storage } = setup();
+    host.damaged.add('theme-preference');
+    local.set('theme-preference', '{"state":{"mode":"dark","count":1},"version":0}');
+    const store = prefsStore(storage);
+    assert.deepEqual(await noticesAfter(() => store.restore()), [{ key: 'theme-preference', kept: true }]);
+    assert.equal(store.getState().mode, 'system');
   });
 });

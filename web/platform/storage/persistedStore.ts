@@ -7,6 +7,14 @@
 import { persist, type PersistOptions, type PersistStorage, type StorageValue } from 'zustand/middleware';
 import { create, type StateCreator, type StoreApi, type UseBoundStore, type Mutate } from 'zustand';
 import { isDesktopShell } from '../host/hostBridge';
+import {
+  HOST_INVALID_UTF8,
+  MAX_UNREADABLE_COPIES,
+  UnreadableRecordError,
+  isStoredRecordShape,
+  reportUnreadableRecord,
+  unreadableCopyKey,
+} from './unreadableRecords';
 
 export type PersistedStoreRecord<S = unknown> = { state: S; version: number };
 
@@ -16,12 +24,14 @@ export const FALLBACK_STORAGE_ID = 'cor-ves-sa';
 /** The part of the MMKV interface the fallback store needs. */
 export type FallbackStore = {
   getString(key: string): string | undefined;
+  getAllKeys?(): string[];
   set(key: string, value: string): void;
   remove(key: string): unknown;
 };
 
 export type KvClient = {
   desktopKvGet(key: string): Promise<string | null>;
+  desktopKvList?(prefix: string): Promise<string[]>;
   desktopKvSet(key: string, value: string): Promise<void>;
   desktopKvRemove(key: string): Promise<void>;
 };
@@ -30,6 +40,8 @@ export type StateStorage = {
   getItem(key: string, options?: { hostTimeoutMs?: number }): Promise<string | null>;
   setItem(key: string, value: string): Promise<void>;
   removeItem(key: string): Promise<void>;
+  /** The stored keys that begin with `prefix`; null where the storage cannot list them. */
+  listKeys?(prefix: string): Promise<string[] | null>;
 };
 
 export class StorageQuotaError extends Error {
@@ -169,7 +181,13 @@ export function createStateStorage(deps: StateStorageDeps): StateStorage {
           }
           return wrapStoredText(key, local);
         }
-        const read = kv.desktopKvGet(key);
+        const read = kv.desktopKvGet(key).catch((error: unknown) => {
+          // The host moved a damaged file aside before answering so: the key is
+          // unreadable, not unreachable, and the fallback's older text must not
+          // stand in for it.
+          if (failureText(error).startsWith(HOST_INVALID_UTF8)) throw new UnreadableRecordError(key, true);
+          throw error;
+        });
         const hostText =
           options?.hostTimeoutMs != null
             ? await raceTimeout(read, options.hostTimeoutMs, 'kv_get_timeout')
@@ -180,7 +198,8 @@ export function createStateStorage(deps: StateStorageDeps): StateStorage {
           return wrapStoredText(key, local);
         }
         return null;
-      } catch {
+      } catch (error) {
+        if (error instanceof UnreadableRecordError) throw error;
         // fall through to the fallback store
       }
     }
@@ -221,7 +240,31 @@ export function createStateStorage(deps: StateStorageDeps): StateStorage {
     fallback()?.remove(key);
   }
 
-  return { getItem, setItem, removeItem };
+  async function listKeys(prefix: string): Promise<string[] | null> {
+    if (isDesktop()) {
+      if (!kv.desktopKvList) return null;
+      try {
+        return await kv.desktopKvList(prefix);
+      } catch {
+        return null;
+      }
+    }
+    const store = fallback();
+    if (!store?.getAllKeys) return null;
+    return store
+      .getAllKeys()
+      .filter((k) => k.startsWith(prefix))
+      .sort();
+  }
+
+  return { getItem, setItem, removeItem, listKeys };
+}
+
+function failureText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  const message = (error as { message?: unknown } | null)?.message;
+  return typeof message === 'string' ? message : '';
 }
 
 // The host client is loaded on first use: it needs the bridge, which only the
@@ -230,6 +273,7 @@ const lazyKv: KvClient = {
   desktopKvGet: (key) => loadKv().then((kv) => kv.desktopKvGet(key)),
   desktopKvSet: (key, value) => loadKv().then((kv) => kv.desktopKvSet(key, value)),
   desktopKvRemove: (key) => loadKv().then((kv) => kv.desktopKvRemove(key)),
+  desktopKvList: (prefix) => loadKv().then((kv) => kv.desktopKvList?.(prefix) ?? []),
 };
 let kvModule: Promise<KvClient> | undefined;
 function loadKv(): Promise<KvClient> {
@@ -253,6 +297,8 @@ type PersistMutators = [['zustand/persist', unknown]];
 export type PersistedStore<S> = UseBoundStore<Mutate<StoreApi<S>, PersistMutators>> & {
   /** Reads the stored record once and merges it in; never rejects. */
   restore: () => Promise<void>;
+  /** Resolves once the first restore has finished, whether it read a record or not. */
+  whenRestored: () => Promise<void>;
   storeKey: string;
   storeVersion: number;
 };
@@ -280,9 +326,41 @@ export type PersistedStoreOptions<S> = {
   storage?: StateStorage;
 };
 
-/** Key under which an unreadable stored text is kept before anything overwrites it. */
+/** Key under which an unreadable stored text is first kept; later ones get "-2", "-3", … */
 export function unreadableKey(key: string): string {
-  return `${key}.unreadable`;
+  return unreadableCopyKey(key, 1);
+}
+
+/**
+ * Keeps `text` under the first free copy key of `key`. "same": an earlier
+ * copy already holds exactly this text (the person was told then); "made": a
+ * new copy; "failed": no copy could be made.
+ */
+export async function keepUnreadableCopy(
+  adapter: StateStorage,
+  key: string,
+  text: string,
+): Promise<'same' | 'made' | 'failed'> {
+  try {
+    for (let n = 1; n <= MAX_UNREADABLE_COPIES; n++) {
+      const copyKey = unreadableCopyKey(key, n);
+      let existing: string | null;
+      try {
+        existing = await adapter.getItem(copyKey);
+      } catch (error) {
+        // A copy the host set aside for its bytes: taken, try the next name.
+        if (error instanceof UnreadableRecordError) continue;
+        throw error;
+      }
+      if (existing === text) return 'same';
+      if (existing !== null) continue;
+      await adapter.setItem(copyKey, text);
+      return 'made';
+    }
+  } catch {
+    // no copy: the caller leaves the original where it is
+  }
+  return 'failed';
 }
 
 /**
@@ -303,27 +381,40 @@ export function persistedStore<S extends RestoredFlag>(
   let heldWrite = false;
   let quiet = false;
   let lastWritten: Partial<S> | undefined;
+  // Set when the stored text could not be read nor copied aside: this session
+  // never writes the key, so the text stays for a later version to read.
+  let writesBlocked = false;
 
   const storage: PersistStorage<Partial<S>> = {
     async getItem(name) {
-      const text = await adapter.getItem(
-        name,
-        options.bootCritical ? { hostTimeoutMs: options.bootCritical.hostReadTimeoutMs } : undefined,
-      );
-      if (text === null) return null;
+      let text: string | null;
       try {
-        return JSON.parse(text) as StorageValue<Partial<S>>;
+        text = await adapter.getItem(
+          name,
+          options.bootCritical ? { hostTimeoutMs: options.bootCritical.hostReadTimeoutMs } : undefined,
+        );
       } catch (error) {
-        try {
-          await adapter.setItem(unreadableKey(name), text);
-        } catch {
-          // best effort: the original text stays where it is until the next write
-        }
+        // The host set a damaged file aside before saying so.
+        if (error instanceof UnreadableRecordError) reportUnreadableRecord({ key: name, kept: true });
         throw error;
       }
+      if (text === null) return null;
+      let value: unknown;
+      try {
+        value = JSON.parse(text);
+      } catch {
+        value = undefined;
+      }
+      if (isStoredRecordShape(value)) return value as StorageValue<Partial<S>>;
+      // Truncated, invalid or wrongly shaped: copy it aside before any write
+      // of this key may replace it, and tell the person (once per text).
+      const kept = await keepUnreadableCopy(adapter, name, text);
+      if (kept === 'failed') writesBlocked = true;
+      if (kept !== 'same') reportUnreadableRecord({ key: name, kept: kept === 'made' });
+      throw new UnreadableRecordError(name, kept !== 'failed');
     },
     async setItem(name, value) {
-      if (quiet) return;
+      if (quiet || writesBlocked) return;
       if (!restoreFinished) {
         heldWrite = true;
         return;
@@ -361,6 +452,11 @@ export function persistedStore<S extends RestoredFlag>(
 
   const useStore = create<S>()(persist(creator, persistOptions));
 
+  let markRestored = () => {};
+  const restoredOnce = new Promise<void>((resolve) => {
+    markRestored = resolve;
+  });
+
   async function restore(): Promise<void> {
     try {
       await useStore.persist.rehydrate();
@@ -368,8 +464,9 @@ export function persistedStore<S extends RestoredFlag>(
       // rehydrate reports failures through the callback; nothing escapes
     }
     restoreFinished = true;
+    markRestored();
     lastWritten = options.partialize(useStore.getState());
-    if (heldWrite) {
+    if (heldWrite && !writesBlocked) {
       heldWrite = false;
       try {
         await adapter.setItem(key, JSON.stringify({ state: lastWritten, version: options.version ?? 0 }));
@@ -381,6 +478,7 @@ export function persistedStore<S extends RestoredFlag>(
 
   return Object.assign(useStore, {
     restore,
+    whenRestored: () => restoredOnce,
     storeKey: key,
     storeVersion: options.version ?? 0,
   }) as PersistedStore<S>;

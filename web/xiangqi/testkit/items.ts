@@ -1,10 +1,10 @@
 // Small book items for the reader's tests and for the reader's content on the
 // local origin. Every move is built from UCI on a real board, so the lines are
 // legal by construction; each item shows one shape of the line tree.
-import { initialBoard } from '../../xiangqi/board';
-import type { Cuc, MoveRow } from '../../xiangqi/cuc';
-import { boardToFen } from '../../xiangqi/fen';
-import { rowsFrom, rowsFromFen } from '../../xiangqi/testkit/lines';
+import { initialBoard } from '../board';
+import type { Cuc, MoveRow } from '../cuc';
+import { boardToFen } from '../fen';
+import { rowsFrom, rowsFromFen } from './lines';
 
 const START = boardToFen(initialBoard(), 'red');
 const OPENING = ['h2e2', 'h9g7', 'h0g2', 'i9h9'];

@@ -39,6 +39,7 @@ import {
   type Square,
 } from '../xiangqi';
 import type { EngineLink } from '../engine/engineLink';
+import { engineServiceFor, type EngineService } from '../engine/engineService';
 import {
   connectEngineSession,
   EngineSession,
@@ -168,7 +169,9 @@ export class EngineGame {
   private dirty = false;
   private disposed = false;
 
-  constructor(options: EngineGameOptions = {}, clock: GameClock = REAL_CLOCK, send: (line: string) => void = () => {}) {
+  private service: EngineService | null = null;
+
+  constructor(options: EngineGameOptions = {}, clock: GameClock = REAL_CLOCK) {
     this.clock = clock;
     this.engineSides = options.engineSides ?? DEFAULT_ENGINE_SIDES;
     this.searchDepth = options.searchDepth ?? FULL_DEPTH;
@@ -182,7 +185,6 @@ export class EngineGame {
     this.sideToMove = side;
     this.startFen = boardToFen(state.board, side);
     this.session = new EngineSession({
-      send: (line) => this.sendLine(line),
       currentPosition: () => this.searchPosition(),
       searchDepth: () => this.searchDepth,
       hintMultiPv: () => this.hintMultiPv,
@@ -196,21 +198,9 @@ export class EngineGame {
       onNoEngineMove: () => this.batch(() => this.engineHasNoMove()),
       onCancelDelayedMove: () => this.cancelDelayedMove(),
     });
-    this.sendImpl = send;
     if (!this.positionIsLegal()) this.session.setErrorMessage(ILLEGAL_POSITION_KEY);
     this.winner = this.startWinner();
     this.snapshot = this.buildSnapshot();
-  }
-
-  private sendImpl: (line: string) => void;
-
-  private sendLine(line: string): void {
-    if (this.disposed) return;
-    try {
-      this.sendImpl(line);
-    } catch {
-      // No engine to talk to (outside the desktop); the start reports it.
-    }
   }
 
   // ---- wiring --------------------------------------------------------------
@@ -220,24 +210,24 @@ export class EngineGame {
     // A game may be connected again after a release (React runs effects
     // twice in development).
     this.disposed = false;
-    this.sendImpl = (line) => link.send(line);
     if (!this.positionIsLegal()) {
       // An illegal start starts no engine; the banner says why.
       return () => {};
     }
+    this.service = engineServiceFor(link);
     return connectEngineSession(this.session, link, {
-      batch: (change) => this.batch(change),
-      handleLine: (line) => this.handleEngineLine(line),
+      batch: (change, progress) =>
+        this.batch(() => {
+          change();
+          // A progress report feeds the session only; the rest may move the game on.
+          if (!progress) this.changed();
+        }),
     });
   }
 
-  /** Feeds one engine output line (the link does this; tests may too). */
+  /** Feeds one engine output line to the page's engine service (the link does this; tests may too). */
   handleEngineLine(line: string): void {
-    this.batch(() => {
-      this.session.handleLine(line);
-      // Scores and lines feed the session only; the rest may move the game on.
-      if (!line.trimStart().startsWith('info ')) this.changed();
-    });
+    this.batch(() => this.service?.handleLine(line));
   }
 
   handleEngineError(message: string): void {

@@ -62,8 +62,8 @@ export type XiangqiBoardProps = {
   onSquarePress?: (square: Square) => void;
   /** The legal destinations of each piece that may move now: the board keeps the selection. */
   dests?: MoveDests;
-  /** A move made on the board (with `dests`), reported once. */
-  onMove?: (from: Square, to: Square) => void;
+  /** A move made on the board (with `dests`), reported once; `false` means refused, and the piece stays selected. */
+  onMove?: (from: Square, to: Square) => boolean | void;
   /** A selection the screen keeps itself (without `dests`). */
   selectedSquare?: Square | null;
   legalTargetSquares?: readonly Square[];

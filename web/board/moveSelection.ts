@@ -65,7 +65,7 @@ const NO_TARGETS: readonly Square[] = [];
 export function useMoveSelection(
   board: Board,
   dests: MoveDests,
-  onMove: (from: Square, to: Square) => void,
+  onMove: (from: Square, to: Square) => boolean | void,
   onOtherPress?: (square: Square) => void,
 ): MoveSelection {
   const [held, setHeld] = useState<{ square: Square; board: Board } | null>(null);
@@ -86,8 +86,8 @@ export function useMoveSelection(
           setHeld(null);
           return;
         case 'move':
-          setHeld(null);
-          onMove(step.from, step.to);
+          // A move the screen refuses (a third repetition) leaves the piece selected.
+          if (onMove(step.from, step.to) !== false) setHeld(null);
           return;
         case 'pass':
           if (onOtherPress) onOtherPress(square);

@@ -4,6 +4,8 @@ import { EngineGame, type EngineGameOptions, type GameClock } from './engineGame
 import { selectionStep } from '../board/moveSelection';
 import { gameStateFromFen } from '../xiangqi';
 import { connectRecordingEngine } from '../engine/testkit/recordingLink';
+import type { EngineLink } from '../engine/engineLink';
+import { engineServiceFor } from '../engine/engineService';
 
 // A clock whose time only moves when the test says so.
 class FakeClock implements GameClock {
@@ -305,4 +307,38 @@ test("the human's moves are offered only while the human may move", async () => 
     for (const targets of g.snap().moveDests.values()) count += targets.length;
     assert.equal(count, moves, name);
   }
+});
+
+test("the engine's move waits for another screen's search and then starts once", async () => {
+  const clock = new FakeClock();
+  const game = new EngineGame({ engineSides: ENGINE_BLACK, searchDepth: 5 }, clock);
+  const sent: string[] = [];
+  const link: EngineLink = {
+    start: () => Promise.resolve(),
+    stop: () => Promise.resolve(),
+    send: (line) => sent.push(line),
+    addOutputListener: () => ({ remove() {} }),
+    addErrorListener: () => ({ remove() {} }),
+  };
+  game.connect(link);
+  await new Promise((r) => setTimeout(r, 0));
+  game.handleEngineLine('readyok');
+  // Another screen of the page searches on the same engine.
+  const other = engineServiceFor(link).open();
+  other.search({
+    position: { startFen: 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1', moves: [] },
+    lines: 1,
+    depth: 12,
+  });
+  const goes = () => sent.filter((l) => l.startsWith('go '));
+  game.playMove({ col: 7, row: 2 }, { col: 4, row: 2 });
+  assert.equal(game.getSnapshot().state.moves.length, 1);
+  assert.deepEqual(goes(), ['go depth 12'], "the game's search waits; the other one is not stopped");
+  game.handleEngineLine('bestmove a9a8');
+  assert.deepEqual(goes(), ['go depth 12', 'go depth 5']);
+  assert.equal(game.getSnapshot().engineStatus, 'thinking');
+  clock.advance(1500);
+  game.handleEngineLine('bestmove h9g7');
+  assert.equal(game.getSnapshot().state.moves.length, 2);
+  other.close();
 });

@@ -247,6 +247,9 @@ export class EngineSession {
   startSearch(kind: EngineRequestKind, game?: SearchPosition): void {
     // The caller starts a search only when the last one is done with.
     this.client.stop();
+    // The search is this session's from now on, also while it waits for
+    // another screen's search to end: nothing asks for it twice.
+    this.active = kind;
     this.client.search(this.specFor(kind, game ?? this.hooks.currentPosition()), this.handlersFor(kind));
   }
 

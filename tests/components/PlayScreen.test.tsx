@@ -21,7 +21,8 @@ type Square = { col: number; row: number };
 type BoardProps = {
   testID?: string;
   flipped?: boolean;
-  selectedSquare?: Square | null;
+  dests?: ReadonlyMap<string, readonly Square[]>;
+  onMove?: (from: Square, to: Square) => boolean | void;
   userSketches?: readonly { from: Square; to: Square }[];
   sketchPreview?: { from: Square; to: Square } | null;
   threatMarkedSquares?: readonly Square[];
@@ -141,9 +142,8 @@ describe('sketches and threat marks on the play board', () => {
       marks: [e4],
     });
 
-    // Selecting a piece and turning the board leave the position as it is.
-    onBoard(() => board().onSquarePress!(h2));
-    await waitFor(() => expect(board().selectedSquare).toEqual(h2));
+    // The board is offered the cannon's moves; turning it leaves the position as it is.
+    await waitFor(() => expect(board().dests?.get(`${h2.col},${h2.row}`)).toContainEqual(e2));
     click(await find('play.flip'));
     await waitFor(() => expect(board().flipped).toBe(true));
     await shows({
@@ -156,7 +156,7 @@ describe('sketches and threat marks on the play board', () => {
     });
 
     // The cannon moves h2-e2: a new position, a clean board.
-    onBoard(() => board().onSquarePress!(e2));
+    onBoard(() => board().onMove!(h2, e2));
     await shows({ sketches: [], preview: null, marks: [] });
 
     onBoard(() => {

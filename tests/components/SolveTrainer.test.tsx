@@ -23,11 +23,11 @@ jest.mock('expo-router', () => ({
   useLocalSearchParams: () => ({}),
 }));
 type BoardProps = {
-  onSquarePress?: (sq: Square) => void;
+  onMove?: (from: Square, to: Square) => void;
+  dests?: ReadonlyMap<string, readonly Square[]>;
   choiceArrows?: readonly { label?: string }[];
   flipped?: boolean;
   interactive?: boolean;
-  legalTargetSquares?: readonly Square[];
 };
 // The screen's board has a test id; the copy drawn for a shared picture has none.
 const mockBoard: { props: BoardProps | null; shared: (BoardProps & { board?: unknown }) | null } = {
@@ -76,14 +76,16 @@ afterEach(() => cleanupWeb());
 
 const banner = () => screen.getByTestId('solve.banner').getAttribute('aria-label');
 const board = async () => {
-  await waitFor(() => expect(mockBoard.props?.onSquarePress).toBeTruthy());
+  await waitFor(() => expect(mockBoard.props?.onMove).toBeTruthy());
   return mockBoard.props!;
 };
-/** Presses from and to on the board, as a user does, and waits for the user's turn or the end. */
+/** A move made on the board, as the board reports it. */
 async function move(uci: string) {
   const b = await board();
-  act(() => b.onSquarePress!(uciToCoord(uci.slice(0, 2))!));
-  act(() => mockBoard.props!.onSquarePress!(uciToCoord(uci.slice(2))!));
+  const [from, to] = [uciToCoord(uci.slice(0, 2))!, uciToCoord(uci.slice(2))!];
+  // The board is given the move among the legal ones of the piece.
+  expect(b.dests?.get(`${from.col},${from.row}`)).toContainEqual(to);
+  act(() => b.onMove!(from, to));
 }
 const settle = (ms = 500) => act(() => new Promise((r) => setTimeout(r, ms)));
 

@@ -5,6 +5,7 @@ import i18n from '../platform/i18n';
 import { createRecordingAnalytics, setAnalyticsSink } from '../platform/analytics';
 import { boardFromFen } from '../xiangqi/board';
 import { XiangqiBoard, CHECK_FLASH_MS, type XiangqiBoardProps } from './XiangqiBoard';
+import { destsFromMoves } from './moveSelection';
 import { BoardSkinPicker } from './BoardSkinPicker';
 import { useBoardSkinStore } from './boardSkinStore';
 import { useBoardMarks, useBoardSketches } from './useBoardSketches';
@@ -367,5 +368,76 @@ describe('everything drawn on the board sits on the grid of the turned board ima
     for (const p of ends) expect(Math.abs(p.x - from.x)).toBeLessThan(tolerance);
     const to = nearest(grid, ends[1]);
     expect(Math.hypot(to.x - from.x, to.y - from.y)).toBeCloseTo(size / 9, 6);
+  });
+});
+
+describe('the board keeps the selection when given the legal destinations', () => {
+  const rook = { col: 4, row: 0 };
+  const king = { col: 3, row: 0 };
+  const dests = destsFromMoves([
+    { from: rook, to: { col: 4, row: 1 } },
+    { from: rook, to: { col: 4, row: 5 } },
+    { from: rook, to: blackKing },
+    { from: king, to: { col: 3, row: 1 } },
+  ]);
+  const label = (text: string) => screen.getByLabelText(text);
+  const press = (text: string) => act(() => void fireEvent.click(label(text)));
+  const selectedLabels = () =>
+    [...document.querySelectorAll('[aria-label$=", selected"]')].map((e) => e.getAttribute('aria-label'));
+  const targetLabels = () => document.querySelectorAll('[aria-label$=", legal move"]').length;
+
+  test('select, reselect another own piece, deselect, and a move reported once as (from, to)', () => {
+    const onMove = jest.fn();
+    show({ interactive: true, dests, onMove });
+    press('Red Rook, file 5, rank 10');
+    expect(selectedLabels()).toEqual(['Red Rook, file 5, rank 10, selected']);
+    expect(targetLabels()).toBe(3);
+    press('Red King, file 4, rank 10');
+    expect(selectedLabels()).toEqual(['Red King, file 4, rank 10, selected']);
+    expect(targetLabels()).toBe(1);
+    press('Red King, file 4, rank 10, selected');
+    expect(selectedLabels()).toEqual([]);
+    expect(targetLabels()).toBe(0);
+    press('Red Rook, file 5, rank 10');
+    press('Black King, file 5, rank 1, legal move');
+    expect(onMove.mock.calls).toEqual([[rook, blackKing]]);
+    expect(selectedLabels()).toEqual([]);
+  });
+
+  test.each([
+    ['no handler: it deselects', undefined, []],
+    ['a marking handler: it goes there', jest.fn(), ['Red Rook, file 5, rank 10, selected']],
+  ] as [string, jest.Mock | undefined, string[]][])(
+    'a press on a square that is not a destination, with %s',
+    (_name, onSquarePress, selectedAfter) => {
+      const onMove = jest.fn();
+      show({ interactive: true, dests, onMove, onSquarePress });
+      // An empty square off the rook's lines.
+      press('Empty square, file 1, rank 5');
+      expect(selectedLabels()).toEqual([]);
+      press('Red Rook, file 5, rank 10');
+      press('Empty square, file 1, rank 5');
+      expect(selectedLabels()).toEqual(selectedAfter);
+      expect(onMove).not.toHaveBeenCalled();
+      if (onSquarePress) expect(onSquarePress.mock.calls).toEqual([[{ col: 0, row: 5 }], [{ col: 0, row: 5 }]]);
+    },
+  );
+
+  test('a new position or a piece that may no longer move drops the selection', () => {
+    let setProps: (p: Partial<XiangqiBoardProps>) => void = () => {};
+    function Host() {
+      const [props, set] = useState<Partial<XiangqiBoardProps>>({ dests });
+      setProps = set;
+      return <XiangqiBoard board={board} size={450} interactive onMove={() => {}} {...props} />;
+    }
+    renderWeb(<Host />);
+    press('Red Rook, file 5, rank 10');
+    act(() => setProps({ dests: destsFromMoves([{ from: king, to: { col: 3, row: 1 } }]) }));
+    expect(selectedLabels()).toEqual([]);
+    act(() => setProps({ dests }));
+    expect(selectedLabels()).toEqual([]);
+    press('Red Rook, file 5, rank 10');
+    act(() => setProps({ dests, board: boardFromFen('4k4/9/9/9/9/9/9/9/9/3KR4 b') }));
+    expect(selectedLabels()).toEqual([]);
   });
 });

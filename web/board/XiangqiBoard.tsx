@@ -1,7 +1,9 @@
 // The board every screen draws: the wooden board of the chosen skin, the
 // pieces of the chosen piece skin, and the marks, arrows and overlays on top,
 // turned for either side. It knows nothing of the rules; screens pass what to
-// show and receive presses on squares.
+// show and receive presses on squares. Given the legal destinations of the
+// pieces that may move, it keeps the selection itself and reports each move
+// as (from, to).
 import { memo, useCallback, useEffect, useMemo, useState } from 'react';
 import { Image, Pressable, StyleSheet, Text, View, type GestureResponderEvent } from 'react-native';
 import { useTranslation } from 'react-i18next';
@@ -35,6 +37,7 @@ import { useMoveFeedback } from './moveFeedback';
 import { PieceGlyph } from './PieceGlyph';
 import { continuedSketchIndex, type Sketch } from './sketchGeometry';
 import { boardSkinById, type BoardSkin } from './skins';
+import { NO_DESTS, useMoveSelection, type MoveDests } from './moveSelection';
 import { squareAccessibilityLabel } from './squareLabels';
 import { EMPTY_COORDS, EMPTY_SKETCHES } from './useBoardSketches';
 import './cjkFont';
@@ -53,7 +56,16 @@ export type XiangqiBoardProps = {
   flipped?: boolean;
   mirrored?: boolean;
   interactive?: boolean;
+  /**
+   * A press on a square. With `dests` and `onMove` the board handles the
+   * presses that select and move, and passes on only the others.
+   */
   onSquarePress?: (square: Square) => void;
+  /** The legal destinations of each piece that may move now: the board keeps the selection. */
+  dests?: MoveDests;
+  /** A move made on the board (with `dests`), reported once; `false` means refused, and the piece stays selected. */
+  onMove?: (from: Square, to: Square) => boolean | void;
+  /** A selection the screen keeps itself (without `dests`). */
   selectedSquare?: Square | null;
   legalTargetSquares?: readonly Square[];
   threatMarkedSquares?: readonly Square[];
@@ -73,6 +85,8 @@ export type XiangqiBoardProps = {
   riverLabel?: string | null;
   testID?: string;
 };
+
+const ignoreMove = () => {};
 
 const pieceAt = (board: Board, sq: Square | null | undefined) => (sq ? (board[sq.row]?.[sq.col] ?? null) : null);
 
@@ -232,9 +246,11 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
     flipped = false,
     mirrored = false,
     interactive = false,
-    onSquarePress,
-    selectedSquare = null,
-    legalTargetSquares = EMPTY_COORDS,
+    onSquarePress: onOtherPress,
+    dests,
+    onMove,
+    selectedSquare: givenSelection = null,
+    legalTargetSquares: givenTargets = EMPTY_COORDS,
     threatMarkedSquares = EMPTY_COORDS,
     checkKingSquare = null,
     victoryWinner = null,
@@ -258,6 +274,12 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
   const skin = boardSkinById(useBoardSkinStore((s) => s.boardSkin));
   const { width, height, cell } = boardMetrics(size);
   const box = PIECE_CELL_RATIO * cell;
+
+  const selecting = !!dests && !!onMove;
+  const selection = useMoveSelection(board, dests ?? NO_DESTS, onMove ?? ignoreMove, onOtherPress);
+  const onSquarePress = selecting ? selection.press : onOtherPress;
+  const selectedSquare = selecting ? selection.selected : givenSelection;
+  const legalTargetSquares = selecting ? selection.targets : givenTargets;
 
   useMoveFeedback(lastMove, board);
   const checkShown = useCheckFlash(checkKingSquare);

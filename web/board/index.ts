@@ -50,6 +50,14 @@ export {
 } from './boardSizing';
 export { squareAccessibilityLabel, boardAccessibilityHint } from './squareLabels';
 export {
+  destsFromMoves,
+  squareKey,
+  selectionStep,
+  NO_DESTS,
+  type MoveDests,
+  type SelectionStep,
+} from './moveSelection';
+export {
   BOARD_SKINS,
   PIECE_SKINS,
   DEFAULT_BOARD_SKIN_ID,

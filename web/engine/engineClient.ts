@@ -1,14 +1,17 @@
 // The page's one dialogue with the engine. Callers ask for a search (a
 // position, depth or time, how many lines, which moves are allowed) and hear
 // its lines and its answer; only this module writes the engine's protocol.
+// The engine service (engineService.ts) owns the one client of the page and
+// shares it among the screens.
 //
 // It never runs two searches at once: a running search is stopped and its
 // answer awaited before the next one starts. Answers of older searches are
 // told apart by counting searches started against "bestmove" lines received;
 // the counts only ever grow, so a late answer can never pass for the current
-// search. A sync point ("isready") settles the count: whatever the engine owed
-// before it, for our searches or for another screen's, has been answered by
-// the time "readyok" comes.
+// search, and a progress line read while an older search still owes its
+// answer is that search's. A sync point ("isready") settles the count:
+// whatever the engine owed before it has been answered by the time "readyok"
+// comes.
 //
 // No React, no timers: it is driven line by line, so tests can script it.
 
@@ -194,6 +197,10 @@ export class EngineClient {
     if (line.startsWith('info ')) {
       const handlers = this.current;
       if (handlers === null) return;
+      // The engine works through what it is sent in order: while an older
+      // search still owes its "bestmove", every progress line is that
+      // search's, never the current one's.
+      if (this.syncPending !== null || this.received !== this.started - 1) return;
       const info = parseUciInfoLine(line);
       if (info) handlers.onInfo?.(info, multipvIndexOf(line));
       return;

@@ -20,15 +20,7 @@ import {
   woodControlChrome,
   MOVE_QUALITY_COLORS,
 } from '../platform/themeKit';
-import {
-  boardToFen,
-  gameStateFromFen,
-  moveToUci,
-  sideFromFen,
-  type GameState,
-  type Side,
-  type Square,
-} from '../xiangqi';
+import { boardToFen, gameStateFromFen, moveToUci, sideFromFen, type GameState, type Side } from '../xiangqi';
 import { XiangqiBoard } from '../board/XiangqiBoard';
 import { useBoardMarks, useBoardSketches } from '../board/useBoardSketches';
 import { ShareBoardButton, useBoardShare } from '../board/boardShare';
@@ -41,7 +33,6 @@ import { reapplyPikafishUciOptions } from '../engine/pikafishLifecycle';
 import { qualityLabelKey, qualityTextOnWood } from './qualityColors';
 import { ILLEGAL_POSITION_KEY } from '../engine/engineClient';
 import { useEngineGame, type UseEngineGame } from './useEngineGame';
-import { shouldPlaySquarePress } from './engineGame';
 import { usePlayHistoryStore } from './playHistoryStore';
 import { usePlayPreferenceStore } from './playPreferencesStore';
 import { isRatedGame, playOutcome, type ItemLocation } from './playHistory';
@@ -395,13 +386,6 @@ export function PlayGameSession(props: {
 
   const humanToMove = !session.engineSides[game.sideToMove];
   const interactive = !over && humanToMove && !game.coachPause;
-  const onPress = (square: Square) => {
-    if (shouldPlaySquarePress(game.state.board, square, game.sideToMove, game.selected)) {
-      game.onSquarePress(square);
-      return;
-    }
-    toggleMark(square);
-  };
 
   const hintArrows = useMemo(
     () =>
@@ -476,9 +460,9 @@ export function PlayGameSession(props: {
           flipped={flipped}
           mirrored={mirrored}
           interactive={interactive}
-          onSquarePress={onPress}
-          selectedSquare={game.selected}
-          legalTargetSquares={game.legalTargets}
+          dests={game.moveDests}
+          onMove={game.playMove}
+          onSquarePress={toggleMark}
           threatMarkedSquares={marks}
           userSketches={sketches}
           sketchPreview={preview}

@@ -1,8 +1,11 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { EngineGame, shouldPlaySquarePress, type EngineGameOptions, type GameClock } from './engineGame';
-import { gameStateFromFen, initialBoard } from '../xiangqi';
+import { EngineGame, type EngineGameOptions, type GameClock } from './engineGame';
+import { selectionStep } from '../board/moveSelection';
+import { gameStateFromFen } from '../xiangqi';
 import { connectRecordingEngine } from '../engine/testkit/recordingLink';
+import type { EngineLink } from '../engine/engineLink';
+import { engineServiceFor } from '../engine/engineService';
 
 // A clock whose time only moves when the test says so.
 class FakeClock implements GameClock {
@@ -38,10 +41,10 @@ async function startGame(options: EngineGameOptions, opts: { ready?: boolean } =
   const game = new EngineGame(options, clock);
   const sent = await connectRecordingEngine(game);
   if (opts.ready !== false) game.handleEngineLine('readyok');
+  /** A move made on the board; true when the game played it. */
   const press = (uci: string) => {
     const sq = (s: string) => ({ col: s.charCodeAt(0) - 97, row: Number(s.slice(1)) });
-    game.onSquarePress(sq(uci.slice(0, 2)));
-    game.onSquarePress(sq(uci.slice(2, 4)));
+    return game.playMove(sq(uci.slice(0, 2)), sq(uci.slice(2, 4)));
   };
   const goLines = () => sent.filter((l) => l.startsWith('go '));
   return { game, clock, sent, press, goLines, snap: () => game.getSnapshot() };
@@ -102,17 +105,16 @@ test('undo takes back the engine reply with the human move, or one move when the
 test('a move repeating a position a third time is refused while another move exists', async () => {
   const fen = '3k5/9/9/9/9/9/9/9/9/R3K4 w - - 0 1';
   const state = gameStateFromFen(fen);
-  const { game, clock, press, snap } = await startGame(
+  const { clock, press, snap } = await startGame(
     { engineSides: NOBODY, initialState: state, initialSideToMove: 'red' },
     { ready: false },
   );
   for (const m of ['a0a1', 'd9d8', 'a1a0', 'd8d9', 'a0a1', 'd9d8', 'a1a0']) press(m);
   assert.equal(snap().state.moves.length, 7);
-  press('d8d9');
+  assert.equal(press('d8d9'), false, 'refused: the board keeps the piece selected');
   assert.equal(snap().state.moves.length, 7, 'third repetition refused');
   assert.equal(snap().notice, 'play.status.noRepetition');
-  assert.deepEqual(snap().selected, { col: 3, row: 8 }, 'the selection is kept');
-  game.onSquarePress({ col: 3, row: 7 });
+  assert.equal(press('d8d7'), true);
   assert.equal(snap().state.moves.length, 8, 'another move is fine');
   clock.advance(2500);
   assert.equal(snap().notice, null);
@@ -265,8 +267,8 @@ test('engine against engine: each search starts 1000 ms after the previous move,
   assert.equal(snap().sideToMove, 'red');
 });
 
-test('which presses belong to play and which mark squares', () => {
-  const board = initialBoard();
+test('which presses belong to play and which mark squares', async () => {
+  const { snap } = await startGame({ engineSides: NOBODY });
   const sq = (s: string) => ({ col: s.charCodeAt(0) - 97, row: Number(s.slice(1)) });
   const cases: [string, string | null, boolean][] = [
     ['h2', null, true], // a cannon that can move
@@ -280,10 +282,63 @@ test('which presses belong to play and which mark squares', () => {
     ['d5', 'h2', false], // not a target: free for a mark
   ];
   for (const [square, selected, plays] of cases) {
-    assert.equal(
-      shouldPlaySquarePress(board, sq(square), 'red', selected ? sq(selected) : null),
-      plays,
-      `${square} with ${selected}`,
-    );
+    const step = selectionStep(selected ? sq(selected) : null, sq(square), snap().moveDests);
+    assert.equal(step.kind !== 'pass', plays, `${square} with ${selected}`);
   }
+});
+
+test("the human's moves are offered only while the human may move", async () => {
+  const cases: [string, EngineGameOptions, (g: Awaited<ReturnType<typeof startGame>>) => void, number][] = [
+    ['the human to move', { engineSides: NOBODY }, () => {}, 44],
+    ["the engine's turn", { engineSides: { red: true, black: false } }, () => {}, 0],
+    [
+      'the engine thinking after the move',
+      { engineSides: ENGINE_BLACK },
+      (g) => {
+        g.press('h2e2');
+      },
+      0,
+    ],
+  ];
+  for (const [name, options, act, moves] of cases) {
+    const g = await startGame(options);
+    act(g);
+    let count = 0;
+    for (const targets of g.snap().moveDests.values()) count += targets.length;
+    assert.equal(count, moves, name);
+  }
+});
+
+test("the engine's move waits for another screen's search and then starts once", async () => {
+  const clock = new FakeClock();
+  const game = new EngineGame({ engineSides: ENGINE_BLACK, searchDepth: 5 }, clock);
+  const sent: string[] = [];
+  const link: EngineLink = {
+    start: () => Promise.resolve(),
+    stop: () => Promise.resolve(),
+    send: (line) => sent.push(line),
+    addOutputListener: () => ({ remove() {} }),
+    addErrorListener: () => ({ remove() {} }),
+  };
+  game.connect(link);
+  await new Promise((r) => setTimeout(r, 0));
+  game.handleEngineLine('readyok');
+  // Another screen of the page searches on the same engine.
+  const other = engineServiceFor(link).open();
+  other.search({
+    position: { startFen: 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1', moves: [] },
+    lines: 1,
+    depth: 12,
+  });
+  const goes = () => sent.filter((l) => l.startsWith('go '));
+  game.playMove({ col: 7, row: 2 }, { col: 4, row: 2 });
+  assert.equal(game.getSnapshot().state.moves.length, 1);
+  assert.deepEqual(goes(), ['go depth 12'], "the game's search waits; the other one is not stopped");
+  game.handleEngineLine('bestmove a9a8');
+  assert.deepEqual(goes(), ['go depth 12', 'go depth 5']);
+  assert.equal(game.getSnapshot().engineStatus, 'thinking');
+  clock.advance(1500);
+  game.handleEngineLine('bestmove h9g7');
+  assert.equal(game.getSnapshot().state.moves.length, 2);
+  other.close();
 });

@@ -9,15 +9,26 @@ import {
   type EngineSessionHooks,
   type SearchPosition,
 } from './engineSession';
+import type { EngineLink } from '../engine/engineLink';
+import { engineServiceFor } from '../engine/engineService';
 
 const FEN = 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1';
 
+// A session on its own engine service whose engine records what it is sent
+// and starts when the test says so.
 function makeSession(overrides: Partial<EngineSessionHooks> = {}) {
   const sent: string[] = [];
   const calls: string[] = [];
   let position: SearchPosition = { startFen: FEN, moves: [] };
-  const session = new EngineSession({
+  let started!: () => void;
+  const link: EngineLink = {
+    start: () => new Promise<void>((resolve) => (started = resolve)),
+    stop: () => Promise.resolve(),
     send: (line) => sent.push(line),
+    addOutputListener: () => ({ remove() {} }),
+    addErrorListener: () => ({ remove() {} }),
+  };
+  const session = new EngineSession({
     currentPosition: () => position,
     searchDepth: () => 10,
     hintMultiPv: () => null,
@@ -29,12 +40,18 @@ function makeSession(overrides: Partial<EngineSessionHooks> = {}) {
     onCancelDelayedMove: () => calls.push('cancel'),
     ...overrides,
   });
+  connectEngineSession(session, link);
+  const service = engineServiceFor(link);
   return {
     session,
     sent,
     calls,
     setPosition: (p: SearchPosition) => (position = p),
-    feed: (...lines: string[]) => lines.forEach((l) => session.handleLine(l)),
+    feed: (...lines: string[]) => lines.forEach((l) => service.handleLine(l)),
+    start: async () => {
+      started();
+      await new Promise((r) => setTimeout(r, 0));
+    },
   };
 }
 
@@ -65,9 +82,9 @@ test('each search kind sends its MultiPV, position and go lines', () => {
   assert.equal(positionLine({ startFen: FEN, moves: [] }), `position fen ${FEN}`);
 });
 
-test('handshake, readyok once, and the engine move from the first line', () => {
+test('handshake, readyok once, and the engine move from the first line', async () => {
   const t = makeSession();
-  t.session.beginHandshake();
+  await t.start();
   assert.deepEqual(t.sent, ['uci', 'ucinewgame', 'isready']);
   t.feed('id name X', 'uciok', ' readyok \n');
   assert.equal(t.session.status, 'ready');
@@ -208,7 +225,9 @@ test('connectEngineSession takes and gives back one reference', async () => {
   const log: string[] = [];
   let finishStart!: (ok: boolean) => void;
   const outputs: ((e: { line: string }) => void)[] = [];
+  const linkSent: string[] = [];
   const link = {
+    send: (line: string) => void linkSent.push(line),
     addOutputListener: (cb: (e: { line: string }) => void) => {
       outputs.push(cb);
       return { remove: () => log.push('remove output') };
@@ -232,7 +251,7 @@ test('connectEngineSession takes and gives back one reference', async () => {
   finishStart(true);
   await new Promise((r) => setTimeout(r, 0));
   assert.deepEqual(log, ['start', 'remove output', 'remove errors', 'stop']);
-  assert.deepEqual(t.sent, [], 'no handshake for a screen that is gone');
+  assert.deepEqual(linkSent, [], 'no handshake for a screen that is gone');
 
   // A start that worked: handshake; a failed one: error and nothing to release.
   log.length = 0;
@@ -240,7 +259,7 @@ test('connectEngineSession takes and gives back one reference', async () => {
   const releaseU = connectEngineSession(u.session, link);
   finishStart(true);
   await new Promise((r) => setTimeout(r, 0));
-  assert.deepEqual(u.sent, ['uci', 'ucinewgame', 'isready']);
+  assert.deepEqual(linkSent, ['uci', 'ucinewgame', 'isready']);
   outputs.at(-1)!({ line: 'readyok' });
   assert.equal(u.session.status, 'ready');
   releaseU();

@@ -1,20 +1,20 @@
 // The searches of one play session, by purpose: the engine's own move, a
 // hint, the coach's look before the human moves and after. Each purpose has
-// its depth and number of lines; the engine client runs them one at a time
-// and keeps late answers from passing for the current search.
+// its depth and number of lines; the session's channel on the page's engine
+// service runs them one at a time and keeps late answers from passing for the
+// current search.
 //
 // No React here: the play game owns a session and mirrors its status.
 
 import {
-  EngineClient,
   ILLEGAL_POSITION_KEY,
-  connectEngine,
   positionLine,
   type SearchHandlers,
   type SearchPosition,
   type SearchSpec,
 } from '../engine/engineClient';
 import type { EngineLink } from '../engine/engineLink';
+import { engineServiceFor, type EngineChannel } from '../engine/engineService';
 import { HINT_MULTIPV } from '../engine/engineSettings';
 import type { UciInfo } from '../engine/uciInfo';
 import { HINT_MAX_MOVETIME_MS, type HintPv } from './hints';
@@ -33,7 +33,6 @@ export const HINT_DEPTH = 18;
 export const COACH_DEPTH = 12;
 
 export interface EngineSessionHooks {
-  send(line: string): void;
   /** The position to search when a request carries none. */
   currentPosition(): SearchPosition;
   /** Depth of the engine's own searches. */
@@ -59,8 +58,20 @@ export interface EngineSessionHooks {
   onCancelDelayedMove?(): void;
 }
 
+/** The channel of a session that is not connected: it searches nothing. */
+const UNCONNECTED: EngineChannel = {
+  ready: false,
+  searching: false,
+  stopping: false,
+  hasQueued: false,
+  search() {},
+  stop() {},
+  newGame() {},
+  close() {},
+};
+
 export class EngineSession {
-  private readonly client: EngineClient;
+  private client: EngineChannel = UNCONNECTED;
   private statusNow: EngineStatus = 'idle';
   private error: string | null = null;
   private active: EngineRequestKind | null = null;
@@ -72,19 +83,21 @@ export class EngineSession {
   private coachMove: string | null = null;
   private hintBusy = false;
 
-  constructor(private readonly hooks: EngineSessionHooks) {
-    this.client = new EngineClient({
-      send: (line) => hooks.send(line),
-      onReady: () => this.setStatus('ready'),
-      onRefused: () => {
-        this.refused = true;
-        this.active = null;
-        this.waiting = null;
-        this.setHintLoading(false);
-        this.setStatus('ready');
-        this.setErrorMessage(ILLEGAL_POSITION_KEY);
-      },
-    });
+  constructor(private readonly hooks: EngineSessionHooks) {}
+
+  /** Searches from now on go through `channel`. */
+  attach(channel: EngineChannel): void {
+    this.client = channel;
+  }
+
+  /** The engine refused the position of the running search. */
+  handleRefusal(): void {
+    this.refused = true;
+    this.active = null;
+    this.waiting = null;
+    this.setHintLoading(false);
+    this.setStatus('ready');
+    this.setErrorMessage(ILLEGAL_POSITION_KEY);
   }
 
   get status(): EngineStatus {
@@ -184,11 +197,6 @@ export class EngineSession {
     this.coachMove = bestMove;
   }
 
-  /** Introduce the session to a freshly started engine; "readyok" makes it ready. */
-  beginHandshake(): void {
-    this.client.introduce();
-  }
-
   /** Tells the engine a new game begins, when it is there to hear it. */
   newGame(): void {
     const status = this.statusNow;
@@ -239,6 +247,9 @@ export class EngineSession {
   startSearch(kind: EngineRequestKind, game?: SearchPosition): void {
     // The caller starts a search only when the last one is done with.
     this.client.stop();
+    // The search is this session's from now on, also while it waits for
+    // another screen's search to end: nothing asks for it twice.
+    this.active = kind;
     this.client.search(this.specFor(kind, game ?? this.hooks.currentPosition()), this.handlersFor(kind));
   }
 
@@ -254,10 +265,6 @@ export class EngineSession {
     this.active = null;
     this.waiting = null;
     this.setHintLoading(false);
-  }
-
-  handleLine(line: string): void {
-    this.client.handleLine(line);
   }
 
   private readInfo(kind: EngineRequestKind, info: UciInfo, index: number): void {
@@ -312,7 +319,6 @@ export class EngineSession {
   handleError(message: string): void {
     this.setErrorMessage(message);
     this.setStatus('error');
-    this.client.handleError();
     this.active = null;
     this.waiting = null;
     this.setHintLoading(false);
@@ -325,38 +331,40 @@ function firstLineMove(table: ReadonlyMap<number, HintPv>): string | null {
   return best === null ? null : table.get(best)!.uci;
 }
 
-export type SessionEngineLink = Omit<EngineLink, 'send'>;
+export type SessionEngineLink = EngineLink;
 
 /** How an owner of the session (the play game) takes part in the wiring. */
 export interface EngineSessionWiring {
-  /** Runs every change the engine brings about, so the owner settles once afterwards. */
-  batch?: (change: () => void) => void;
-  /** Takes each output line instead of the session (the owner hands it on). */
-  handleLine?: (line: string) => void;
+  /**
+   * Runs every change the engine brings about, so the owner settles once
+   * afterwards; `progress` marks a search's progress report.
+   */
+  batch?: (change: () => void, progress: boolean) => void;
 }
 
 /**
- * Wires a session to the shared engine for as long as a screen shows it:
- * listens to the engine, takes a reference, introduces itself once the engine
- * runs. The returned function gives the reference back exactly once, also
- * when the start is still under way (the release then waits for it).
+ * Wires a session to the page's engine service for as long as a screen shows
+ * it: opens a channel (the service starts and introduces the engine when
+ * needed) and makes the session ready once the engine is. The returned
+ * function closes the channel exactly once, also when the start is still
+ * under way.
  */
 export function connectEngineSession(
   session: EngineSession,
   link: SessionEngineLink,
   wiring: EngineSessionWiring = {},
 ): () => void {
-  const batch = wiring.batch ?? ((change: () => void) => change());
-  const handleLine = wiring.handleLine ?? ((line: string) => session.handleLine(line));
   session.setStatus('starting');
-  return connectEngine(link, {
-    onLine: (line) => batch(() => handleLine(line)),
-    onError: (message) => batch(() => session.handleError(message)),
-    onStarted: () => batch(() => session.beginHandshake()),
-    onStartFailed: (message) =>
-      batch(() => {
-        session.setErrorMessage(message);
-        session.setStatus('error');
-      }),
+  const channel = engineServiceFor(link).open({
+    batch: wiring.batch,
+    onReady: () => session.setStatus('ready'),
+    onRefused: () => session.handleRefusal(),
+    onError: (message) => session.handleError(message),
+    onStartFailed: (message) => {
+      session.setErrorMessage(message);
+      session.setStatus('error');
+    },
   });
+  session.attach(channel);
+  return () => channel.close();
 }

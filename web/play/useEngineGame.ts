@@ -8,7 +8,7 @@ import { pikafishEngineLink } from '../engine/engineLink';
 export type UseEngineGame = EngineGameSnapshot &
   Pick<
     EngineGame,
-    'onSquarePress' | 'newGame' | 'undo' | 'requestHint' | 'clearHint' | 'continueCoach' | 'revealCoachBetter'
+    'playMove' | 'newGame' | 'undo' | 'requestHint' | 'clearHint' | 'continueCoach' | 'revealCoachBetter'
   >;
 
 export function useEngineGame(options: EngineGameOptions, link: EngineLink = pikafishEngineLink): UseEngineGame {
@@ -29,7 +29,7 @@ export function useEngineGame(options: EngineGameOptions, link: EngineLink = pik
   const snapshot = useSyncExternalStore(game.subscribe, game.getSnapshot, game.getSnapshot);
   return {
     ...snapshot,
-    onSquarePress: game.onSquarePress,
+    playMove: game.playMove,
     newGame: game.newGame,
     undo: game.undo,
     requestHint: game.requestHint,

@@ -21,8 +21,9 @@ import {
   type MoveQuality,
   type PvStep,
 } from '../engine/evalScale';
-import { EngineClient, ILLEGAL_POSITION_KEY, connectEngine } from '../engine/engineClient';
+import { ILLEGAL_POSITION_KEY } from '../engine/engineClient';
 import type { EngineLink } from '../engine/engineLink';
+import { engineServiceFor, type EngineChannel, type EngineService } from '../engine/engineService';
 import type { UciInfo } from '../engine/uciInfo';
 
 export const REVIEW_DEPTH = 12;
@@ -133,12 +134,8 @@ export class GameReviewAnalysis {
   private errorMessage: string | null = null;
   private snapshot: GameReviewSnapshot;
   private listeners = new Set<() => void>();
-  private send: (line: string) => void = () => {};
-  private closed = false;
-  private readonly engine = new EngineClient({
-    send: (line) => this.send(line),
-    onReady: () => this.analyse(0),
-  });
+  private service: EngineService | null = null;
+  private engine: EngineChannel | null = null;
 
   constructor(input: { startFen: string; uciMoves: readonly string[] }) {
     this.startFen = input.startFen.trim();
@@ -160,32 +157,22 @@ export class GameReviewAnalysis {
   getSnapshot = (): GameReviewSnapshot => this.snapshot;
 
   connect(link: EngineLink): () => void {
-    this.closed = false;
     if (!this.startFen) return () => {};
     if (!validateFenForEngine(this.startFen).ok) {
       this.setError(ILLEGAL_POSITION_KEY);
       return () => {};
     }
-    this.send = (line) => {
-      if (this.closed) return;
-      try {
-        link.send(line);
-      } catch {
-        // No engine to talk to: the start has failed or will, and says so.
-      }
-    };
-    const release = connectEngine(link, {
-      onLine: (line) => this.handleLine(line),
-      onError: (message) => this.setError(message),
+    this.service = engineServiceFor(link);
+    const engine = this.service.open({
       onStarted: () => this.beginAnalysis(),
+      onReady: () => {
+        if (this.status === 'analyzing') this.analyse(0);
+      },
+      onError: (message) => this.setError(message),
       onStartFailed: (message) => this.setError(message),
     });
-    return () => {
-      if (this.closed) return;
-      this.engine.stop();
-      this.closed = true;
-      release();
-    };
+    this.engine = engine;
+    return () => engine.close();
   }
 
   private beginAnalysis(): void {
@@ -193,14 +180,11 @@ export class GameReviewAnalysis {
     this.pvs = this.boards.map(() => null);
     this.status = 'analyzing';
     this.publish();
-    // Another screen may have left a search running on the shared engine:
-    // stop it; its answer comes before "readyok" and is not read as ours.
-    this.engine.introduce({ stopRunning: true });
   }
 
+  /** Feeds one engine output line to the page's engine service (the link does this; tests may too). */
   handleLine(line: string): void {
-    if (this.status !== 'analyzing') return;
-    this.engine.handleLine(line);
+    this.service?.handleLine(line);
   }
 
   private sideAt(p: number): Side {
@@ -221,7 +205,7 @@ export class GameReviewAnalysis {
         continue;
       }
       let best: UciInfo | null = null;
-      this.engine.search(
+      this.engine?.search(
         { position: { startFen: this.startFen, moves: this.moves.slice(0, p) }, lines: 1, depth: REVIEW_DEPTH },
         {
           onInfo: (info, line) => {

@@ -270,9 +270,8 @@ export function SolveTrainerScreen({ cuc, title, subtitle, recordKey, onPrev, on
                 size={boardSize}
                 lastMove={trainer.lastMove}
                 interactive={trainer.isSolverTurn}
-                onSquarePress={trainer.onSquarePress}
-                selectedSquare={trainer.selected}
-                legalTargetSquares={trainer.legalTargets}
+                dests={trainer.dests}
+                onMove={trainer.onMove}
                 checkKingSquare={trainer.checkKingSquare}
                 choiceArrows={arrows}
                 onChoicePress={atFork ? (i) => pick(choices[i]) : undefined}

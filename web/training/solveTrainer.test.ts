@@ -1,6 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { uciToCoord } from '../xiangqi/uci';
+import { squareKey } from '../board/moveSelection';
 import type { StackFrame } from '../xiangqi/lineTree';
 import { blackFirstRoundsItem, brokenItem, plainItem, twoFootnotesItem } from '../xiangqi/testkit/items';
 import { choiceTargetFrames } from '../reader/studyKeys';
@@ -19,9 +20,9 @@ import {
   initialTrainer,
   isAtFork,
   isUserTurn,
-  legalTargets,
+  moveDests,
   needsProgramMove,
-  pressSquare,
+  playMove,
   programMove,
   revealMove,
   type TrainerState,
@@ -41,16 +42,15 @@ function drill(line: SolutionLine, humans: HumanSides, hasChoices = false, start
     get state() {
       return s;
     },
-    /** Presses "from" then "to", as a user does, given in UCI form. */
+    /** A move made on the board, given in UCI form. */
     move(uci: string) {
-      s = pressSquare(line, s, humans, sq(uci.slice(0, 2)), hasChoices);
-      s = pressSquare(line, s, humans, sq(uci.slice(2)), hasChoices);
+      s = playMove(line, s, humans, sq(uci.slice(0, 2)), sq(uci.slice(2)), hasChoices);
       reply();
       return s;
     },
-    press(square: string) {
-      s = pressSquare(line, s, humans, sq(square), hasChoices);
-      return s;
+    /** The squares the board may move the piece on `square` to. */
+    dests(square: string) {
+      return moveDests(line, s, humans).get(squareKey(sq(square)));
     },
     reveal() {
       s = revealMove(line, s, humans, hasChoices);
@@ -73,21 +73,16 @@ test("a line whose first move is black's: the user plays black and the program a
 
   const d = drill(line, humans);
   assert.ok(isUserTurn(line, d.state, humans));
-  // An illegal target costs nothing and clears the selection.
-  d.press('h9');
-  assert.deepEqual(d.state.selected, sq('h9'));
-  assert.ok(legalTargets(line, d.state, humans).some((t) => t.col === sq('g7').col && t.row === sq('g7').row));
-  d.press('h5');
-  assert.deepEqual([d.state.selected, d.state.mistakes, d.state.status], [null, 0, 'solving']);
-  // Selecting another own piece moves the selection; pressing it again clears it.
-  d.press('h9');
-  d.press('b9');
-  assert.deepEqual(d.state.selected, sq('b9'));
-  d.press('b9');
-  assert.equal(d.state.selected, null);
-  // A red piece is not the user's to select.
-  d.press('h2');
-  assert.equal(d.state.selected, null);
+  // The board may move the user's pieces to their legal squares only.
+  assert.ok(d.dests('h9')!.some((t) => t.col === sq('g7').col && t.row === sq('g7').row));
+  assert.ok(!d.dests('h9')!.some((t) => t.col === sq('h5').col && t.row === sq('h5').row));
+  assert.ok(d.dests('b9'));
+  // A red piece is not the user's to move.
+  assert.equal(d.dests('h2'), undefined);
+  // An illegal move costs nothing.
+  const before = d.state;
+  d.move('h9h5');
+  assert.equal(d.state, before);
   // A legal move that is not the book's is a mistake, the board unchanged.
   d.move('b9c7');
   assert.deepEqual([d.state.status, d.state.mistakes, d.state.ply], ['wrong', 1, 0]);

@@ -1,15 +1,16 @@
-// Drilling one line, as pure steps: whose turn it is, what a press on a square
+// Drilling one line, as pure steps: whose turn it is, what a move on the board
 // does (a wrong legal move is a mistake, an illegal one costs nothing), the
-// program's replies, the reveal, and when the line counts as solved.
-import { getSquare, type Side, type Square } from '../xiangqi/board';
-import { findKing, isInCheck, isMoveLegalForPlay } from '../xiangqi/moves';
+// program's replies, the reveal, and when the line counts as solved. The
+// board keeps the selection; the trainer gives it the legal moves.
+import { destsFromMoves, NO_DESTS, type MoveDests } from '../board/moveSelection';
+import type { Side, Square } from '../xiangqi/board';
+import { findKing, isInCheck, isMoveLegalForPlay, legalMovesFor } from '../xiangqi/moves';
 import { sameMove, type HumanSides, type SolutionLine } from './solutionLine';
 
 export type TrainerStatus = 'solving' | 'wrong' | 'solved';
 
 export type TrainerState = {
   ply: number;
-  selected: Square | null;
   status: TrainerStatus;
   mistakes: number;
   hintsUsed: number;
@@ -19,7 +20,6 @@ export type TrainerState = {
 export function initialTrainer(line: SolutionLine, startAtEnd: boolean, hasChoices: boolean): TrainerState {
   const state: TrainerState = {
     ply: startAtEnd ? line.halfMoves.length : 0,
-    selected: null,
     status: 'solving',
     mistakes: 0,
     hintsUsed: 0,
@@ -40,9 +40,7 @@ export function isAtFork(line: SolutionLine, s: TrainerState, hasChoices: boolea
 }
 
 function settle(line: SolutionLine, s: TrainerState, hasChoices: boolean): TrainerState {
-  return s.ply >= line.halfMoves.length && !hasChoices && s.status !== 'solved'
-    ? { ...s, status: 'solved', selected: null }
-    : s;
+  return s.ply >= line.halfMoves.length && !hasChoices && s.status !== 'solved' ? { ...s, status: 'solved' } : s;
 }
 
 /** One half-move of the book played, by the user, the program or a reveal. */
@@ -52,28 +50,24 @@ function advance(
   hasChoices: boolean,
   extra: Partial<TrainerState> = {},
 ): TrainerState {
-  return settle(line, { ...s, ...extra, ply: s.ply + 1, selected: null, status: 'solving' }, hasChoices);
+  return settle(line, { ...s, ...extra, ply: s.ply + 1, status: 'solving' }, hasChoices);
 }
 
-export function pressSquare(
+/** The user's move from the board: the book's move advances, another legal one is a mistake. */
+export function playMove(
   line: SolutionLine,
   s: TrainerState,
   humans: HumanSides,
-  square: Square,
+  from: Square,
+  to: Square,
   hasChoices: boolean,
 ): TrainerState {
   if (!isUserTurn(line, s, humans)) return s;
   const side = sideToMove(line, s.ply);
   const board = line.states[s.ply].board;
-  if (s.selected) {
-    if (s.selected.col === square.col && s.selected.row === square.row) return { ...s, selected: null };
-    if (isMoveLegalForPlay(board, s.selected, square, side).ok) {
-      if (sameMove(line.halfMoves[s.ply], s.selected, square)) return advance(line, s, hasChoices);
-      return { ...s, status: 'wrong', mistakes: s.mistakes + 1, selected: null };
-    }
-  }
-  const piece = getSquare(board, square.col, square.row);
-  return { ...s, selected: piece?.side === side ? { col: square.col, row: square.row } : null };
+  if (!isMoveLegalForPlay(board, from, to, side).ok) return s;
+  if (sameMove(line.halfMoves[s.ply], from, to)) return advance(line, s, hasChoices);
+  return { ...s, status: 'wrong', mistakes: s.mistakes + 1 };
 }
 
 /** The program's half-move, when the side at ply is not the user's. */
@@ -97,18 +91,10 @@ export function revealMove(line: SolutionLine, s: TrainerState, humans: HumanSid
   return advance(line, s, hasChoices, { hintsUsed: s.hintsUsed + 1 });
 }
 
-export function legalTargets(line: SolutionLine, s: TrainerState, humans: HumanSides): Square[] {
-  if (!s.selected || !isUserTurn(line, s, humans)) return [];
-  const side = sideToMove(line, s.ply);
-  const board = line.states[s.ply].board;
-  const out: Square[] = [];
-  for (let row = 0; row < 10; row++) {
-    for (let col = 0; col < 9; col++) {
-      if (col === s.selected.col && row === s.selected.row) continue;
-      if (isMoveLegalForPlay(board, s.selected, { col, row }, side).ok) out.push({ col, row });
-    }
-  }
-  return out;
+/** The legal moves of the user's pieces, by square, when it is the user's turn. */
+export function moveDests(line: SolutionLine, s: TrainerState, humans: HumanSides): MoveDests {
+  if (!isUserTurn(line, s, humans)) return NO_DESTS;
+  return destsFromMoves(legalMovesFor(line.states[s.ply].board, sideToMove(line, s.ply)));
 }
 
 export function checkKingSquare(line: SolutionLine, s: TrainerState): Square | null {

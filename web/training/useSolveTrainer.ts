@@ -1,6 +1,7 @@
 // One line drilled on the board: the pure steps of the trainer with the
 // program's 350 ms replies and the once-per-line completion report.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { NO_DESTS } from '../board/moveSelection';
 import type { Side, Square } from '../xiangqi/board';
 import type { Move } from '../xiangqi/moves';
 import type { SolveOutcome } from './srs';
@@ -9,9 +10,9 @@ import {
   checkKingSquare,
   initialTrainer,
   isUserTurn,
-  legalTargets,
+  moveDests,
   needsProgramMove,
-  pressSquare,
+  playMove,
   programMove,
   revealMove,
   sideToMove,
@@ -84,10 +85,11 @@ export function useSolveTrainer(
     latestComplete.current({ mistakes: state.mistakes, hintsUsed: state.hintsUsed });
   }, [state, gen]);
 
-  const onSquarePress = useCallback(
-    (square: Square) => update((l, s) => pressSquare(l, s, humans, square, holdCompletion)),
+  const onMove = useCallback(
+    (from: Square, to: Square) => update((l, s) => playMove(l, s, humans, from, to, holdCompletion)),
     [update, humans, holdCompletion],
   );
+  const dests = useMemo(() => (line && state ? moveDests(line, state, humans) : NO_DESTS), [line, state, humans]);
   const playSolutionStep = useCallback(
     () => update((l, s) => revealMove(l, s, humans, holdCompletion)),
     [update, humans, holdCompletion],
@@ -107,9 +109,8 @@ export function useSolveTrainer(
     solverSide: line?.solverSide ?? null,
     currentSide,
     humanSides: humans,
-    selected: state?.selected ?? null,
-    legalTargets: line && state ? legalTargets(line, state, humans) : [],
-    onSquarePress,
+    dests,
+    onMove,
     status: state?.status ?? 'solving',
     solved: state?.status === 'solved',
     isWrong: state?.status === 'wrong',

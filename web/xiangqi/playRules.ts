@@ -29,10 +29,6 @@ export interface PlayedLine {
   moves: readonly Move[];
 }
 
-function sameSquare(a: Square | null, b: Square | null): boolean {
-  return !!a && !!b && a.col === b.col && a.row === b.row;
-}
-
 /** Builds a played move (notation, capture, flags) on the board before it. */
 export function buildMove(board: Board, from: Square, to: Square, side: Side): { move: Move; after: Board } | null {
   const piece = getSquare(board, from.col, from.row);
@@ -63,38 +59,6 @@ export function appendPlayedMove(state: GameState, move: Move, after: Board): Ga
   const capturedBlack = [...state.capturedBlack];
   if (move.captured) (move.side === 'black' ? capturedRed : capturedBlack).push(move.captured);
   return { board: after, capturedRed, capturedBlack, moves: [...state.moves, move], sideToMove: state.sideToMove };
-}
-
-/** Every square the piece on `from` may move to in play. */
-export function legalTargetsFrom(board: Board, from: Square, side: Side): Square[] {
-  const targets: Square[] = [];
-  for (let row = 0; row < 10; row++) {
-    for (let col = 0; col < 9; col++) {
-      if (col === from.col && row === from.row) continue;
-      if (isMoveLegalForPlay(board, from, { col, row }, side).ok) targets.push({ col, row });
-    }
-  }
-  return targets;
-}
-
-/**
- * A press that belongs to play: the selected square again, a legal target of
- * the selected piece, or a piece of the side to move that can move at all.
- * Other presses are free for marking squares.
- */
-export function shouldPlaySquarePress(board: Board, square: Square, side: Side, selected: Square | null): boolean {
-  if (selected) {
-    if (sameSquare(selected, square)) return true;
-    if (isMoveLegalForPlay(board, selected, square, side).ok) return true;
-  }
-  const piece = getSquare(board, square.col, square.row);
-  if (!piece || piece.side !== side) return false;
-  for (let row = 0; row < 10; row++) {
-    for (let col = 0; col < 9; col++) {
-      if (isMoveLegalForPlay(board, square, { col, row }, side).ok) return true;
-    }
-  }
-  return false;
 }
 
 /**

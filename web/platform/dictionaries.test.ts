@@ -36,7 +36,7 @@ function placeholdersOf(text: string): string[] {
 // Every key of the namespace "ui", by group. A line without a colon continues the group above.
 const KEY_LIST = `
   tabs: home library openings review history info
-  common: noInternet loadError loading retry
+  common: noInternet connectionDropped redirectRefused bodyTooLarge loadError loading retry
   xqipu: title subtitle sessions chapters games sessionMeta notFound unavailable loadFailed pageOf
      prevChapter nextChapter itemTitle chapterTitle books.fei-xiang-ju books.qi-ma-ju
      books.si-giac-phao books.qua-cung-phao-ju books.trung-phao-ju
@@ -280,10 +280,10 @@ const uiTexts = Object.fromEntries(LANGUAGES.map((code) => [code, flatten(dictio
   Map<string, string>
 >;
 
-test('the key list itself is complete: 701 interface keys plus 7 notation letters', () => {
+test('the key list itself is complete: 704 interface keys plus 7 notation letters', () => {
   const keys = expectedUiKeys();
   assert.equal(new Set(keys).size, keys.length, 'a key is listed twice');
-  assert.equal(keys.length + NOTATION_KEYS.length, 708);
+  assert.equal(keys.length + NOTATION_KEYS.length, 711);
   for (const key of Object.keys(PLACEHOLDERS))
     assert.ok(keys.includes(key), `placeholder entry for unknown key ${key}`);
 });

@@ -11,13 +11,10 @@ namespace corvessa::pikafish {
 
 namespace {
 
-// One line on the wire: a single trailing line feed is the line's own end;
-// any other break would smuggle in a second command.
-std::optional<std::string> asOneLine(std::string_view text) {
-  std::string_view body = text;
-  if (!body.empty() && body.back() == '\n') body.remove_suffix(1);
-  if (body.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
-  return std::string(body) + "\n";
+// One line on the wire: a single trailing line feed is the line's own end.
+std::string asOneLine(std::string_view text) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  return std::string(text) + "\n";
 }
 
 void emit(EventSink* events, std::string_view name, const Json& payload) {
@@ -112,19 +109,29 @@ Status stop(EngineState& state, std::chrono::milliseconds grace) {
   return okStatus();
 }
 
-Status send(EngineState& state, std::string_view line) {
-  auto bytes = asOneLine(line);
-  std::lock_guard lock(state.mutex);
-  if (!state.handle) return Error{"Pikafish not running"};
-  if (!bytes) return Error{"line contains a line break"};
-  return state.handle->child->write(*bytes);
+std::vector<std::string> ownNetworkFiles(const EngineEnv* env) {
+  std::vector<std::string> own;
+  if (!env) return own;
+  if (auto paths = nnueDownloadPaths(env->dataDir); paths.ok()) own.push_back(paths->finalFile.string());
+  if (auto found = findNnueFile(*env)) own.push_back(found->string());
+  return own;
 }
 
-Status setNetworkPath(EngineState& state, std::string_view path) {
+Status send(EngineState& state, std::string_view line, const EngineEnv* env) {
+  auto refusal = engineLineRefusal(line, ownNetworkFiles(env));
+  std::lock_guard lock(state.mutex);
+  if (!state.handle) return Error{"Pikafish not running"};
+  if (refusal) return Error{*refusal};
+  return state.handle->child->write(asOneLine(line));
+}
+
+Status setNetworkPath(EngineState& state, std::string_view path, const EngineEnv* env) {
   std::lock_guard lock(state.mutex);
   if (!state.handle) return Error{"Pikafish not running"};
   if (path.find_first_of("\r\n") != std::string_view::npos) return Error{"path contains a line break"};
-  return state.handle->child->write("setoption name EvalFile value " + std::string(path) + "\n");
+  std::string line = "setoption name EvalFile value " + std::string(path);
+  if (auto refusal = engineLineRefusal(line, ownNetworkFiles(env))) return Error{*refusal};
+  return state.handle->child->write(line + "\n");
 }
 
 Result<NnuePaths> nnueDownloadPaths(const Result<fs::path>& dataDir) {
@@ -134,7 +141,7 @@ Result<NnuePaths> nnueDownloadPaths(const Result<fs::path>& dataDir) {
 }
 
 Result<std::string> ensureNnue(const EngineEnv& env, const std::string& url, std::uint64_t expectedSize,
-                               const DownloadPolicy& policy) {
+                               const cdn::GatedDownloadPolicy& policy) {
   auto paths = nnueDownloadPaths(env.dataDir);
   if (!paths.ok()) return Error{paths.error()};
   if (auto made = createPrivateDirs(paths->finalFile.parent_path()); !made.ok()) return Error{made.error()};
@@ -144,22 +151,19 @@ Result<std::string> ensureNnue(const EngineEnv& env, const std::string& url, std
   std::lock_guard turn(downloading);
 
   std::error_code ec;
+  fs::remove(paths->partialFile, ec);
   auto size = fs::file_size(paths->finalFile, ec);
   if (!ec && size == expectedSize) return paths->finalFile.string();
   fs::remove(paths->finalFile, ec);
-  fs::remove(paths->partialFile, ec);
 
-  std::uint64_t lastSent = 0;
   DownloadRequest request;
   request.url = url;
   request.temporaryFile = paths->partialFile;
   request.maxBytes = expectedSize;
-  request.onChunk = [&](const DownloadProgress& p) {
+  request.progressStep = kProgressStep;
+  request.onProgress = [&](const DownloadProgress& p) {
     std::uint64_t total = p.declaredLength && *p.declaredLength >= expectedSize ? *p.declaredLength : expectedSize;
-    if (p.bytesWritten - lastSent >= kProgressStep || p.bytesWritten >= total) {
-      lastSent = p.bytesWritten;
-      emit(env.events, "pikafish:nnue-progress", Json{{"bytesWritten", p.bytesWritten}, {"total", total}});
-    }
+    emit(env.events, "pikafish:nnue-progress", Json{{"bytesWritten", p.bytesWritten}, {"total", total}});
   };
   auto sizeMismatch = [&](std::uint64_t got) {
     fs::remove(paths->partialFile, ec);
@@ -167,11 +171,8 @@ Result<std::string> ensureNnue(const EngineEnv& env, const std::string& url, std
                  std::to_string(expectedSize)};
   };
 
-  auto outcome = downloadToFile(request, policy);
+  auto outcome = cdn::gatedDownload(request, policy);
   if (auto* failure = std::get_if<DownloadFailure>(&outcome)) {
-    // Nothing resumes a broken-off download, and its partial file may be
-    // tens of megabytes: it goes at once rather than at the next attempt.
-    fs::remove(paths->partialFile, ec);
     using Kind = DownloadFailure::Kind;
     switch (failure->kind) {
       case Kind::Request: return Error{"NNUE download request failed: " + failure->text};
@@ -213,19 +214,22 @@ void registerPikafishCommands(CommandTable& table) {
   table.add("pikafish_send", Runs::Inline, [](Args& args, const Context& ctx) {
     auto line = args.text("line");
     if (args.failed()) return args.failure();
-    return Reply::from(pikafish::send(*ctx.state, line));
+    auto env = engineEnv(ctx);
+    return Reply::from(pikafish::send(*ctx.state, line, &env));
   });
   table.add("pikafish_set_network_path", Runs::Inline, [](Args& args, const Context& ctx) {
     auto path = args.text("path");
     if (args.failed()) return args.failure();
-    return Reply::from(pikafish::setNetworkPath(*ctx.state, path));
+    auto env = engineEnv(ctx);
+    return Reply::from(pikafish::setNetworkPath(*ctx.state, path, &env));
   });
   // Network and disk from start to end: the blocking pool.
   table.add("pikafish_ensure_nnue", Runs::Blocking, [](Args& args, const Context& ctx) {
     auto url = args.text("url");
     auto expectedSize = args.u64("expectedSize");
     if (args.failed()) return args.failure();
-    return Reply::from(pikafish::ensureNnue(engineEnv(ctx), url, expectedSize, downloadPolicyFromEnvironment()));
+    return Reply::from(
+        pikafish::ensureNnue(engineEnv(ctx), url, expectedSize, cdn::gatedDownloadPolicyFromEnvironment()));
   });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The engine bridge: start, feed and stop the one engine child process, relay
-// every line it prints to the page, and fetch its network file. The host
-// reads nothing of the dialogue; the page drives it.
+// every line it prints to the page, and fetch its network file. The page
+// drives the dialogue; the host only keeps it to lines that touch no file
+// (engine_lines.hpp).
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -9,12 +10,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/command_table.hpp"
 #include "core/engine_state.hpp"
 #include "core/events.hpp"
 #include "core/result.hpp"
-#include "net/download.hpp"
+#include "cdn/gated_download.hpp"
+#include "engine_lines.hpp"
 #include "engine_process.hpp"
 
 namespace corvessa {
@@ -41,8 +44,13 @@ struct EngineEnv {
 
 Status start(EngineState& state, const EngineEnv& env);
 Status stop(EngineState& state, std::chrono::milliseconds grace = std::chrono::milliseconds(200));
-Status send(EngineState& state, std::string_view line);
-Status setNetworkPath(EngineState& state, std::string_view path);
+// Writes one line the page sent, unless `engineLineRefusal` refuses it; the
+// network files of `env` are the only ones "EvalFile" may name (none
+// without an environment).
+Status send(EngineState& state, std::string_view line, const EngineEnv* env = nullptr);
+Status setNetworkPath(EngineState& state, std::string_view path, const EngineEnv* env = nullptr);
+// The downloaded network file's path and the one `findNnueFile` finds.
+std::vector<std::string> ownNetworkFiles(const EngineEnv* env);
 
 // The first network file found: the downloaded one, then copies shipped
 // beside the program.
@@ -55,9 +63,10 @@ struct NnuePaths {
 Result<NnuePaths> nnueDownloadPaths(const Result<fs::path>& dataDir);
 
 // Makes sure the network file of exactly `expectedSize` bytes is on disk,
-// downloading it from `url` when it is not; answers its path.
+// downloading it from `url` when it is not; answers its path. The address
+// passes the gate of the page's HTTPS commands, at every redirect too.
 Result<std::string> ensureNnue(const EngineEnv& env, const std::string& url, std::uint64_t expectedSize,
-                               const DownloadPolicy& policy);
+                               const cdn::GatedDownloadPolicy& policy);
 
 }  // namespace pikafish
 

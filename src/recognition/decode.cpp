@@ -3,9 +3,11 @@
 #include <png.h>
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
@@ -13,9 +15,11 @@ namespace corvessa::recognition {
 
 namespace {
 
-Status checkDimensions(std::uint64_t w, std::uint64_t h) {
+// `bytesPerPixel`: what decoding holds per pixel at its peak, the RGB result
+// included.
+Status checkDimensions(std::uint64_t w, std::uint64_t h, std::uint64_t bytesPerPixel) {
   if (w == 0 || h == 0) return Error{"image has no pixels"};
-  if (w > 1'000'000 || h > 1'000'000 || w * h > kMaxImagePixels) {
+  if (w > 1'000'000 || h > 1'000'000 || w * h > kMaxImagePixels || w * h * bytesPerPixel > kMaxDecodeBytes) {
     return Error{"image of " + std::to_string(w) + " × " + std::to_string(h) + " pixels is larger than allowed"};
   }
   return okStatus();
@@ -28,7 +32,7 @@ Result<RgbImage> decodePng(std::span<const std::uint8_t> bytes) {
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
     return Error{std::string("PNG: ") + image.message};
   }
-  if (auto ok = checkDimensions(image.width, image.height); !ok.ok()) {
+  if (auto ok = checkDimensions(image.width, image.height, 4 + 3); !ok.ok()) {
     png_image_free(&image);
     return Error{ok.error()};
   }
@@ -73,9 +77,16 @@ Result<RgbImage> decodeJpeg(std::span<const std::uint8_t> bytes) {
     return Error{std::string("JPEG: ") + err.message};
   }
   jpeg_create_decompress(&info);
+  // The decoder's own allocations stay under the cap too (it has no disk to
+  // spill to, so past it the decode fails instead of growing).
+  info.mem->max_memory_to_use = static_cast<long>(kMaxDecodeBytes);
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
-  if (auto ok = checkDimensions(info.image_width, info.image_height); !ok.ok()) {
+  // A progressive image keeps all its coefficients (two bytes for each
+  // sample of each component) until the last scan.
+  if (auto ok = checkDimensions(info.image_width, info.image_height,
+                                3 + (info.progressive_mode ? 2ull * info.num_components : 0));
+      !ok.ok()) {
     jpeg_destroy_decompress(&info);
     return Error{ok.error()};
   }
@@ -96,7 +107,7 @@ Result<RgbImage> decodeJpeg(std::span<const std::uint8_t> bytes) {
 Result<RgbImage> decodeWebp(std::span<const std::uint8_t> bytes) {
   int w = 0, h = 0;
   if (!WebPGetInfo(bytes.data(), bytes.size(), &w, &h)) return Error{"WebP: not a readable WebP image"};
-  if (auto ok = checkDimensions(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)); !ok.ok()) {
+  if (auto ok = checkDimensions(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), 3); !ok.ok()) {
     return Error{ok.error()};
   }
   RgbImage out(w, h);
@@ -142,7 +153,7 @@ Result<RgbImage> decodeBmp(std::span<const std::uint8_t> b) {
   const bool bottomUp = h > 0;
   if (h < 0) h = -h;
   if (w <= 0) return Error{"BMP: bad width"};
-  if (auto ok = checkDimensions(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)); !ok.ok()) {
+  if (auto ok = checkDimensions(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), 3); !ok.ok()) {
     return Error{ok.error()};
   }
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) {
@@ -189,15 +200,79 @@ Result<RgbImage> decodeBmp(std::span<const std::uint8_t> b) {
 
 }  // namespace
 
-std::optional<ImageFormat> sniffImageFormat(std::span<const std::uint8_t> b) {
-  auto starts = [&](std::initializer_list<std::uint8_t> sig, std::size_t at = 0) {
-    if (b.size() < at + sig.size()) return false;
-    return std::equal(sig.begin(), sig.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+namespace {
+
+std::uint32_t be32(const std::uint8_t* p) {
+  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+bool startsWith(std::span<const std::uint8_t> b, std::string_view sig, std::size_t at = 0) {
+  return b.size() >= at + sig.size() &&
+         std::equal(sig.begin(), sig.end(), b.begin() + static_cast<std::ptrdiff_t>(at),
+                    [](char s, std::uint8_t c) { return static_cast<std::uint8_t>(s) == c; });
+}
+
+// Signature, then IHDR as the first chunk: 13 bytes, a size, and a bit
+// depth the colour type allows.
+bool isPngHeader(std::span<const std::uint8_t> b) {
+  if (!startsWith(b, "\x89PNG\r\n\x1a\n") || b.size() < 33) return false;
+  if (be32(&b[8]) != 13 || !startsWith(b, "IHDR", 12)) return false;
+  const std::uint32_t w = be32(&b[16]), h = be32(&b[20]);
+  if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return false;
+  const unsigned depth = b[24], colour = b[25];
+  auto depthIn = [&](std::initializer_list<unsigned> allowed) {
+    return std::find(allowed.begin(), allowed.end(), depth) != allowed.end();
   };
-  if (starts({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return ImageFormat::Png;
-  if (starts({0xFF, 0xD8, 0xFF})) return ImageFormat::Jpeg;
-  if (starts({'R', 'I', 'F', 'F'}) && starts({'W', 'E', 'B', 'P'}, 8)) return ImageFormat::Webp;
-  if (starts({'B', 'M'})) return ImageFormat::Bmp;
+  bool depthOk = (colour == 0 && depthIn({1, 2, 4, 8, 16})) || (colour == 3 && depthIn({1, 2, 4, 8})) ||
+                 ((colour == 2 || colour == 4 || colour == 6) && depthIn({8, 16}));
+  return depthOk && b[26] == 0 && b[27] == 0 && b[28] <= 1;
+}
+
+// Start of image, then a marker segment with a sound length.
+bool isJpegHeader(std::span<const std::uint8_t> b) {
+  if (b.size() < 6 || b[0] != 0xFF || b[1] != 0xD8 || b[2] != 0xFF) return false;
+  const std::uint8_t marker = b[3];
+  if (marker < 0xC0 || marker == 0xFF || marker == 0xD8 || marker == 0xD9 || (marker >= 0xD0 && marker <= 0xD7)) {
+    return false;
+  }
+  return ((b[4] << 8) | b[5]) >= 2;
+}
+
+// "RIFF" <size> "WEBP", then a VP8, VP8L or VP8X chunk.
+bool isWebpHeader(std::span<const std::uint8_t> b) {
+  if (b.size() < 20 || !startsWith(b, "RIFF") || !startsWith(b, "WEBP", 8)) return false;
+  if (le32(&b[4]) < 12) return false;
+  return startsWith(b, "VP8 ", 12) || startsWith(b, "VP8L", 12) || startsWith(b, "VP8X", 12);
+}
+
+// "BM", a known info header, one plane, a pixel depth bitmaps use, pixel
+// data that starts after the headers and inside the size the file states.
+bool isBmpHeader(std::span<const std::uint8_t> b) {
+  if (b.size() < 26 || !startsWith(b, "BM")) return false;
+  const std::uint32_t fileSize = le32(&b[2]), dataOffset = le32(&b[10]), headerSize = le32(&b[14]);
+  if (fileSize != 0 && fileSize < 26) return false;
+  if (headerSize != 12 && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 64 &&
+      headerSize != 108 && headerSize != 124) {
+    return false;
+  }
+  if (b.size() < (headerSize == 12 ? 26u : 34u)) return false;
+  if (dataOffset < 14 + headerSize || (fileSize != 0 && dataOffset >= fileSize)) return false;
+  const std::uint16_t planes = headerSize == 12 ? le16(&b[22]) : le16(&b[26]);
+  const std::uint16_t bpp = headerSize == 12 ? le16(&b[24]) : le16(&b[28]);
+  if (planes != 1) return false;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  if (headerSize == 12) return le16(&b[18]) != 0 && le16(&b[20]) != 0;
+  const auto w = static_cast<std::int32_t>(le32(&b[18])), h = static_cast<std::int32_t>(le32(&b[22]));
+  return w > 0 && h != 0 && le32(&b[30]) <= 6;
+}
+
+}  // namespace
+
+std::optional<ImageFormat> sniffImageFormat(std::span<const std::uint8_t> b) {
+  if (isPngHeader(b)) return ImageFormat::Png;
+  if (isJpegHeader(b)) return ImageFormat::Jpeg;
+  if (isWebpHeader(b)) return ImageFormat::Webp;
+  if (isBmpHeader(b)) return ImageFormat::Bmp;
   return std::nullopt;
 }
 

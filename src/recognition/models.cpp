@@ -72,44 +72,24 @@ Result<fs::path> insideModelFolder(const Result<fs::path>& dataDir, const std::s
   return real;
 }
 
-ModelDownloadPolicy modelDownloadPolicyFromEnvironment() {
-  ModelDownloadPolicy p;
-  p.network = downloadPolicyFromEnvironment();
-  p.allow = cdn::allowListOfThisRun(p.network);
-  return p;
-}
-
-namespace {
-
-// The host's gate of the page's addresses (https, an allowed host; the
-// redirects are held to the first host by the download itself), then the
-// download.
-std::variant<std::uint64_t, DownloadFailure> gatedDownload(const DownloadRequest& request,
-                                                           const ModelDownloadPolicy& policy) {
-  if (auto why = cdn::urlGateRefusal(request.url, policy.allow)) {
-    return DownloadFailure{DownloadFailure::Kind::Request, *why};
-  }
-  return downloadToFile(request, policy.network);
-}
-
-}  // namespace
+ModelDownloadPolicy modelDownloadPolicyFromEnvironment() { return cdn::gatedDownloadPolicyFromEnvironment(); }
 
 Status downloadModelFile(const ModelDownloadJob& job, const ModelDownloadPolicy& policy) {
-  if (hasSize(job.finalPath, job.expectedSize)) return okStatus();
-  if (auto made = createPrivateDirs(job.finalPath.parent_path()); !made.ok()) return made;
   fs::path partial = job.finalPath;
   partial += ".partial";
   std::error_code ec;
-  fs::remove(job.finalPath, ec);
+  // A download that was killed left its partial file: it goes, whether or
+  // not the file is needed again.
   fs::remove(partial, ec);
+  if (hasSize(job.finalPath, job.expectedSize)) return okStatus();
+  if (auto made = createPrivateDirs(job.finalPath.parent_path()); !made.ok()) return made;
+  fs::remove(job.finalPath, ec);
 
-  std::uint64_t lastSent = 0;
   DownloadRequest request;
   request.temporaryFile = partial;
   request.maxBytes = job.expectedSize;
-  request.onChunk = [&](const DownloadProgress& p) {
-    if (p.bytesWritten - lastSent < kModelProgressStep && p.bytesWritten < job.expectedSize) return;
-    lastSent = p.bytesWritten;
+  request.progressStep = kModelProgressStep;
+  request.onProgress = [&](const DownloadProgress& p) {
     if (!job.events) return;
     nlohmann::ordered_json payload;
     payload["bytesWritten"] = job.progressOffset + p.bytesWritten;
@@ -120,23 +100,20 @@ Status downloadModelFile(const ModelDownloadJob& job, const ModelDownloadPolicy&
 
   // The primary first; any failure of it, a wrong size included, falls back.
   request.url = job.primaryUrl;
-  auto outcome = gatedDownload(request, policy);
+  auto outcome = cdn::gatedDownload(request, policy);
   if (auto* written = std::get_if<std::uint64_t>(&outcome); written && *written == job.expectedSize) {
     if (auto why = replaceFileAtomically(partial, job.finalPath)) return Error{*why};
     return okStatus();
   }
 
-  lastSent = 0;
   request.url = job.fallbackUrl;
-  outcome = gatedDownload(request, policy);
+  outcome = cdn::gatedDownload(request, policy);
   if (auto* failure = std::get_if<DownloadFailure>(&outcome)) {
     using Kind = DownloadFailure::Kind;
     switch (failure->kind) {
       case Kind::Request: return Error{"model download failed: " + failure->text};
       case Kind::Http: return Error{"model HTTP error: " + failure->text};
-      case Kind::TooLarge:
-        fs::remove(partial, ec);
-        return Error{sizeMismatch(job.label, failure->bytesWritten, job.expectedSize)};
+      case Kind::TooLarge: return Error{sizeMismatch(job.label, failure->bytesWritten, job.expectedSize)};
       case Kind::Stream:
       case Kind::TempCreate:
       case Kind::TempWrite:

@@ -8,7 +8,7 @@
 
 #include "core/events.hpp"
 #include "core/result.hpp"
-#include "cdn/allow_list.hpp"
+#include "cdn/gated_download.hpp"
 #include "net/download.hpp"
 
 namespace corvessa::recognition {
@@ -48,10 +48,7 @@ struct ModelDownloadJob {
 
 // Where model downloads may go and how: the page names the addresses, so
 // they pass the same host allow-list as its HTTPS commands.
-struct ModelDownloadPolicy {
-  DownloadPolicy network;
-  cdn::AllowList allow;
-};
+using ModelDownloadPolicy = cdn::GatedDownloadPolicy;
 
 // This run's: the test authority of the environment and the allow-list of the
 // compiled content origin.
@@ -60,7 +57,8 @@ ModelDownloadPolicy modelDownloadPolicyFromEnvironment();
 // Nothing to do when the final file has the expected size; otherwise fetch
 // it from the primary address, or from the fallback when the primary fails
 // in any way (its failure is not reported; a refused address is a failure),
-// into "<name>.partial", and rename it into place once complete.
+// into "<name>.partial", and rename it into place once complete. A failed
+// download leaves no partial file.
 Status downloadModelFile(const ModelDownloadJob& job, const ModelDownloadPolicy& policy);
 
 struct EnsuredModelPaths {

@@ -1,5 +1,6 @@
 #include <onnxruntime_cxx_api.h>
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,6 +42,21 @@ int OnnxSessionCache::sessionsCreated() const {
   return impl_->created;
 }
 
+namespace {
+
+// The runtime's messages name the model by its full path, which holds the
+// user's folders; the page shows these texts, so only the file name stays.
+std::string withFileNameOnly(std::string text, const std::string& modelPath) {
+  if (modelPath.empty()) return text;
+  const std::string name = std::filesystem::path(modelPath).filename().string();
+  for (std::size_t at = text.find(modelPath); at != std::string::npos; at = text.find(modelPath, at + name.size())) {
+    text.replace(at, modelPath.size(), name);
+  }
+  return text;
+}
+
+}  // namespace
+
 Result<std::vector<ModelOutput>> OnnxSessionCache::run(const std::string& modelPath, std::string_view slotKey,
                                                        const Tensor& input) {
   // One critical section from choosing the session to copying its outputs:
@@ -53,7 +69,7 @@ Result<std::vector<ModelOutput>> OnnxSessionCache::run(const std::string& modelP
       Ort::SessionOptions options;
       if (impl_->threads > 0) options.SetIntraOpNumThreads(impl_->threads);
       auto session = std::make_unique<Ort::Session>(runtimeEnvironment(), modelPath.c_str(), options);
-      if (session->GetInputCount() < 1) return Error{"model has no input: " + modelPath};
+      if (session->GetInputCount() < 1) return Error{"model has no input: " + withFileNameOnly(modelPath, modelPath)};
       Ort::AllocatorWithDefaultOptions alloc;
       Slot fresh;
       fresh.path = modelPath;
@@ -90,9 +106,9 @@ Result<std::vector<ModelOutput>> OnnxSessionCache::run(const std::string& modelP
     }
     return outputs;
   } catch (const Ort::Exception& e) {
-    return Error{e.what()};
+    return Error{withFileNameOnly(e.what(), modelPath)};
   } catch (const std::exception& e) {
-    return Error{e.what()};
+    return Error{withFileNameOnly(e.what(), modelPath)};
   }
 }
 

@@ -21,6 +21,8 @@ Reply pathReply(const Result<T>& r) {
 
 void removeStagedImages() { removeRecognitionTempDir(); }
 
+void removeStaleStagedImages(const std::filesystem::path& tempRoot) { removeStaleStagingFolders(tempRoot); }
+
 void registerRecognitionCommands(CommandTable& table) {
   // Reads the staged image on the worker; decoding and the models run on the
   // blocking pool.
@@ -64,7 +66,9 @@ void registerRecognitionCommands(CommandTable& table) {
     return Reply::from(modelsCached(ctx.app.localDataDir(), poseSize, layoutSize));
   });
 
-  table.add("recognition_read_image", Runs::Inline, [](Args& args, const Context& ctx) {
+  // The file commands read and write whole pictures of up to tens of
+  // megabytes: off the main thread, so the window never waits on a disk.
+  table.add("recognition_read_image", Runs::Blocking, [](Args& args, const Context& ctx) {
     auto path = args.text("path");
     if (args.failed()) return args.failure();
     auto bytes = readStagedImage(ctx.app.tempDir(), path);
@@ -72,7 +76,7 @@ void registerRecognitionCommands(CommandTable& table) {
     return Reply::binary(std::move(*bytes));
   });
 
-  table.add("recognition_stage_image", Runs::Inline, [](Args& args, const Context& ctx) {
+  table.add("recognition_stage_image", Runs::Blocking, [](Args& args, const Context& ctx) {
     auto sourcePath = args.text("sourcePath");
     if (args.failed()) return args.failure();
     return pathReply(stageImage(ctx.app.tempDir(), sourcePath));
@@ -90,7 +94,7 @@ void registerRecognitionCommands(CommandTable& table) {
     return Reply::ok();
   });
 
-  table.add("recognition_save_cropped_image", Runs::Inline, [](Args& args, const Context& ctx) {
+  table.add("recognition_save_cropped_image", Runs::Blocking, [](Args& args, const Context& ctx) {
     auto bytes = args.bytes("bytes");
     if (args.failed()) return args.failure();
     return pathReply(saveCroppedImage(ctx.app.tempDir(), bytes));

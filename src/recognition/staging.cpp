@@ -1,6 +1,7 @@
 #include "staging.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,10 +58,30 @@ Result<fs::path> recognitionTempDir(const fs::path& tempRoot) {
   std::lock_guard lock(dirMutex);
   if (!currentDir.empty() && currentDir.parent_path() == tempRoot && stillOurs(currentDir)) return currentDir;
   if (auto made = createPrivateDirs(tempRoot); !made.ok()) return Error{made.error()};
-  std::string pattern = (tempRoot / "xiangqi-recognition-XXXXXX").string();
+  // The process's id in the name says whose folder it is, so that a later
+  // run can remove the folders of runs that were killed.
+  std::string pattern = (tempRoot / (kStagingPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) return Error{osErrorText(errno)};
   currentDir = pattern;
   return currentDir;
+}
+
+void removeStaleStagingFolders(const fs::path& tempRoot) {
+  std::error_code ec;
+  for (fs::directory_iterator it(tempRoot, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(kStagingPrefix, 0) != 0) continue;
+    // "<pid>-<random>": a folder without an id is not one this program made.
+    const std::string rest = name.substr(std::string_view(kStagingPrefix).size());
+    const auto dash = rest.find('-');
+    if (dash == std::string::npos || dash == 0 || rest.find_first_not_of("0123456789") != dash) continue;
+    const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    if (!stillOurs(it->path())) continue;                                     // another user's, or a link
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // its run goes on
+    std::error_code removed;
+    fs::remove_all(it->path(), removed);
+  }
 }
 
 void removeRecognitionTempDir() {
@@ -115,6 +136,12 @@ Result<std::string> stageImage(const fs::path& tempRoot, const std::string& sour
   struct stat st;
   if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) return Error{"image_unreadable"};
   if (static_cast<std::uint64_t>(st.st_size) > kMaxStagedBytes) return Error{"image_unreadable"};
+  // Only the header decides whether it is read at all.
+  std::uint8_t head[64];
+  ssize_t got = ::pread(in.fd, head, sizeof head, 0);
+  if (got <= 0 || !sniffImageFormat(std::span<const std::uint8_t>(head, static_cast<std::size_t>(got)))) {
+    return Error{"image_unreadable"};
+  }
 
   auto dir = recognitionTempDir(tempRoot);
   if (!dir.ok()) return Error{dir.error()};
@@ -148,12 +175,17 @@ Result<fs::path> insideStagingFolder(const fs::path& tempRoot, const std::string
 Result<Bytes> readStagedImage(const fs::path& tempRoot, const std::string& path) {
   auto real = insideStagingFolder(tempRoot, path);
   if (!real.ok()) return Error{real.error()};
+  // Without blocking: a pipe placed in the folder would otherwise hold the
+  // open until someone writes to it. Only a regular file is read.
   Fd in;
-  in.fd = ::open(real->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  in.fd = ::open(real->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (in.fd < 0) return Error{unreadable(errno)};
   struct stat st;
   if (::fstat(in.fd, &st) != 0) return Error{unreadable(errno)};
-  if (!S_ISREG(st.st_mode)) return Error{unreadable(EISDIR)};
+  if (!S_ISREG(st.st_mode)) return Error{"image_unreadable: not a regular file"};
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxStagedBytes) {
+    return Error{"image_unreadable: the file is larger than " + std::to_string(kMaxStagedBytes >> 20) + " MiB"};
+  }
   return readWhole(in.fd, kMaxStagedBytes);
 }
 

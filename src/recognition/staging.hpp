@@ -1,9 +1,10 @@
 #pragma once
 // The private folder where the photo flow keeps its images: a picked file's
 // copy, the clipboard's picture and the page's cropped result. The folder is
-// made fresh for each run of the program (0700, a random name under the
-// system's temporary folder, so no other user can prepare it in advance) and
-// removed at exit; the page can read and recognise files only from inside it.
+// made fresh for each run of the program (0700, a random name with the
+// process's id under the system's temporary folder, so no other user can
+// prepare it in advance) and removed at exit, or at the next start after a
+// kill; the page can read and recognise files only from inside it.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -28,6 +29,13 @@ Result<fs::path> recognitionTempDir(const fs::path& tempRoot);
 
 // Deletes the staging folder and everything in it (at exit).
 void removeRecognitionTempDir();
+
+inline constexpr const char* kStagingPrefix = "xiangqi-recognition-";
+
+// Removes the staging folders ("xiangqi-recognition-<pid>-...") in
+// `tempRoot` that belong to this user and to a process that no longer runs:
+// a run that was killed left the user's pictures there.
+void removeStaleStagingFolders(const fs::path& tempRoot);
 
 // "source.<ext>" for a picked file: its own extension in lower case when it
 // is jpg, jpeg, png or webp, else png.

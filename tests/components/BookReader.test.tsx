@@ -194,6 +194,22 @@ test('bookmark toggles; a missing item and a failed load say so', async () => {
   expect(await screen.findByText('Book not found')).toBeTruthy();
 });
 
+test('a load that learnt no status says its real reason, not always "no internet"', async () => {
+  const cases: [string | undefined, string][] = [
+    [undefined, 'common.noInternet'],
+    ['offline', 'common.noInternet'],
+    ['dropped', 'common.connectionDropped'],
+    ['redirect', 'common.redirectRefused'],
+    ['tooLarge', 'common.bodyTooLarge'],
+  ];
+  for (const [reason, key] of cases) {
+    items[1] = Object.assign(new Error(String(reason)), { name: 'DataFetchError', offline: true, reason });
+    renderWeb(<BookItemRoute mode="study" />);
+    expect((await find('reader.error')).textContent).toBe(i18n.t(key));
+    cleanupWeb();
+  }
+});
+
 test('a failed load offers "Try again", which loads the item once the connection is back', async () => {
   const offline = Object.assign(new Error('offline'), { name: 'DataFetchError', offline: true });
   items[1] = offline;

@@ -89,6 +89,20 @@ async function waitFor(what, fn, timeoutMs, proc) {
   throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ''}`);
 }
 
+/** The environment of a run on the profile in `home`: offscreen, its own per-user folders. */
+export function profileEnv(home) {
+  return {
+    ...process.env,
+    QT_QPA_PLATFORM: 'offscreen',
+    HOME: home,
+    XDG_DATA_HOME: join(home, '.local', 'share'),
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_RUNTIME_DIR: home,
+    ...(process.getuid && process.getuid() === 0 ? { QTWEBENGINE_DISABLE_SANDBOX: '1' } : {}),
+  };
+}
+
 /**
  * @param {{home?: string, env?: Record<string,string>, args?: string[], timeoutMs?: number}} [options]
  */
@@ -98,18 +112,7 @@ export async function launchApp(options = {}) {
   const ownHome = !options.home;
   const home = options.home ?? mkdtempSync(join(tmpdir(), 'corvessa-e2e-'));
   const port = await freePort();
-  const childEnv = {
-    ...process.env,
-    QT_QPA_PLATFORM: 'offscreen',
-    HOME: home,
-    XDG_DATA_HOME: join(home, '.local', 'share'),
-    XDG_CONFIG_HOME: join(home, '.config'),
-    XDG_CACHE_HOME: join(home, '.cache'),
-    XDG_RUNTIME_DIR: home,
-    QTWEBENGINE_REMOTE_DEBUGGING: String(port),
-    ...(process.getuid && process.getuid() === 0 ? { QTWEBENGINE_DISABLE_SANDBOX: '1' } : {}),
-    ...env,
-  };
+  const childEnv = { ...profileEnv(home), QTWEBENGINE_REMOTE_DEBUGGING: String(port), ...env };
   const startedAt = Date.now();
   const proc = spawn(APP_BIN, args, { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   running.add(proc);

@@ -7,6 +7,7 @@ import {
   clearEncryptedCucCache,
   decryptDataJson,
   decryptDataPayload,
+  failureReasonOf,
   fetchCdnBytes,
   fetchEncryptedBytes,
   isNotFoundError,
@@ -15,6 +16,7 @@ import {
   loadEncryptedCuc,
   peekEncryptedCuc,
   setDataBaseResolver,
+  toDataFetchError,
 } from './dataClient';
 import { setDataKeyConfigReader } from './dataKey';
 import {
@@ -138,6 +140,31 @@ test('failures on both routes become one DataFetchError with the status the text
       assert.equal(isRetryableDataError(e), c.status !== 404);
     });
   }
+});
+
+test('a failure without a status says why: no connection, a drop, a refused redirect or an oversize body', () => {
+  const window = '; window: Failed to fetch';
+  const cases: [string, string][] = [
+    ['CDN request failed: Could not resolve host: cdn.example' + window, 'offline'],
+    ['CDN request failed: Connection refused' + window, 'offline'],
+    ['HTTP timeout', 'offline'],
+    ['CDN body failed: transfer closed with 1000 bytes remaining to read' + window, 'dropped'],
+    ['CDN body failed: Operation timed out after 20000 milliseconds' + window, 'dropped'],
+    ['CDN request failed: redirect refused: host not allowed: evil.example' + window, 'redirect'],
+    ['CDN request failed: redirect refused: only https is allowed' + window, 'redirect'],
+    ['CDN request failed: too many redirects' + window, 'redirect'],
+    ['CDN body failed: body too large' + window, 'tooLarge'],
+    ['CDN body failed: body too large; window: CDN body failed: body too large', 'tooLarge'],
+  ];
+  for (const [text, reason] of cases) {
+    assert.equal(failureReasonOf(text), reason, text);
+    const error = toDataFetchError(text, 'https://cdn.example/a.enc', 'Failed to fetch encrypted data');
+    assert.equal(error.offline, true, text);
+    assert.equal(error.reason, reason, text);
+  }
+  // A status is its own reason.
+  const withStatus = toDataFetchError('HTTP 404 Not Found', 'https://cdn.example/a.enc', 'Failed');
+  assert.equal(withStatus.reason, undefined);
 });
 
 test('error predicates', () => {

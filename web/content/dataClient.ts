@@ -24,16 +24,33 @@ export const BODY_TOO_LARGE = 'CDN body failed: body too large';
 
 export type DataVersion = number | string | null | undefined;
 
-/** The one error of content fetches: `offline` when no HTTP status was learnt. */
+/**
+ * Why a fetch that learnt no HTTP status failed, as the user is told: no
+ * connection at all, a connection that broke off during the body, a
+ * redirect the host refused to follow, or a body past the size cap.
+ */
+export type FetchFailureReason = 'offline' | 'dropped' | 'redirect' | 'tooLarge';
+
+/** The reason a failure's text gives, from the host's texts (and the web route's, after "; window: "). */
+export function failureReasonOf(text: string): FetchFailureReason {
+  if (/redirect refused|too many redirects|redirect to a bad url/.test(text)) return 'redirect';
+  if (text.includes('body too large')) return 'tooLarge';
+  if (text.includes('CDN body failed')) return 'dropped';
+  return 'offline';
+}
+
+/** The one error of content fetches: `offline` when no HTTP status was learnt, and then `reason` says why. */
 export class DataFetchError extends Error {
   readonly offline: boolean;
   readonly status?: number;
+  readonly reason?: FetchFailureReason;
 
-  constructor(message: string, options: { offline: boolean; status?: number }) {
+  constructor(message: string, options: { offline: boolean; status?: number; reason?: FetchFailureReason }) {
     super(message);
     this.name = 'DataFetchError';
     this.offline = options.offline;
     if (options.status !== undefined) this.status = options.status;
+    if (options.reason !== undefined) this.reason = options.reason;
   }
 }
 
@@ -65,7 +82,10 @@ export function toDataFetchError(error: unknown, url: string, label: string, off
   const text = errorText(error);
   const status = statusInText(text);
   if (status !== undefined) return new DataFetchError(`${label} ${url}: ${status}`, { offline: false, status });
-  return new DataFetchError(`${label} from ${url}: ${text}${offlineHint}`, { offline: true });
+  return new DataFetchError(`${label} from ${url}: ${text}${offlineHint}`, {
+    offline: true,
+    reason: failureReasonOf(text),
+  });
 }
 
 /** The host's answer as bytes: arrays of numbers, raw buffers and typed views. */

@@ -36,7 +36,7 @@ function placeholdersOf(text: string): string[] {
 // Every key of the namespace "ui", by group. A line without a colon continues the group above.
 const KEY_LIST = `
   tabs: home library openings review history info
-  common: noInternet loadError loading retry unreadableKept unreadableLeft dismiss screenError itemDamaged
+  common: noInternet loadError loading retry unreadableKept unreadableLeft dismiss screenError itemDamaged connectionDropped redirectRefused bodyTooLarge
   xqipu: title subtitle sessions chapters games sessionMeta notFound unavailable loadFailed pageOf
      prevChapter nextChapter itemTitle chapterTitle books.fei-xiang-ju books.qi-ma-ju
      books.si-giac-phao books.qua-cung-phao-ju books.trung-phao-ju
@@ -288,10 +288,10 @@ const uiTexts = Object.fromEntries(LANGUAGES.map((code) => [code, flatten(dictio
   Map<string, string>
 >;
 
-test('the key list itself is complete: 711 interface keys plus 7 notation letters', () => {
+test('the key list itself is complete: 714 interface keys plus 7 notation letters', () => {
   const keys = expectedUiKeys();
   assert.equal(new Set(keys).size, keys.length, 'a key is listed twice');
-  assert.equal(keys.length + NOTATION_KEYS.length, 718);
+  assert.equal(keys.length + NOTATION_KEYS.length, 721);
   for (const key of Object.keys(PLACEHOLDERS))
     assert.ok(keys.includes(key), `placeholder entry for unknown key ${key}`);
 });

@@ -1,6 +1,6 @@
 // What an item screen shows before its item is on the board: a spinner while
 // it loads, the screen's own text when the item does not exist, and the
-// offline or load-error text for any other failure, with a button to try
+// offline (or dropped, redirected, too large) or load-error text for any other failure, with a button to try
 // again. Book items and opening games share it.
 import { ActivityIndicator, Pressable, StyleSheet, View } from 'react-native';
 import { Stack } from 'expo-router';
@@ -16,6 +16,20 @@ export function isOfflineError(e: unknown): boolean {
     (e as { name?: unknown }).name === 'DataFetchError' &&
     (e as { offline?: unknown }).offline === true
   );
+}
+
+// The text for a load that learnt no status, by the reason it failed.
+const FAILURE_TEXT: Record<string, string> = {
+  offline: 'common.noInternet',
+  dropped: 'common.connectionDropped',
+  redirect: 'common.redirectRefused',
+  tooLarge: 'common.bodyTooLarge',
+};
+
+export function loadErrorKey(state: { offline: boolean; reason?: string; damaged?: true }): string {
+  if (state.damaged) return 'common.itemDamaged';
+  if (!state.offline) return 'common.loadError';
+  return FAILURE_TEXT[state.reason ?? 'offline'] ?? 'common.noInternet';
 }
 
 export function CenteredItemScreen({
@@ -67,7 +81,7 @@ export function ItemLoadStates({
     return (
       <CenteredItemScreen title={title} subtitle={subtitle}>
         <ThemedText testID="reader.error" style={styles.message}>
-          {t(state.damaged ? 'common.itemDamaged' : state.offline ? 'common.noInternet' : 'common.loadError')}
+          {t(loadErrorKey(state))}
         </ThemedText>
         <Pressable
           testID="reader.retry"

@@ -9,7 +9,13 @@ export type AsyncCucState =
   | { kind: 'ready'; item: Cuc; itemId: number }
   | { kind: 'revalidating'; item: Cuc; itemId: number }
   | { kind: 'missing'; itemId: number }
-  | { kind: 'error'; itemId: number; offline: boolean; damaged?: true };
+  | { kind: 'error'; itemId: number; offline: boolean; reason?: string; damaged?: true };
+
+// A content fetch's failure says why it failed (`DataFetchError.reason`).
+function reasonOf(e: unknown): string | undefined {
+  const reason = typeof e === 'object' && e !== null ? (e as { reason?: unknown }).reason : undefined;
+  return typeof reason === 'string' ? reason : undefined;
+}
 
 export type LoadErrorKind = {
   notFound: (e: unknown) => boolean;
@@ -58,12 +64,7 @@ export function useAsyncCuc(
         setState(
           errors.notFound(e)
             ? { kind: 'missing', itemId }
-            : {
-                kind: 'error',
-                itemId,
-                offline: errors.offline(e),
-                ...(errors.damaged?.(e) ? { damaged: true as const } : {}),
-              },
+            : { kind: 'error', itemId, offline: errors.offline(e), reason: reasonOf(e) },
         );
       },
     );

@@ -16,13 +16,19 @@ namespace corvessa {
 namespace {
 
 // Why `url` may not be fetched, or nothing when it may.
-std::optional<std::string> refusal(const std::string& url, const DownloadPolicy& policy,
-                                   const std::optional<std::string>& requiredHost) {
-  if (auto why = urlRefusal(url, policy)) return why;
-  auto parts = parseUrl(url);
-  if (requiredHost && parts->host != *requiredHost) {
-    return "redirect to a host that is not allowed: " + parts->host;
+std::optional<std::string> refusal(const std::string& url, const DownloadRequest& request,
+                                   const DownloadPolicy& policy) {
+  if (request.gate) {
+    if (auto why = request.gate(url)) return why;
   }
+  return urlRefusal(url, policy);
+}
+
+std::optional<std::string> redirectRefusal(const std::string& url, const DownloadRequest& request,
+                                           const DownloadPolicy& policy, const std::optional<UrlParts>& first) {
+  if (auto why = refusal(url, request, policy)) return "redirect refused: " + *why;
+  auto parts = parseUrl(url);
+  if (first && parts && parts->host != first->host) return "redirect refused: another host: " + parts->host;
   return std::nullopt;
 }
 
@@ -50,6 +56,7 @@ struct Transfer {
   std::string reason;
   std::optional<std::uint64_t> declared;
   std::uint64_t written = 0;
+  std::uint64_t lastReported = 0;
   std::optional<DownloadFailure> failure;  // set by the write callback
 };
 
@@ -103,7 +110,11 @@ size_t onBody(char* data, size_t size, size_t n, void* user) {
     done += static_cast<size_t>(w);
   }
   t->written += len;
-  if (t->request->onChunk) t->request->onChunk(DownloadProgress{t->written, t->declared});
+  const DownloadRequest& r = *t->request;
+  if (r.onProgress && (t->written - t->lastReported >= r.progressStep || t->written >= r.maxBytes)) {
+    t->lastReported = t->written;
+    r.onProgress(DownloadProgress{t->written, t->declared});
+  }
   return len;
 }
 
@@ -115,7 +126,12 @@ std::variant<std::uint64_t, DownloadFailure> downloadInto(const DownloadRequest&
 
 std::variant<std::uint64_t, DownloadFailure> downloadToFile(const DownloadRequest& request,
                                                             const DownloadPolicy& policy) {
-  return downloadInto(request, policy);
+  auto outcome = downloadInto(request, policy);
+  if (std::holds_alternative<DownloadFailure>(outcome)) {
+    std::error_code ec;
+    fs::remove(request.temporaryFile, ec);
+  }
+  return outcome;
 }
 
 namespace {
@@ -125,7 +141,7 @@ std::variant<std::uint64_t, DownloadFailure> downloadInto(const DownloadRequest&
   using Kind = DownloadFailure::Kind;
   initCurlOnce();
   auto firstHost = parseUrl(request.url);
-  if (auto why = refusal(request.url, policy, std::nullopt)) return DownloadFailure{Kind::Request, *why};
+  if (auto why = refusal(request.url, request, policy)) return DownloadFailure{Kind::Request, *why};
 
   CURL* curl = curl_easy_init();
   if (!curl) return DownloadFailure{Kind::Request, "could not create an HTTP client"};
@@ -144,6 +160,7 @@ std::variant<std::uint64_t, DownloadFailure> downloadInto(const DownloadRequest&
     if (t.fd < 0) return DownloadFailure{Kind::TempCreate, osErrorText(errno)};
     t.status = 0;
     t.written = 0;
+    t.lastReported = 0;
     t.declared.reset();
 
     char errbuf[CURL_ERROR_SIZE] = {0};
@@ -191,7 +208,7 @@ std::variant<std::uint64_t, DownloadFailure> downloadInto(const DownloadRequest&
         ::close(t.fd);
         return DownloadFailure{Kind::Request, "too many redirects: " + next};
       }
-      if (auto why = refusal(next, policy, firstHost ? std::optional(firstHost->host) : std::nullopt)) {
+      if (auto why = redirectRefusal(next, request, policy, firstHost)) {
         ::close(t.fd);
         return DownloadFailure{Kind::Request, *why};
       }

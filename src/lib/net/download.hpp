@@ -37,14 +37,23 @@ struct DownloadFailure {
 
 struct DownloadRequest {
   std::string url;
-  fs::path temporaryFile;                                // created or truncated; left in place on failure
-  std::uint64_t maxBytes = 0;                            // stop as soon as the body goes past this
-  std::function<void(const DownloadProgress&)> onChunk;  // after each chunk written
+  fs::path temporaryFile;      // created or truncated; removed again on any failure
+  std::uint64_t maxBytes = 0;  // stop as soon as the body goes past this
+  // Called once at least `progressStep` more bytes are written, and at the
+  // last byte of `maxBytes`.
+  std::function<void(const DownloadProgress&)> onProgress;
+  std::uint64_t progressStep = 262144;
+  // The caller's own check of every address, the first and each redirect's:
+  // why it may not be fetched, or nothing when it may.
+  std::function<std::optional<std::string>(const std::string& url)> gate;
 };
 
 // Streams `request.url` into `request.temporaryFile`; answers the number of
-// bytes written (flushed to disk) or why it failed. Only https is accepted,
-// redirects included, and a redirect must stay on the first URL's host.
+// bytes written (flushed to disk) or why it failed, the temporary file then
+// gone (nothing resumes a broken download, and it may be tens of
+// megabytes). Only https is accepted, redirects included, every address
+// passes `request.gate`, and a redirect must stay on the first URL's host; a
+// refused redirect's text starts with "redirect refused: ".
 // Loopback hosts and addresses need the test authority of the policy.
 std::variant<std::uint64_t, DownloadFailure> downloadToFile(const DownloadRequest& request,
                                                             const DownloadPolicy& policy);

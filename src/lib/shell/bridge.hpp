@@ -38,12 +38,15 @@ class Bridge : public QObject {
   // write one way, while a method call also costs a response message back.
   // The text is a JSON array [id, command, argument JSON, raw payload].
   Q_PROPERTY(QString request READ request WRITE setRequest NOTIFY requestChanged)
+  // Written once by each new document's IPC script, before its first call.
+  Q_PROPERTY(QString document READ request WRITE setDocument NOTIFY requestChanged)
 
  public:
   Bridge(QWebEnginePage* page, const Dispatcher& dispatcher, Plugins& plugins, QObject* parent);
 
   QString request() const { return {}; }
   void setRequest(const QString& request);
+  void setDocument(const QString&) { Q_EMIT documentStarted(); }
 
   // Answers the call `id` once, from the dispatcher, a plugin or a refusal.
   void call(int id, Call call);
@@ -54,6 +57,8 @@ class Bridge : public QObject {
   void requestChanged();  // never sent: the property only carries calls in
   void answered(int id, int kind, const QString& data);
   void event(const QString& name, const QString& payloadJson);
+  // A new document of the page is talking to the host.
+  void documentStarted();
 
  private:
   void answer(int id, const Reply& reply);

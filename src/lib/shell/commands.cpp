@@ -20,4 +20,6 @@ void releasePageResources(EngineState& state) { (void)pikafish::stop(state); }
 
 void removeRunFiles() { removeStagedImages(); }
 
+void removeStaleRunFiles(const std::filesystem::path& tempRoot) { removeStaleStagedImages(tempRoot); }
+
 }  // namespace corvessa

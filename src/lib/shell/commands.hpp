@@ -1,4 +1,6 @@
 #pragma once
+#include <filesystem>
+
 #include "core/command_table.hpp"
 #include "core/engine_state.hpp"
 
@@ -11,4 +13,7 @@ void releasePageResources(EngineState& state);
 
 // On the way out: files the program keeps only while it runs (staged images).
 void removeRunFiles();
+
+// At start: the run files of this user's runs that were killed.
+void removeStaleRunFiles(const std::filesystem::path& tempRoot);
 }  // namespace corvessa

@@ -28,6 +28,7 @@
 #include "plugins.hpp"
 #include "quit_on_signal.hpp"
 #include "scheme.hpp"
+#include "single_instance.hpp"
 #include "web_page.hpp"
 
 namespace corvessa {
@@ -131,8 +132,14 @@ int run(int argc, char** argv) {
   auto dataDir = localDataDir();
   if (!dataDir) failStart(dataDir.error());
   if (auto made = createPrivateDirs(*dataDir); !made) failStart(made.error());
-  // Writes a kill cut short left their temporary files behind.
+  // Before anything touches the profile's files: a second copy only asks
+  // the first to come forward.
+  auto instance = SingleInstance::claim(*dataDir);
+  if (!instance) return 0;
+  // Writes a kill cut short left their temporary files behind, and a killed
+  // run its staged pictures.
   kv::removeStaleTemporaries(*dataDir);
+  removeStaleRunFiles(tempDir());
 
   auto runtime = std::make_unique<TaskRuntime>();
   BridgeEventSink events;
@@ -171,21 +178,32 @@ int run(int argc, char** argv) {
   page->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
   injectPageScripts(page, context);
   // In turn with the old document's engine starts and stops, so none of
-  // them still queued outlives it.
-  page->onNewDocument = [&engineState, &runtime] {
+  // them still queued outlives it: once when the old document is left, and
+  // again when the new one first speaks, since the old one can still send a
+  // start while its successor loads.
+  auto release = [&engineState, &runtime] {
     runtime->inOrder().submit([&engineState] { releasePageResources(engineState); });
   };
+  page->onNewDocument = release;
 
   Plugins plugins(context, view.get());
   auto* channel = new QWebChannel(page);
   auto* bridge = new Bridge(page, dispatcher, plugins, page);
   events.attach(bridge->gate());
+  QObject::connect(bridge, &Bridge::documentStarted, bridge, release);
   channel->registerObject(QStringLiteral("bridge"), bridge);
   page->setWebChannel(channel, QWebEngineScript::MainWorld);
 
   view->setPage(page);
   view->load(QUrl(context.startUrl));
   view->show();
+  instance->onRaiseRequest = [window = view.get()] {
+    std::fprintf(stderr, "another launch asked for this window\n");
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    window->activateWindow();
+  };
 
   const int code = app->exec();
   removeRunFiles();

@@ -1,6 +1,11 @@
 #include "web_page.hpp"
 
 #include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QTimer>
+#include <QWebEngineScript>
 #include <QMenu>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineView>
@@ -52,12 +57,65 @@ bool openExternally(const QUrl& url) {
   return true;
 }
 
+namespace {
+
+// The notice after the page was reloaded because its renderer died, in the
+// system's language when the page has one for it.
+QString rendererNotice() {
+  const QString name = QLocale::system().name();
+  if (name.startsWith(QLatin1String("vi"))) return QStringLiteral("Trang đã dừng bất ngờ và đã được tải lại.");
+  if (name == QLatin1String("zh_TW") || name == QLatin1String("zh_HK") || name == QLatin1String("zh_MO") ||
+      QLocale::system().script() == QLocale::TraditionalChineseScript) {
+    return QStringLiteral("頁面意外停止，已重新載入。");
+  }
+  if (name.startsWith(QLatin1String("zh"))) return QStringLiteral("页面意外停止，已重新加载。");
+  return QStringLiteral("The page stopped unexpectedly and was reloaded.");
+}
+
+// Shown over the page in its own element, outside the page's own tree, so
+// nothing the page draws (or fails to draw) can hide it; a click or some
+// seconds take it away.
+QString noticeScript(const QString& text) {
+  const QString quoted = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+  return QStringLiteral(
+             "(function(){var t=%1[0];var d=document.createElement('div');d.id='corvessa-renderer-notice';"
+             "d.setAttribute('role','alert');d.textContent=t;d.style.cssText='position:fixed;left:50%;bottom:24px;"
+             "transform:translateX(-50%);z-index:2147483647;background:#3b2a1a;color:#fff;padding:10px 16px;"
+             "border-radius:8px;font:14px system-ui,sans-serif;box-shadow:0 2px 8px rgba(0,0,0,.4);cursor:pointer';"
+             "d.onclick=function(){d.remove()};setTimeout(function(){d.remove()},15000);"
+             "document.documentElement.appendChild(d);})()")
+      .arg(quoted);
+}
+
+}  // namespace
+
 AppPage::AppPage(QWebEngineProfile* profile, const QUrl& home, QObject* parent) : QWebEnginePage(profile, parent) {
   connect(this, &QWebEnginePage::urlChanged, this, [this, home](const QUrl& url) {
     if (url.isEmpty() || isAppOrigin(url)) return;
     // Queued: the engine is still inside the navigation that got here.
     QMetaObject::invokeMethod(
         this, [this, home] { load(home); }, Qt::QueuedConnection);
+  });
+  // A renderer that dies (out of memory, a crash) would leave an empty
+  // window: the page starts again at home and says what happened. Should it
+  // die again and again, it is left after a few tries rather than looping.
+  connect(this, &QWebEnginePage::renderProcessTerminated, this,
+          [this, home](RenderProcessTerminationStatus status, int exitCode) {
+            if (status == NormalTerminationStatus) return;
+            std::fprintf(stderr, "the page's renderer ended (status %d, code %d)\n", int(status), exitCode);
+            if (!recentCrashes_.isValid() || recentCrashes_.elapsed() > 60000) {
+              recentCrashes_.start();
+              crashCount_ = 0;
+            }
+            if (++crashCount_ > 3) return;
+            showRecoveryNotice_ = true;
+            QMetaObject::invokeMethod(
+                this, [this, home] { load(home); }, Qt::QueuedConnection);
+          });
+  connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    if (!ok || !showRecoveryNotice_) return;
+    showRecoveryNotice_ = false;
+    runJavaScript(noticeScript(rendererNotice()), QWebEngineScript::ApplicationWorld);
   });
 }
 
@@ -77,22 +135,37 @@ bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool
 namespace {
 
 // A page that never shows: it takes the address a script tried to open in a
-// new window and hands it to the system instead.
+// new window and hands it to the system instead. A window opened with no
+// address to go to ("about:blank") never asks to navigate, so the page goes
+// after a few seconds in any case.
 class ExternalLinkCatcher : public QWebEnginePage {
  public:
-  using QWebEnginePage::QWebEnginePage;
+  ExternalLinkCatcher(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+    QTimer::singleShot(5000, this, &QObject::deleteLater);
+  }
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-    if (!isAppOrigin(url)) openExternally(url);
+    if (!handled_ && !isAppOrigin(url)) openExternally(url);
+    handled_ = true;
     deleteLater();
     return false;
   }
+
+ private:
+  bool handled_ = false;
 };
+
+// Links open one at a time; more catchers than this at once are a script
+// opening windows in a loop, and get none.
+constexpr int kMaxLinkCatchers = 4;
 
 }  // namespace
 
-QWebEnginePage* AppPage::createWindow(WebWindowType) { return new ExternalLinkCatcher(profile(), this); }
+QWebEnginePage* AppPage::createWindow(WebWindowType) {
+  if (findChildren<ExternalLinkCatcher*>(Qt::FindDirectChildrenOnly).size() >= kMaxLinkCatchers) return nullptr;
+  return new ExternalLinkCatcher(profile(), this);
+}
 
 void saveDownloadsIntoDownloadsFolder(QWebEngineProfile* profile) {
   QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, [](QWebEngineDownloadRequest* download) {

@@ -1,6 +1,7 @@
 #pragma once
 // The window's page: stays on the app origin. Outside http/https/mailto/tel
 // addresses go to the system instead; every other navigation is refused.
+#include <QElapsedTimer>
 #include <QWebEnginePage>
 #include <functional>
 
@@ -44,7 +45,14 @@ class AppPage : public QWebEnginePage {
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+  // New windows are never opened: the address goes to the system's browser
+  // (allowed schemes only), and the page made to catch it is dropped.
   QWebEnginePage* createWindow(WebWindowType type) override;
+
+ private:
+  QElapsedTimer recentCrashes_;
+  int crashCount_ = 0;
+  bool showRecoveryNotice_ = false;
 };
 
 }  // namespace corvessa

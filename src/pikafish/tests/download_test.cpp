@@ -48,7 +48,7 @@ class DownloadTest : public ::testing::Test {
   }
   void SetUp() override { origin->clearLog(); }
 
-  DownloadPolicy policy() const { return origin->policy(); }
+  cdn::GatedDownloadPolicy policy() const { return {origin->policy(), cdn::allowListFor(origin->url(""), true)}; }
   Result<std::string> ensure(const std::string& url, std::uint64_t size = kSize) {
     return pikafish::ensureNnue({{}, data.path(), &events}, url, size, policy());
   }
@@ -124,11 +124,11 @@ TEST_F(DownloadTest, FailuresNameTheirStep) {
        "Downloaded NNUE size " + std::to_string(kSize - 1000) + " \xE2\x89\xA0 expected " + std::to_string(kSize)},
       {"stall", origin->url("/__fault/stall" + kPath), kSize, "NNUE download stream error: Operation too slow"},
       {"redirect to a foreign host", origin->url("/__fault/redirect-foreign" + kPath), kSize,
-       "NNUE download request failed: redirect to a host that is not allowed: content.invalid"},
+       "NNUE download request failed: redirect refused: host not allowed: content.invalid"},
       {"redirect to http", origin->url("/__fault/redirect-http" + kPath), kSize,
-       "NNUE download request failed: only https URLs are allowed: http://"},
-      {"plain http", "http://localhost:1" + kPath, kSize, "NNUE download request failed: only https URLs are allowed"},
-      {"not a URL", "::nope::", kSize, "NNUE download request failed: invalid URL"},
+       "NNUE download request failed: redirect refused: only https is allowed"},
+      {"plain http", "http://localhost:1" + kPath, kSize, "NNUE download request failed: only https is allowed"},
+      {"not a URL", "::nope::", kSize, "NNUE download request failed: bad url: "},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,8 +160,36 @@ TEST_F(DownloadTest, ATotalAboveTheExpectedSizeIsReported) {
   for (auto& p : progress) EXPECT_EQ(p.total, kSize + 1000);
 }
 
+// The page names the address: it passes the same gate as the page's HTTPS
+// commands, and nothing is sent to a refused one.
+TEST_F(DownloadTest, AddressesPassTheHostAllowList) {
+  std::string byAddress = origin->url(kPath);
+  byAddress.replace(byAddress.find("localhost"), 9, "127.0.0.1");
+  struct Case {
+    std::string url;
+    std::string error;
+  } cases[] = {
+      {byAddress, "NNUE download request failed: host not allowed: 127.0.0.1"},
+      {"https://nets.example" + kPath + "?from=page", "NNUE download request failed: host not allowed: nets.example"},
+      {"https://[::1]:1" + kPath, "NNUE download request failed: host not allowed: [::1]"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto r = ensure(c.url);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), c.error);
+  }
+  EXPECT_TRUE(origin->requestedPaths().empty());
+  // Without the test authority the local origin's own name is refused too.
+  auto strict = policy();
+  strict.allow = cdn::allowListFor(origin->url(""), false);
+  auto r = pikafish::ensureNnue({{}, data.path(), &events}, origin->url(kPath), kSize, strict);
+  EXPECT_EQ(r.ok() ? "" : r.error(), "NNUE download request failed: host not allowed: localhost");
+  EXPECT_TRUE(origin->requestedPaths().empty());
+}
+
 TEST_F(DownloadTest, LoopbackNeedsTheTestAuthority) {
-  DownloadPolicy plain;
+  cdn::GatedDownloadPolicy plain{DownloadPolicy{}, cdn::allowListFor(origin->url(""), true)};
   auto r = pikafish::ensureNnue({{}, data.path(), &events}, origin->url(kPath), kSize, plain);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "NNUE download request failed: loopback hosts are not allowed: " + origin->url(kPath));

@@ -98,6 +98,32 @@ TEST_F(EngineFixture, RefusesLineBreaksInsideALineOrPath) {
   EXPECT_EQ(engine.received(), std::vector<std::string>{"isready"});
 }
 
+TEST_F(EngineFixture, OptionsThatNameFilesNeverReachTheEngine) {
+  FakeEngineFolder engine;
+  auto e = env(engine);
+  ASSERT_TRUE(pikafish::start(state, e).ok());
+  const std::string own = (data.path() / "pikafish" / pikafish::kNnueFileName).string();
+  struct Case {
+    std::string line;
+    bool forwarded;
+  } cases[] = {
+      {"setoption name Debug Log File value " + (data.path() / "planted").string(), false},
+      {"setoption name EvalFile value " + (data.path() / "planted").string(), false},
+      {"setoption name SyzygyPath value /", false},
+      {"setoption name MultiPV value 2", true},
+      {"setoption name EvalFile value " + own, true},
+  };
+  for (auto& c : cases) EXPECT_EQ(pikafish::send(state, c.line, &e).ok(), c.forwarded) << c.line;
+  EXPECT_FALSE(pikafish::setNetworkPath(state, (data.path() / "planted").string(), &e).ok());
+  ASSERT_TRUE(pikafish::setNetworkPath(state, own, &e).ok());
+  ASSERT_TRUE(pikafish::send(state, "isready", &e).ok());
+  ASSERT_TRUE(eventually([&] { return engine.received().size() >= 4; }));
+  EXPECT_EQ(engine.received(),
+            (std::vector<std::string>{"setoption name MultiPV value 2", "setoption name EvalFile value " + own,
+                                      "setoption name EvalFile value " + own, "isready"}));
+  EXPECT_FALSE(fs::exists(data.path() / "planted"));
+}
+
 TEST_F(EngineFixture, NotRunningAndAlreadyRunning) {
   struct Case {
     const char* what;

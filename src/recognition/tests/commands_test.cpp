@@ -2,9 +2,13 @@
 // saving images, the model cache check and recognising a staged photo with
 // the stand-in models.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "recognition/models.hpp"
@@ -19,8 +23,34 @@ using testing::CommandHarness;
 using testing::TempDir;
 
 const std::string kStandins = CORVESSA_STANDINS_DIR;
-const std::string kPngMagic = "\x89PNG\r\n\x1a\n rest of a picture";
-const std::string kJpegMagic = "\xFF\xD8\xFF\xE0 rest of a photo";
+const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
+// Signature and IHDR of a 16 x 16 RGB picture; the rest is not read here.
+const std::string kPngMagic =
+    kPngSignature + std::string("\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 21) + "crc rest of a picture";
+const std::string kJpegMagic =
+    "\xFF\xD8\xFF\xE0\x01\x10"
+    "JFIF rest of a photo";
+const std::string kWebpMagic = std::string("RIFF\x24\0\0\0WEBPVP8 \x18\0\0\0", 20) + "rest of a picture";
+
+// File and info header of a 2 x 2 24-bit bitmap, then its pixels.
+std::string bmpFile(std::uint32_t infoSize = 40, std::uint16_t planes = 1, std::uint16_t bpp = 24) {
+  auto le = [](std::string& s, std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  std::string b = "BM";
+  le(b, 14 + 40 + 16, 4);
+  le(b, 0, 4);
+  le(b, 14 + 40, 4);
+  le(b, infoSize, 4);
+  le(b, 2, 4);
+  le(b, 2, 4);
+  le(b, planes, 2);
+  le(b, bpp, 2);
+  le(b, 0, 4);  // no compression
+  b += std::string(40 - 20, '\0');
+  b += std::string(16, '\x7f');
+  return b;
+}
 
 void writeText(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
@@ -44,12 +74,9 @@ TEST_F(RecognitionCommands, StagingKeepsKnownExtensionsAndCopiesBytesUnchanged) 
   struct Case {
     std::string name, content, staged;
   } cases[] = {
-      {"Photo.JPG", kJpegMagic, "source.jpg"},
-      {"a.jpeg", kJpegMagic, "source.jpeg"},
-      {"shot.webp", std::string("RIFF\0\0\0\0WEBPVP8 ", 16), "source.webp"},
-      {"scan.gif", kPngMagic, "source.png"},
-      {"scan.bmp", "BM and the rest", "source.png"},
-      {"no-extension", kPngMagic, "source.png"},
+      {"Photo.JPG", kJpegMagic, "source.jpg"},  {"a.jpeg", kJpegMagic, "source.jpeg"},
+      {"shot.webp", kWebpMagic, "source.webp"}, {"scan.gif", kPngMagic, "source.png"},
+      {"scan.bmp", bmpFile(), "source.png"},    {"no-extension", kPngMagic, "source.png"},
   };
   for (const auto& c : cases) {
     writeText(picked.path() / c.name, c.content);
@@ -74,6 +101,104 @@ TEST_F(RecognitionCommands, StagingRefusesWhatIsNotAPlainImageFile) {
     Reply r = harness.call("recognition_stage_image", {{"sourcePath", (picked.path() / name).string()}});
     EXPECT_EQ(errorOf(r), "image_unreadable") << name;
   }
+}
+
+// The whole header of each format, not its first two bytes, decides what the
+// page may read through staging.
+TEST_F(RecognitionCommands, StagingChecksTheWholeHeader) {
+  struct Case {
+    const char* what;
+    std::string content;
+    bool staged;
+  } cases[] = {
+      {"PNG", kPngMagic, true},
+      {"PNG signature alone", kPngSignature + " and then anything at all, long enough", false},
+      {"PNG with another first chunk",
+       kPngSignature + std::string("\0\0\0\x0dtEXt\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0xx", 23), false},
+      {"PNG with a bit depth its colour type lacks",
+       kPngSignature + std::string("\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x04\x02\0\0\0crc", 24), false},
+      {"PNG of no width", kPngSignature + std::string("\0\0\0\x0dIHDR\0\0\0\0\0\0\0\x10\x08\x02\0\0\0crc", 24), false},
+      {"JPEG", kJpegMagic, true},
+      {"JPEG start without a marker", "\xFF\xD8\xFF\xD9 the end", false},
+      {"JPEG start alone", "\xFF\xD8 anything", false},
+      {"WebP", kWebpMagic, true},
+      {"RIFF of another kind", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0", 20) + "sound", false},
+      {"WebP without its chunk", std::string("RIFF\x24\0\0\0WEBPdata\x18\0\0\0", 20) + "rest", false},
+      {"BMP", bmpFile(), true},
+      {"BM and text", "BM and the rest of a text file that is long enough to hold a header", false},
+      {"BMP of an unknown info header", bmpFile(33), false},
+      {"BMP of two planes", bmpFile(40, 2), false},
+      {"BMP of 7-bit pixels", bmpFile(40, 1, 7), false},
+      {"GIF", "GIF89a\x10\0\x10\0\x80\0\0 and more", false},
+  };
+  for (const auto& c : cases) {
+    writeText(picked.path() / "pick", c.content);
+    Reply r = harness.call("recognition_stage_image", {{"sourcePath", (picked.path() / "pick").string()}});
+    EXPECT_EQ(!r.failed(), c.staged) << c.what << ": " << r.error;
+    if (!c.staged) {
+      EXPECT_EQ(r.error, "image_unreadable") << c.what;
+    }
+  }
+}
+
+// A pipe in the staging folder is refused at once: opening it for reading
+// must not wait for a writer (the window would freeze).
+TEST_F(RecognitionCommands, ReadingAPipeIsRefusedWithoutWaiting) {
+  writeText(picked.path() / "p.png", kPngMagic);
+  Reply staged = harness.call("recognition_stage_image", {{"sourcePath", (picked.path() / "p.png").string()}});
+  ASSERT_FALSE(staged.failed()) << staged.error;
+  fs::path pipe = fs::path(staged.value.get<std::string>()).parent_path() / "pipe.png";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto read = std::async(std::launch::async, [&] {
+    return harness.call("recognition_read_image", {{"path", pipe.string()}});
+  });
+  if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // Release the reader so that the test ends, then fail.
+    int w = ::open(pipe.c_str(), O_WRONLY);
+    if (w >= 0) ::close(w);
+    FAIL() << "reading the pipe waited for a writer";
+  }
+  EXPECT_EQ(errorOf(read.get()), "image_unreadable: not a regular file");
+}
+
+TEST_F(RecognitionCommands, FileCommandsRunOffTheMainThread) {
+  CommandTable table;
+  registerRecognitionCommands(table);
+  for (const char* name : {"recognition_read_image", "recognition_stage_image", "recognition_save_cropped_image"}) {
+    ASSERT_NE(table.find(name), nullptr) << name;
+    EXPECT_NE(table.find(name)->runs, Runs::Inline) << name;
+  }
+}
+
+// Folders of runs that were killed go at the next start: only this user's,
+// only of processes that are gone, never the running one's.
+TEST(StagingFolders, StaleOnesOfGoneProcessesAreRemoved) {
+  TempDir root;
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string prefix = recognition::kStagingPrefix;
+  struct Case {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {prefix + std::to_string(gone) + "-abc123", true},
+      {prefix + std::to_string(::getppid()) + "-abc123", false},  // a process that runs
+      {prefix + "abc123", false},                                 // no id: not ours to judge
+      {"other-" + std::to_string(gone) + "-abc123", false},
+  };
+  for (auto& c : cases) {
+    fs::create_directory(root.path() / c.name);
+    fs::permissions(root.path() / c.name, fs::perms::owner_all);
+    writeText(root.path() / c.name / "source.png", kPngMagic);
+  }
+  auto live = recognition::recognitionTempDir(root.path());
+  ASSERT_TRUE(live.ok()) << live.error();
+  recognition::removeStaleStagingFolders(root.path());
+  for (auto& c : cases) EXPECT_EQ(fs::exists(root.path() / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::exists(*live));
+  recognition::removeRecognitionTempDir();
 }
 
 TEST_F(RecognitionCommands, StagingTheStagedFileCopiesNothing) {
@@ -212,6 +337,20 @@ TEST_F(RecognizeCommand, ModelsAndImagesOnlyFromTheirOwnFolders) {
                            {{"posePath", c.pose}, {"layoutPath", c.layout}, {"imagePath", c.image}});
     EXPECT_EQ(errorOf(r), c.error);
   }
+}
+
+// The page shows a model's load error to the user: it names the file, not
+// the user's folders.
+TEST_F(RecognizeCommand, AModelThatDoesNotLoadIsNamedWithoutItsFolder) {
+  std::string image = stage("square-1024.png");
+  fs::path broken = fs::path(pose).replace_filename("broken.onnx");
+  writeText(broken, "not a model at all");
+  Reply r = harness.call("recognize_xiangqi_board",
+                         {{"posePath", broken.string()}, {"layoutPath", layout}, {"imagePath", image}});
+  ASSERT_TRUE(r.failed());
+  EXPECT_EQ(r.error.find(harness.dataDir().string()), std::string::npos) << r.error;
+  EXPECT_EQ(r.error.find(harness.home().string()), std::string::npos) << r.error;
+  EXPECT_NE(r.error.find("broken.onnx"), std::string::npos) << r.error;
 }
 
 TEST_F(RecognizeCommand, NoBoardInThePicture) {

@@ -106,6 +106,17 @@ TEST_F(ModelDownload, PresentFilesOfTheRightSizeNeedNoRequest) {
   EXPECT_TRUE(origin->requestedPaths().empty());
 }
 
+// A download that was killed left its partial files behind; the next call
+// removes them, also when the models themselves are complete.
+TEST_F(ModelDownload, PartialFilesOfAKilledDownloadGo) {
+  writeFile(model(kPoseFileName), kPoseSize, 'p');
+  writeFile(model(kLayoutFileName), kLayoutSize, 'l');
+  for (const char* name : {kPoseFileName, kLayoutFileName}) writeFile(model(name).string() + ".partial", 4096, 'k');
+  auto r = ensure(sources());
+  ASSERT_TRUE(r.ok()) << r.error();
+  for (const char* name : {kPoseFileName, kLayoutFileName}) EXPECT_FALSE(fs::exists(model(name).string() + ".partial"));
+}
+
 TEST_F(ModelDownload, WithThePoseFilePresentOnlyTheLayoutIsFetched) {
   writeFile(model(kPoseFileName), kPoseSize, 'p');
   writeFile(model(kLayoutFileName), 100, 'l');  // another size: fetched again
@@ -147,12 +158,12 @@ TEST_F(ModelDownload, FallbackFailuresAreReported) {
        "model HTTP error: HTTP status client error (404 Not Found) for url (" + origin->url(f404 + kPosePath) + ")",
        false},
       {"foreign redirect", sources(f404, "", "/__fault/redirect-foreign", ""),
-       "model download failed: redirect to a host that is not allowed: content.invalid", false},
+       "model download failed: redirect refused: host not allowed: content.invalid", false},
       {"one byte short",
        ModelSources{origin->url(kPosePath), origin->url(kPosePath), kPoseSize, origin->url(kShortLayoutPath),
                     origin->url(kShortLayoutPath), kLayoutSize},
        "Downloaded layout size 31101355 \xE2\x89\xA0 31101356", false},
-      {"stall", sources("", "/__fault/stall", "", "/__fault/stall"), "", true},
+      {"stall", sources("", "/__fault/stall", "", "/__fault/stall"), "", false},
       {"too large", ModelSources{origin->url(kLayoutPath), origin->url(kLayoutPath), kPoseSize, "", "", kLayoutSize},
        "Downloaded pose size ", false},
   };

@@ -50,6 +50,9 @@
         try { l.handler({ event: name, id: id, payload: payload }); } catch (e) { setTimeout(function () { throw e; }); }
       });
     });
+    // Tells the host a new document is here before any of its calls, so
+    // that what the previous document started is released first.
+    bridge.document = String(location.href);
     var queued = waiting;
     waiting = null;
     queued.forEach(function (request) { bridge.request = request; });

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QtEndian>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -132,6 +133,37 @@ TEST_F(Clipboard, AnotherPictureFormatIsReadToo) {
   QImage back = QImage::fromData(QByteArray(reinterpret_cast<const char*>(png->data()), qsizetype(png->size())), "PNG");
   ASSERT_EQ(back.size(), original.size());
   EXPECT_EQ(back.pixelColor(3, 2), original.pixelColor(3, 2));
+}
+
+// The checksum PNG chunks carry (CRC-32 of ISO 3309).
+quint32 pngCrc(const QByteArray& bytes) {
+  quint32 c = 0xFFFFFFFFu;
+  for (char byte : bytes) {
+    c ^= static_cast<quint8>(byte);
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return c ^ 0xFFFFFFFFu;
+}
+
+// A small file that claims a huge picture is refused from its header, with
+// the reason, before anything is decoded.
+TEST_F(Clipboard, APictureTooLargeIsRefusedFromItsHeader) {
+  QImage small(4, 4, QImage::Format_RGBA8888);
+  small.fill(Qt::red);
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(small.save(&out, "PNG"));
+  // IHDR claims 20,000 x 20,000; its checksum is made to match.
+  for (int i = 0; i < 2; ++i) qToBigEndian<quint32>(20000, png.data() + 16 + 4 * i);
+  qToBigEndian<quint32>(pngCrc(png.mid(12, 17)), png.data() + 29);
+  std::string file = (dir.path() / "huge.png").string();
+  std::ofstream(file, std::ios::binary).write(png.constData(), png.size());
+  put("image/png", file);
+  QtClipboardImages source;
+  auto got = fromWorker<Result<Bytes>>([&] { return source.imageAsPng(); });
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error(), "image_unreadable: the clipboard picture of 20000 × 20000 pixels is larger than allowed");
 }
 
 TEST_F(Clipboard, TextAloneIsEmpty) {

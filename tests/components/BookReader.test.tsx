@@ -239,6 +239,15 @@ test('auto-play runs on an openings book; "next" during a run switches it off an
   expect(status()).toBe(`${MAIN}#3/6`);
 });
 
+test('auto-play switched on at a line’s end replays the line from its start, branch choices or not', async () => {
+  await openReader();
+  await pressTimes('ArrowRight', 4, MAIN, 0, 4);
+  // The main line's end offers its two branches.
+  expect(mockBoard.props?.choiceArrows).toHaveLength(2);
+  act(() => void fireEvent.click(screen.getByLabelText('Auto-play moves')));
+  await waitFor(() => expect(status()).toBe(`${MAIN}#1/4`));
+});
+
 test('settings: comments switch and its event; narration settings only for books with narration', async () => {
   await openReader();
   act(() => void fireEvent.click(screen.getByLabelText('Settings')));

@@ -209,8 +209,9 @@ export function CucViewer({
   }, []);
   const toggleAutoPlay = () => {
     if (running) return setRunning(false);
-    // Switched on at the end of a line, the line plays again from its start.
-    if (v.step >= v.maxStep && !v.showBranchPicker) v.jumpTo(v.stack, 0);
+    // Switched on at the end of a line, the line plays again from its start,
+    // also where the end offers branches: the run then reaches them in turn.
+    if (v.step >= v.maxStep) v.jumpTo(v.stack, 0);
     setRunning(true);
   };
   const playFromHere = user(() => {

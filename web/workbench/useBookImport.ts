@@ -3,7 +3,7 @@ import { useCallback, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { isQuotaExceededError } from '../platform/storage/persistedStore';
 import { MAX_IMPORT_ROWS, draftItemsFromImportRows, type ImportOutcome } from './userBookImport';
-import { pickImportFiles, pickImportFolder } from './userBookPicker';
+import { chooseFiles, pickImportFiles, pickImportFolder } from './userBookPicker';
 import type { UserBook } from './userBooks';
 import { useUserBooksStore } from './userBooksStore';
 
@@ -60,7 +60,10 @@ export function useBookImport() {
     [t],
   );
 
-  const pickFiles = useCallback(() => run(() => pickImportFiles()), [run]);
-  const pickFolder = useCallback(() => run(() => pickImportFolder()), [run]);
+  const pickFiles = useCallback(() => run(() => pickImportFiles(chooseFiles, t('boardSetup.fenImportFile'))), [run, t]);
+  const pickFolder = useCallback(
+    () => run(() => pickImportFolder(chooseFiles, t('boardSetup.fenImportFolder'))),
+    [run, t],
+  );
   return { notice, busy, pickFiles, pickFolder };
 }

@@ -253,6 +253,10 @@ test('settings: comments switch and its event; narration settings only for books
   act(() => void fireEvent.click(screen.getByLabelText('Settings')));
   const comments = await screen.findByRole('switch', { name: /^Comments\./ });
   expect(screen.getByRole('switch', { name: /^Read comments\./ })).toBeTruthy();
+  // In English the switch says why it reads nothing.
+  expect(screen.getByTestId('cuc.narrationLanguage').textContent).toBe(
+    'Spoken comments are read only when the app language is Vietnamese.',
+  );
   act(() => void fireEvent.click(comments));
   await waitFor(() => expect(useCommentOverlayStore.getState().showComments).toBe(false));
   expect(analytics.events).toContainEqual({

@@ -53,6 +53,8 @@ export type CucViewerProps = {
   subtitle?: string;
   recordKey?: string;
   onSolve?: () => void;
+  /** Opens the engine's review of the item's game (personal-book games have one). */
+  onReviewGame?: () => void;
   onPrev?: (() => void) | null;
   onNext?: (() => void) | null;
   showStudyControls?: boolean;
@@ -70,6 +72,7 @@ export function CucViewer({
   subtitle,
   recordKey,
   onSolve,
+  onReviewGame,
   onPrev,
   onNext,
   showStudyControls = true,
@@ -332,6 +335,15 @@ export function CucViewer({
       testID: ASO.cucControl.playEngine,
     },
   ];
+  if (onReviewGame) {
+    controls.push({
+      key: 'review',
+      icon: 'analytics-outline',
+      label: t('gameReview.title'),
+      onPress: user(onReviewGame),
+      testID: 'reader.reviewGame',
+    });
+  }
   if (showStudyControls && onSolve) {
     controls.push({
       key: 'solve',

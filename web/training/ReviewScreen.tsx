@@ -8,6 +8,7 @@ import { Spacing, ThemedText, useTheme } from '../platform/themeKit';
 import { stackOptions } from '../platform/navigation';
 import { useBookmarkStore } from '../reader/bookmarkStore';
 import { useCatalogOverlayBooks, useLibraryOverlay, useXqipuSessionOverlay } from '../books/useOverlays';
+import { useUserBooksStore } from '../workbench/userBooksStore';
 import { useTrainingProgressStore } from './trainingProgressStore';
 import { onClockMoved, trainingNow } from './trainingClock';
 import { reviewKeys, reviewSections, type ReviewRow, type ReviewSection } from './reviewList';
@@ -23,6 +24,8 @@ export function ReviewScreen() {
   useEffect(() => onClockMoved(() => setNow(trainingNow())), []);
   const records = useTrainingProgressStore((s) => s.records);
   const bookmarks = useBookmarkStore((s) => s.bookmarks);
+  const personalBooks = useUserBooksStore((s) => s.books);
+  const personalItems = useUserBooksStore((s) => s.items);
 
   const keys = useMemo(() => reviewKeys(records, bookmarks, now), [records, bookmarks, now]);
   const bookKeys = useMemo(
@@ -38,9 +41,16 @@ export function ReviewScreen() {
         records,
         bookmarks,
         now,
-        reviewRowResolver({ locale, t, catalogs: overlays, library: library.overlay, sessions: sessions.overlay }),
+        reviewRowResolver({
+          locale,
+          t,
+          catalogs: overlays,
+          library: library.overlay,
+          sessions: sessions.overlay,
+          personal: { books: personalBooks, items: personalItems },
+        }),
       ).map((s) => ({ ...s, title: sectionTitle(s, t), data: s.rows })),
-    [records, bookmarks, now, locale, t, overlays, library.overlay, sessions.overlay],
+    [records, bookmarks, now, locale, t, overlays, library.overlay, sessions.overlay, personalBooks, personalItems],
   );
 
   const header = <Stack.Screen options={stackOptions({ title: t('review.title') }) as never} />;

@@ -51,6 +51,11 @@ export function UserBookItemScreen({ bookId, itemId }: { bookId: string; itemId:
       title={item.title}
       subtitle={item.chapterPath?.length ? chapterPathLabel(item.chapterPath) : book.title}
       recordKey={userBookRecordKey(item.id)}
+      onReviewGame={
+        cuc.mainline.moves.length > 0
+          ? () => router.push({ pathname: '/game-review', params: { userBookItemId: item.id } } as never)
+          : undefined
+      }
       onPrev={prevId ? () => goTo(prevId) : null}
       onNext={nextId ? () => goTo(nextId) : null}
     />

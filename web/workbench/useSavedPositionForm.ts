@@ -2,7 +2,7 @@
 // which saved position the board came from (if any), its moves while the
 // board still matches them, and the name and group being chosen.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { gameStateFromFen, type Board } from '../xiangqi';
+import { gameStateFromFen, type Board, type Side } from '../xiangqi';
 import type { MoveTreeNode } from '../xiangqi/importTree';
 import { setupFen, validateSetup, type SetupCode } from './boardEditor';
 import { NEW_GROUP, savedPositionById, type GroupPick, type SavedPosition } from './savedPositions';
@@ -20,11 +20,12 @@ const NOT_EDITING: Editing = { id: null, title: null, groupId: null, uciMoves: n
 
 export function useSavedPositionForm(props: {
   board: Board;
+  sideToMove: Side;
   loadId?: string | null;
-  replaceBoard: (board: Board) => void;
+  replaceBoard: (board: Board, sideToMove?: Side | null) => void;
   setErrorCode: (code: SetupCode | null) => void;
 }) {
-  const { board, loadId, replaceBoard, setErrorCode } = props;
+  const { board, sideToMove, loadId, replaceBoard, setErrorCode } = props;
   const [editing, setEditing] = useState<Editing>(NOT_EDITING);
   const [saveOpen, setSaveOpen] = useState(false);
   const [saveName, setSaveName] = useState('');
@@ -53,12 +54,13 @@ export function useSavedPositionForm(props: {
   useEffect(() => {
     if (!loadId || !target || loadedFor.current === loadId) return;
     loadedFor.current = loadId;
-    replaceBoard(gameStateFromFen(target.fen).board);
+    const loaded = gameStateFromFen(target.fen);
+    replaceBoard(loaded.board, loaded.sideToMove);
     setEditingFrom(target);
   }, [loadId, target, replaceBoard, setEditingFrom]);
 
   const openSaveModal = useCallback(() => {
-    const code = validateSetup(board);
+    const code = validateSetup(board, sideToMove);
     if (code) {
       setErrorCode(code);
       return;
@@ -67,14 +69,14 @@ export function useSavedPositionForm(props: {
     setGroupPick(editing.groupId);
     setNewGroupName('');
     setSaveOpen(true);
-  }, [board, editing.title, editing.groupId, setErrorCode]);
+  }, [board, sideToMove, editing.title, editing.groupId, setErrorCode]);
   const closeSaveModal = useCallback(() => setSaveOpen(false), []);
 
   const confirmSave = useCallback(() => {
     const name = saveName.trim();
     if (!name || (groupPick === NEW_GROUP && !newGroupName.trim())) return;
-    const code = validateSetup(board);
-    const fen = code ? null : setupFen(board);
+    const code = validateSetup(board, sideToMove);
+    const fen = code ? null : setupFen(board, sideToMove);
     if (code || !fen) {
       setErrorCode(code ?? 'both_in_check');
       setSaveOpen(false);
@@ -94,7 +96,7 @@ export function useSavedPositionForm(props: {
     });
     if (saved) setEditingFrom(saved);
     setSaveOpen(false);
-  }, [board, saveName, groupPick, newGroupName, editing, setErrorCode, setEditingFrom]);
+  }, [board, sideToMove, saveName, groupPick, newGroupName, editing, setErrorCode, setEditingFrom]);
 
   return {
     editingId: editing.id,

@@ -72,10 +72,19 @@ Result<fs::path> insideModelFolder(const Result<fs::path>& dataDir, const std::s
   return real;
 }
 
+#ifndef CORVESSA_MODEL_HUB_URL
+// The page's default (web/platform/endpoints.ts); a build names another with
+// EXPO_PUBLIC_MODEL_HUB_URL, which scripts/build.sh hands to both.
+#define CORVESSA_MODEL_HUB_URL "https://huggingface.co/corvessa/xiangqi-recognition/resolve/main"
+#endif
+
+std::string compiledModelHubUrl() { return CORVESSA_MODEL_HUB_URL; }
+
 ModelDownloadPolicy modelDownloadPolicyFromEnvironment() {
   ModelDownloadPolicy p;
   p.network = downloadPolicyFromEnvironment();
   p.allow = cdn::allowListOfThisRun(p.network);
+  if (auto hub = cdn::originHost(compiledModelHubUrl())) p.allow.hosts.push_back(*hub);
   return p;
 }
 

@@ -48,7 +48,7 @@ const KEY_LIST = `
      volumeRange volumes itemsCuc itemsBai chapters unitCuc unitBai unitCucLower unitBaiLower
      openingCuc tour.play tour.setupBoard tour.setupBoardDesktop tour.addBook tour.help
   userBook: addTitle untitled hint importing notFound empty delete deleteConfirmTitle
-     deleteConfirmMessage deleteChapter rename deleteChapterConfirmTitle deleteChapterConfirmMessage
+     deleteConfirmMessage deleteChapter rename branchesDropped deleteChapterConfirmTitle deleteChapterConfirmMessage
      deleteItem deleteItemConfirmTitle deleteItemConfirmMessage ungrouped backToChapters
      backToParent tooManyGames fileTooLarge
   catalog: sectionIncludes sectionPart
@@ -193,6 +193,7 @@ const PLACEHOLDERS: Record<string, string> = {
   'userBook.deleteChapterConfirmMessage': 'count title',
   'userBook.deleteItemConfirmMessage': 'title',
   'userBook.tooManyGames': 'max',
+  'userBook.branchesDropped': 'count',
   'solve.nextReview': 'date',
   'catalog.sectionIncludes': 'count unit',
   'catalog.sectionPart': 'section',
@@ -281,10 +282,10 @@ const uiTexts = Object.fromEntries(LANGUAGES.map((code) => [code, flatten(dictio
   Map<string, string>
 >;
 
-test('the key list itself is complete: 707 interface keys plus 7 notation letters', () => {
+test('the key list itself is complete: 708 interface keys plus 7 notation letters', () => {
   const keys = expectedUiKeys();
   assert.equal(new Set(keys).size, keys.length, 'a key is listed twice');
-  assert.equal(keys.length + NOTATION_KEYS.length, 714);
+  assert.equal(keys.length + NOTATION_KEYS.length, 715);
   for (const key of Object.keys(PLACEHOLDERS))
     assert.ok(keys.includes(key), `placeholder entry for unknown key ${key}`);
 });

@@ -101,7 +101,7 @@ test('one wrong move, then the line to its end: "Not quite", one mistake, "Solve
   await move('h0g2');
   await settle();
   await move('i0h0');
-  await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved! 🎉'));
+  await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved!'));
   await settle();
   const record = useTrainingProgressStore.getState().records[RECORD];
   expect(record).toMatchObject({
@@ -131,7 +131,7 @@ test('at a fork: no completion, "2" picks the second branch whose end records on
   await move('b0c2');
   await settle();
   await move('i0h0');
-  await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved! 🎉'));
+  await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved!'));
   await settle();
   expect(useTrainingProgressStore.getState().records['fan-gong-ma-zhuan-ji:51']).toMatchObject({
     attempts: 1,
@@ -159,7 +159,7 @@ test('black moves first: the board is flipped, the program answers for red, and 
   expect(banner()).toBe('Follow the solution · Your move');
   await move('h2e2');
   await move('i9h9');
-  await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved! 🎉'));
+  await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved!'));
 });
 
 test('reveal plays the next move at the cost of a hint, graded "again"', async () => {
@@ -170,7 +170,7 @@ test('reveal plays the next move at the cost of a hint, graded "again"', async (
   await move('h0g2');
   await settle();
   await move('i0h0');
-  await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved! 🎉'));
+  await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved!'));
   await settle();
   expect(useTrainingProgressStore.getState().records[RECORD]).toMatchObject({
     lastHints: 1,

@@ -151,7 +151,9 @@ test('solving a book item with one mistake, stored and due for review the next d
     await playAndAwaitReply(page, 'h0g2');
     await waitUntil(page, revealEnabled, null, 'the user’s turn again');
     await playAndAwaitReply(page, 'i0h0');
-    await waitBanner(page, 'Solved! 🎉');
+    await waitBanner(page, 'Solved!');
+    // The mark beside it is drawn from the icon font, not left to an emoji font the system may lack.
+    assert.ok(await byId(page, 'solve.solvedMark').isVisible());
     assert.equal(await byId(page, 'solve.mistakes').textContent(), 'Mistakes: 1');
     await shot(page, 'solve-solved');
 

@@ -1,6 +1,7 @@
 // A book's reading guide: six full-width slides in a horizontal pager, dots
 // and a button that goes on or, on the last slide, finishes.
 import { useRef, useState } from 'react';
+import { GUIDE_BUTTON } from '../platform/readableColors';
 import {
   Pressable,
   ScrollView,
@@ -15,7 +16,7 @@ import Ionicons from '@expo/vector-icons/Ionicons';
 import { Fonts, Spacing, ThemedText, WoodScreen, ms } from '../platform/themeKit';
 import { bookGuideI18nKey, getBookGuide } from './bookGuides';
 
-const GOLD = '#d49a38';
+const GOLD = GUIDE_BUTTON.background;
 /** A slide is the current one once this share of it is in view. */
 const CURRENT_SHARE = 0.6;
 
@@ -155,5 +156,5 @@ const styles = StyleSheet.create({
     minWidth: 220,
     alignItems: 'center',
   },
-  buttonText: { color: '#fff', fontWeight: 700 },
+  buttonText: { color: GUIDE_BUTTON.label, fontWeight: 700 },
 });

@@ -88,7 +88,7 @@ const KEY_LIST = `
      recognize.camera recognize.paste recognize.pasteEmpty recognize.library recognize.downloading
      recognize.picking recognize.running recognize.noBoard recognize.failed recognize.permission
      recognize.cropTitle recognize.cropChoose recognize.cropRotate fenShare fenImportPlaceholder
-     fenImportFile sideToMove redToMove blackToMove fenImportFolder fenImportFolderAsGroups fenImportAddRows fenImportRows
+     fenImportFile savedNotice sideToMove redToMove blackToMove fenImportFolder fenImportFolderAsGroups fenImportAddRows fenImportRows
      fenImportPreviewMore fenImportNamePlaceholder fenImportRemoveRow fenImportEditNames
      fenImportApply fenImportOk fenImportOkMany fenImportOkPartial fenImportTitle fenImportHint
      confirm save saveUpdate savedTitle savedEmpty saveNamePlaceholder saveGroupLabel
@@ -195,6 +195,7 @@ const PLACEHOLDERS: Record<string, string> = {
   'userBook.tooManyGames': 'max',
   'userBook.branchesDropped': 'count',
   'solve.nextReview': 'date',
+  'boardSetup.savedNotice': 'title',
   'catalog.sectionIncludes': 'count unit',
   'catalog.sectionPart': 'section',
   'explore.skinOption': 'n',
@@ -282,10 +283,10 @@ const uiTexts = Object.fromEntries(LANGUAGES.map((code) => [code, flatten(dictio
   Map<string, string>
 >;
 
-test('the key list itself is complete: 708 interface keys plus 7 notation letters', () => {
+test('the key list itself is complete: 709 interface keys plus 7 notation letters', () => {
   const keys = expectedUiKeys();
   assert.equal(new Set(keys).size, keys.length, 'a key is listed twice');
-  assert.equal(keys.length + NOTATION_KEYS.length, 715);
+  assert.equal(keys.length + NOTATION_KEYS.length, 716);
   for (const key of Object.keys(PLACEHOLDERS))
     assert.ok(keys.includes(key), `placeholder entry for unknown key ${key}`);
 });

@@ -5,6 +5,7 @@ import { Pressable, StyleSheet, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
 import { Fonts, Spacing, ThemedText, useTheme } from '../platform/themeKit';
+import { SELECTED_BRANCH_BLUE, choiceBadgeColor, selectedBranchColor } from '../platform/readableColors';
 import { useLocalizedNotation } from '../platform/localeStore';
 import { cucRound, type Cuc } from '../xiangqi/cuc';
 import { ARROW_COLORS, formatVariantLabel, localizeMethodLabel, type StackFrame } from '../xiangqi/lineTree';
@@ -21,7 +22,7 @@ import {
   type VariantTreeRow,
 } from './variantTree';
 
-const SELECTED = '#2563eb';
+const SELECTED = SELECTED_BRANCH_BLUE;
 const RESTUDY = '#1e8f4a';
 
 type Props = {
@@ -83,11 +84,14 @@ export const MoveList = memo(function MoveList({ cuc, cuocIdx, currentStack, onJ
     const key = recordKey ? branchProgressKey(recordKey, cuocIdx, node.frames) : null;
     const isStudied = !!key && key in studied;
     const title = root || !node.firstMove ? node.label : format(node.firstMove.text);
-    const badge = parentSelected
-      ? ARROW_COLORS[index % ARROW_COLORS.length]
-      : selected || inPath
-        ? SELECTED
-        : theme.backgroundSelected;
+    // Each badge colour darkened as far as its white number needs.
+    const badge = choiceBadgeColor(
+      parentSelected
+        ? ARROW_COLORS[index % ARROW_COLORS.length]
+        : selected || inPath
+          ? SELECTED
+          : theme.backgroundSelected,
+    );
     const isMainRoot = root && node.frames[0].type === 'main';
     return (
       <Pressable
@@ -111,7 +115,10 @@ export const MoveList = memo(function MoveList({ cuc, cuocIdx, currentStack, onJ
           numberOfLines={1}
           style={[
             styles.title,
-            { color: selected || inPath ? SELECTED : theme.text, fontWeight: selected ? '700' : '600' },
+            {
+              color: selected || inPath ? selectedBranchColor(theme) : theme.text,
+              fontWeight: selected ? '700' : '600',
+            },
             root ? null : { fontFamily: Fonts.mono },
           ]}
         >

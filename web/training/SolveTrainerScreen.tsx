@@ -7,7 +7,9 @@ import { Stack } from 'expo-router';
 import { useTranslation } from 'react-i18next';
 import { ASO, Spacing, ThemedText, usePlayAccent, useTheme } from '../platform/themeKit';
 import { stackOptions } from '../platform/navigation';
+import Ionicons from '@expo/vector-icons/Ionicons';
 import { TourHelpButton } from '../platform/FeatureTour';
+import { wrongMoveTextColor } from '../platform/readableColors';
 import { useLocalePreference } from '../platform/localeStore';
 import { trackSolveComplete } from '../platform/analytics';
 import { XiangqiBoard } from '../board/XiangqiBoard';
@@ -203,7 +205,7 @@ export function SolveTrainerScreen({ cuc, title, subtitle, recordKey, onPrev, on
       : tone === 'lose'
         ? { backgroundColor: theme.backgroundElement, borderColor: LOSE }
         : { backgroundColor: theme.backgroundElement, borderColor: theme.backgroundSelected };
-  const bannerColor = tone === 'win' ? accent.primaryFg : tone === 'lose' ? LOSE : theme.text;
+  const bannerColor = tone === 'win' ? accent.primaryFg : tone === 'lose' ? wrongMoveTextColor(theme) : theme.text;
 
   const arrows = atFork
     ? choices.map((c) => ({
@@ -260,9 +262,15 @@ export function SolveTrainerScreen({ cuc, title, subtitle, recordKey, onPrev, on
             testID="solve.banner"
             accessibilityLabel={`${bannerText}${trainer.mistakes > 0 ? ` · ${t('solve.mistakes', { count: trainer.mistakes })}` : ''}`}
           >
-            <ThemedText type="smallBold" numberOfLines={1} style={{ color: bannerColor }} testID="solve.bannerText">
-              {bannerText}
-            </ThemedText>
+            <View style={styles.bannerLine}>
+              {/* Drawn, not an emoji: the system may have no emoji font. */}
+              {tone === 'win' ? (
+                <Ionicons name="trophy" size={16} color={bannerColor} testID="solve.solvedMark" />
+              ) : null}
+              <ThemedText type="smallBold" numberOfLines={1} style={{ color: bannerColor }} testID="solve.bannerText">
+                {bannerText}
+              </ThemedText>
+            </View>
             {/* The mistakes line keeps its room before the first mistake, so the
                 board below does not move or shrink under the next click. */}
             <View style={styles.bannerLine}>

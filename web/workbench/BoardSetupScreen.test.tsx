@@ -114,6 +114,8 @@ test('a saved position with moves opens its review; after an edit it opens play;
   await press('board-setup.save-confirm');
   await waitFor(() => expect(useSavedPositionsStore.getState().positions).toHaveLength(2));
   await waitFor(() => expect(screen.getByTestId('board-setup.save').textContent).toBe('Update saved position'));
+  // The save is confirmed on the screen, not only by the dialog closing.
+  expect(screen.getByTestId('board-setup.saved').textContent).toBe('Saved “Position B” to your saved positions');
 
   const { positions, groups } = useSavedPositionsStore.getState();
   expect(positions.map((p) => p.title)).toEqual(['Position B', 'Position A']);

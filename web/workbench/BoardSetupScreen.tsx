@@ -40,6 +40,8 @@ const BOARD_PADDING = 2 * Spacing.two;
 export function BoardSetupScreen({ id }: { id?: string }) {
   const { t } = useTranslation();
   const router = useRouter();
+  const theme = useTheme();
+  const accent = usePlayAccent();
   const { width, height } = useWindowDimensions();
   const wide = isWideViewerLayout(width);
 
@@ -182,7 +184,18 @@ export function BoardSetupScreen({ id }: { id?: string }) {
       />
     </View>
   );
-  const errorBox = editor.errorCode ? <ErrorBox text={t(`boardSetup.errors.${editor.errorCode}`)} /> : null;
+  const errorBox = editor.errorCode ? (
+    <ErrorBox text={t(`boardSetup.errors.${editor.errorCode}`)} />
+  ) : form.savedTitle ? (
+    <View
+      accessibilityRole="alert"
+      testID="board-setup.saved"
+      style={[styles.errorBox, { backgroundColor: theme.backgroundElement }]}
+    >
+      <Ionicons name="checkmark-circle" size={18} color={accent.primary} />
+      <ThemedText style={styles.errorText}>{t('boardSetup.savedNotice', { title: form.savedTitle })}</ThemedText>
+    </View>
+  ) : null;
   const actions = (
     <SetupActions wide={wide} editing={!!form.editingId} onSave={form.openSaveModal} onPlay={playFromHere} />
   );

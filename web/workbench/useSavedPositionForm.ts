@@ -31,6 +31,14 @@ export function useSavedPositionForm(props: {
   const [saveName, setSaveName] = useState('');
   const [groupPick, setGroupPick] = useState<GroupPick>(null);
   const [newGroupName, setNewGroupName] = useState('');
+  // The title of the position just saved, said for a moment: the dialog
+  // closing is otherwise the only sign that anything was kept.
+  const [savedTitle, setSavedTitle] = useState<string | null>(null);
+  useEffect(() => {
+    if (!savedTitle) return;
+    const timer = setTimeout(() => setSavedTitle(null), SAVED_NOTICE_MS);
+    return () => clearTimeout(timer);
+  }, [savedTitle]);
 
   const setEditingFrom = useCallback((p: SavedPosition) => {
     setEditing({
@@ -94,7 +102,10 @@ export function useSavedPositionForm(props: {
       id: editing.id,
       now,
     });
-    if (saved) setEditingFrom(saved);
+    if (saved) {
+      setEditingFrom(saved);
+      setSavedTitle(saved.title);
+    }
     setSaveOpen(false);
   }, [board, sideToMove, saveName, groupPick, newGroupName, editing, setErrorCode, setEditingFrom]);
 
@@ -105,6 +116,7 @@ export function useSavedPositionForm(props: {
     editingUciMoves: editing.uciMoves,
     editingMoveTree: editing.moveTree,
     saveOpen,
+    savedTitle,
     saveName,
     setSaveName,
     groupPick,
@@ -121,3 +133,6 @@ export function useSavedPositionForm(props: {
 }
 
 export type SavedPositionForm = ReturnType<typeof useSavedPositionForm>;
+
+/** How long the confirmation of a save stays. */
+export const SAVED_NOTICE_MS = 3000;

@@ -3,6 +3,7 @@ import { fireEvent, screen, waitFor } from '@testing-library/dom';
 import i18n from '../../web/platform/i18n';
 import { cleanupWeb, renderWeb } from './renderWeb';
 import { BookItemRoute } from '../../web/reader/BookItemRoute';
+import { CucViewer } from '../../web/reader/CucViewer';
 import { setBookDataClient, type BookDataClient } from '../../web/books/dataClientPort';
 import { useStudyProgressStore } from '../../web/reader/studyProgressStore';
 import { useBookmarkStore } from '../../web/reader/bookmarkStore';
@@ -246,6 +247,26 @@ test('auto-play switched on at a line’s end replays the line from its start, b
   expect(mockBoard.props?.choiceArrows).toHaveLength(2);
   act(() => void fireEvent.click(screen.getByLabelText('Auto-play moves')));
   await waitFor(() => expect(status()).toBe(`${MAIN}#1/4`));
+});
+
+test('a personal-book item’s own comments: shown, cleaned, in Chinese; not in English, where only translations show', async () => {
+  const own = plainItem(7);
+  own.mainline.moves[0] = { ...own.mainline.moves[0], comment: undefined, note: '  中炮开局  ' };
+  for (const [locale, want] of [
+    ['zh', '中炮开局'],
+    ['en', null],
+  ] as const) {
+    useLocaleStore.setState({ preference: locale });
+    renderWeb(<CucViewer cuc={own} title="My game" recordKey="user-book:uitem-1" />);
+    await find('reader.status');
+    await settle();
+    key('ArrowRight');
+    await waitFor(() => expect(status()).toBe(`${MAIN}#1/6`));
+    await settle();
+    expect(screen.queryByTestId('reader.comment.text')?.textContent ?? null).toBe(want);
+    cleanupWeb();
+  }
+  useLocaleStore.setState({ preference: 'en' });
 });
 
 test('settings: comments switch and its event; narration settings only for books with narration', async () => {

@@ -528,10 +528,12 @@ export function PlayGameSession(props: {
             {banners}
             {board}
           </View>
+          {/* The controls first: the coach's word may run longer in this
+              narrower column, and then it pushes nothing below it. */}
           <View style={[styles.gameInner, styles.sideColumn]}>
-            {coachSlot}
             {controls}
             {props.pager}
+            {coachSlot}
           </View>
         </View>
       ) : (

@@ -1,4 +1,4 @@
-import { ReviewScreen } from '../web/training/ReviewScreen';
+import { ReviewScreen } from '../web/books/ReviewScreen';
 
 export default function Screen() {
   return <ReviewScreen />;

@@ -48,6 +48,7 @@ EXPO_PUBLIC_CONTENT_ORIGIN="${CORVESSA_CONTENT_ORIGIN:-}" \
   node --import tsx scripts/write-connect-origins.ts dist/connect-origins.json
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVESSA_WEB_DIST="$ROOT/dist" \
-  -DCORVESSA_CONTENT_ORIGIN="${CORVESSA_CONTENT_ORIGIN:-}" >build/cmake-configure.log 2>&1 || {
+  -DCORVESSA_CONTENT_ORIGIN="${CORVESSA_CONTENT_ORIGIN:-}" -DCORVESSA_MODEL_HUB_URL="${EXPO_PUBLIC_MODEL_HUB_URL:-}" \
+  >build/cmake-configure.log 2>&1 || {
   cat build/cmake-configure.log; exit 1; }
 cmake --build build -j"${CORVESSA_BUILD_JOBS:-$(nproc)}"

@@ -72,7 +72,21 @@ Result<fs::path> insideModelFolder(const Result<fs::path>& dataDir, const std::s
   return real;
 }
 
-ModelDownloadPolicy modelDownloadPolicyFromEnvironment() { return cdn::gatedDownloadPolicyFromEnvironment(); }
+#ifndef CORVESSA_MODEL_HUB_URL
+// The page's default (web/platform/endpoints.ts); a build names another with
+// EXPO_PUBLIC_MODEL_HUB_URL, which scripts/build.sh hands to both.
+#define CORVESSA_MODEL_HUB_URL "https://huggingface.co/corvessa/xiangqi-recognition/resolve/main"
+#endif
+
+std::string compiledModelHubUrl() { return CORVESSA_MODEL_HUB_URL; }
+
+// The content origin's gate, plus the model hub's host: the models alone
+// fall back to the hub, so only their download may reach it.
+ModelDownloadPolicy modelDownloadPolicyFromEnvironment() {
+  ModelDownloadPolicy p = cdn::gatedDownloadPolicyFromEnvironment();
+  if (auto hub = cdn::originHost(compiledModelHubUrl())) p.allow.hosts.push_back(*hub);
+  return p;
+}
 
 Status downloadModelFile(const ModelDownloadJob& job, const ModelDownloadPolicy& policy) {
   fs::path partial = job.finalPath;

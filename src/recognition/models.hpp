@@ -51,8 +51,12 @@ struct ModelDownloadJob {
 using ModelDownloadPolicy = cdn::GatedDownloadPolicy;
 
 // This run's: the test authority of the environment and the allow-list of the
-// compiled content origin.
+// compiled content origin, plus the model hub's host: the models' fallback
+// address is there, and only the model download may reach it.
 ModelDownloadPolicy modelDownloadPolicyFromEnvironment();
+
+// The model hub's base address this program was built with.
+std::string compiledModelHubUrl();
 
 // Nothing to do when the final file has the expected size; otherwise fetch
 // it from the primary address, or from the fallback when the primary fails

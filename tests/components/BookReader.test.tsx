@@ -3,6 +3,7 @@ import { fireEvent, screen, waitFor } from '@testing-library/dom';
 import i18n from '../../web/platform/i18n';
 import { cleanupWeb, renderWeb } from './renderWeb';
 import { BookItemRoute } from '../../web/reader/BookItemRoute';
+import { CucViewer } from '../../web/reader/CucViewer';
 import { setBookDataClient, type BookDataClient } from '../../web/content/dataClientPort';
 import { useStudyProgressStore } from '../../web/reader/studyProgressStore';
 import { useBookmarkStore } from '../../web/reader/bookmarkStore';
@@ -255,11 +256,44 @@ test('auto-play runs on an openings book; "next" during a run switches it off an
   expect(status()).toBe(`${MAIN}#3/6`);
 });
 
+test('auto-play switched on at a line’s end replays the line from its start, branch choices or not', async () => {
+  await openReader();
+  await pressTimes('ArrowRight', 4, MAIN, 0, 4);
+  // The main line's end offers its two branches.
+  expect(mockBoard.props?.choiceArrows).toHaveLength(2);
+  act(() => void fireEvent.click(screen.getByLabelText('Auto-play moves')));
+  await waitFor(() => expect(status()).toBe(`${MAIN}#1/4`));
+});
+
+test('a personal-book item’s own comments: shown, cleaned, in Chinese; not in English, where only translations show', async () => {
+  const own = plainItem(7);
+  own.mainline.moves[0] = { ...own.mainline.moves[0], comment: undefined, note: '  中炮开局  ' };
+  for (const [locale, want] of [
+    ['zh', '中炮开局'],
+    ['en', null],
+  ] as const) {
+    useLocaleStore.setState({ preference: locale });
+    renderWeb(<CucViewer cuc={own} title="My game" recordKey="user-book:uitem-1" />);
+    await find('reader.status');
+    await settle();
+    key('ArrowRight');
+    await waitFor(() => expect(status()).toBe(`${MAIN}#1/6`));
+    await settle();
+    expect(screen.queryByTestId('reader.comment.text')?.textContent ?? null).toBe(want);
+    cleanupWeb();
+  }
+  useLocaleStore.setState({ preference: 'en' });
+});
+
 test('settings: comments switch and its event; narration settings only for books with narration', async () => {
   await openReader();
   act(() => void fireEvent.click(screen.getByLabelText('Settings')));
   const comments = await screen.findByRole('switch', { name: /^Comments\./ });
   expect(screen.getByRole('switch', { name: /^Read comments\./ })).toBeTruthy();
+  // In English the switch says why it reads nothing.
+  expect(screen.getByTestId('cuc.narrationLanguage').textContent).toBe(
+    'Spoken comments are read only when the app language is Vietnamese.',
+  );
   act(() => void fireEvent.click(comments));
   await waitFor(() => expect(useCommentOverlayStore.getState().showComments).toBe(false));
   expect(analytics.events).toContainEqual({

@@ -3,10 +3,11 @@ import { fireEvent, screen, waitFor } from '@testing-library/dom';
 import i18n from '../../web/platform/i18n';
 import { cleanupWeb, renderWeb } from './renderWeb';
 import { SolveTrainerScreen } from '../../web/training/SolveTrainerScreen';
-import { ReviewScreen } from '../../web/training/ReviewScreen';
+import { ReviewScreen } from '../../web/books/ReviewScreen';
 import { useTrainingProgressStore } from '../../web/training/trainingProgressStore';
 import { useSolvePreferenceStore } from '../../web/training/solvePreferenceStore';
 import { useBookmarkStore } from '../../web/reader/bookmarkStore';
+import { useUserBooksStore } from '../../web/workbench/userBooksStore';
 import { useLocaleStore } from '../../web/platform/localeStore';
 import { createRecordingAnalytics, setAnalyticsSink, type RecordedAnalytics } from '../../web/platform/analytics';
 import { plainItem, twoFootnotesItem, blackFirstRoundsItem } from '../../web/xiangqi/testkit/items';
@@ -102,7 +103,7 @@ test('one wrong move, then the line to its end: "Not quite", one mistake, "Solve
   await move('h0g2');
   await settle();
   await move('i0h0');
-  await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved! 🎉'));
+  await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved!'));
   await settle();
   const record = useTrainingProgressStore.getState().records[RECORD];
   expect(record).toMatchObject({
@@ -132,7 +133,7 @@ test('at a fork: no completion, "2" picks the second branch whose end records on
   await move('b0c2');
   await settle();
   await move('i0h0');
-  await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved! 🎉'));
+  await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved!'));
   await settle();
   expect(useTrainingProgressStore.getState().records['fan-gong-ma-zhuan-ji:51']).toMatchObject({
     attempts: 1,
@@ -160,7 +161,7 @@ test('black moves first: the board is flipped, the program answers for red, and 
   expect(banner()).toBe('Follow the solution · Your move');
   await move('h2e2');
   await move('i9h9');
-  await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved! 🎉'));
+  await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved!'));
 });
 
 test('reveal plays the next move at the cost of a hint, graded "again"', async () => {
@@ -171,12 +172,17 @@ test('reveal plays the next move at the cost of a hint, graded "again"', async (
   await move('h0g2');
   await settle();
   await move('i0h0');
-  await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved! 🎉'));
+  await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved!'));
   await settle();
   expect(useTrainingProgressStore.getState().records[RECORD]).toMatchObject({
     lastHints: 1,
     srs: { reps: 0, intervalDays: 1 },
   });
+  // The screen says when the item comes back.
+  const due = new Date(useTrainingProgressStore.getState().records[RECORD].srs.dueAt);
+  expect(screen.getByTestId('solve.nextReview').textContent).toBe(
+    `Back for review on ${due.toLocaleDateString('en', { month: 'short', day: 'numeric' })}`,
+  );
 });
 
 test('the review list: due items by book, then saved ones, rows leading to their items', async () => {
@@ -184,15 +190,29 @@ test('the review list: due items by book, then saved ones, rows leading to their
   useTrainingProgressStore.setState({
     records: { 'vkr:2': dueRecord(now - 1000), 'vkr:9': dueRecord(now + DAY_MS), 'user-book:u:1': dueRecord(now - 5) },
   });
-  useBookmarkStore.setState({ bookmarks: { 'vkr:2': 1, 'vkr:5': 2 } });
+  useBookmarkStore.setState({ bookmarks: { 'vkr:2': 1, 'vkr:5': 2, 'user-book:u:2': 3, 'user-book:gone': 4 } });
+  useUserBooksStore.setState({
+    books: [{ id: 'b', title: 'My games', createdAt: 0, updatedAt: 0 }],
+    items: [
+      { id: 'u:1', bookId: 'b', title: 'Final', fen: '', sortIndex: 0, createdAt: 0 },
+      { id: 'u:2', bookId: 'b', title: 'Semi', fen: '', sortIndex: 1, createdAt: 0 },
+    ] as never,
+  });
   renderWeb(<ReviewScreen />);
   const row = await screen.findByTestId('review.row.vkr:2');
   expect(row.getAttribute('aria-label')).toBe('Due for review · Vel Ka Ro: Cục 2');
   expect(screen.getByTestId('review.row.vkr:5').getAttribute('aria-label')).toBe('Saved · Vel Ka Ro: Cục 5');
   expect(screen.queryByTestId('review.row.vkr:9')).toBeNull();
-  expect(screen.queryByTestId('review.row.user-book:u:1')).toBeNull();
+  // Personal-book items are listed under their book, and lead to the item; one whose item is gone is not.
+  expect(screen.getByTestId('review.row.user-book:u:1').getAttribute('aria-label')).toBe(
+    'Due for review · My games: Final',
+  );
+  expect(screen.getByTestId('review.row.user-book:u:2').getAttribute('aria-label')).toBe('Saved · My games: Semi');
+  expect(screen.queryByTestId('review.row.user-book:gone')).toBeNull();
   fireEvent.click(row);
   expect(mockPush).toHaveBeenCalledWith('/book/vkr/2');
+  fireEvent.click(screen.getByTestId('review.row.user-book:u:1'));
+  expect(mockPush).toHaveBeenCalledWith('/user-book/b/u%3A1');
 });
 
 test('the review list with nothing due or saved', async () => {

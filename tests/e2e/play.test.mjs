@@ -237,6 +237,18 @@ test('the coach pauses after a mistake and shows the better move', async () => {
       'the better move as a hint',
     );
     assert.equal(await byId(page, 'play.coach-banner').count(), 0);
+
+    // A small window: the coach goes beside the board, which stays large, and
+    // the engine's side buttons stay in sight.
+    await page.setViewportSize({ width: 800, height: 600 });
+    await byId(page, 'play.coach-beside').waitFor();
+    const small = await byId(page, 'aso.board').boundingBox();
+    assert.ok(small.width >= 380, `board ${small.width} px wide`);
+    for (const side of ['red', 'black']) {
+      const box = await byId(page, `play.engine-side.${side}`).boundingBox();
+      assert.ok(box && box.y + box.height <= 600 && box.x + box.width <= 800, `${side} side button out of sight`);
+    }
+    await page.screenshot({ path: join(SHOTS, 'play-coach-800x600.png') });
   } finally {
     await app.close();
     rmSync(home, { recursive: true, force: true });

@@ -128,13 +128,16 @@ test('solving a book item with one mistake, stored and due for review the next d
     await waitBanner(page, 'Follow the solution · Your move');
     await shot(page, 'solve-start');
 
-    // A legal move that is not the book's: a mistake, the board unchanged.
+    // A legal move that is not the book's: a mistake, the board unchanged and
+    // standing where it stood, at the same size.
     const start = await drawnPieces(page);
+    const boardBox = await byId(page, 'aso.board').boundingBox();
     await clickSquare(page, 'h2');
     await clickSquare(page, 'h4');
     await waitBanner(page, 'Not quite — try another move');
     assert.equal(await byId(page, 'solve.mistakes').textContent(), 'Mistakes: 1');
     assert.deepEqual(await drawnPieces(page), start);
+    assert.deepEqual(await byId(page, 'aso.board').boundingBox(), boardBox);
     await shot(page, 'solve-mistake');
 
     // A press on an empty square with nothing selected costs nothing.
@@ -148,7 +151,9 @@ test('solving a book item with one mistake, stored and due for review the next d
     await playAndAwaitReply(page, 'h0g2');
     await waitUntil(page, revealEnabled, null, 'the user’s turn again');
     await playAndAwaitReply(page, 'i0h0');
-    await waitBanner(page, 'Solved! 🎉');
+    await waitBanner(page, 'Solved!');
+    // The mark beside it is drawn from the icon font, not left to an emoji font the system may lack.
+    assert.ok(await byId(page, 'solve.solvedMark').isVisible());
     assert.equal(await byId(page, 'solve.mistakes').textContent(), 'Mistakes: 1');
     await shot(page, 'solve-solved');
 

@@ -63,9 +63,19 @@ async function startDisplay() {
   return { display, stop: () => proc.kill() };
 }
 
+const xdotool = (display, ...args) =>
+  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString();
+
 /** Waits for the host's file or folder chooser on the display, types the path into it and accepts. */
 async function answerDialog(display, path) {
-  const xdo = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString();
+  await waitForDialog(display);
+  xdotool(display, 'type', '--delay', '10', path);
+  xdotool(display, 'key', 'Return');
+}
+
+/** Waits until a window other than the program's own is shown on the display: the chooser. */
+async function waitForDialog(display) {
+  const xdo = (...args) => xdotool(display, ...args);
   const end = Date.now() + 20000;
   for (;;) {
     try {
@@ -78,8 +88,6 @@ async function answerDialog(display, path) {
     await new Promise((r) => setTimeout(r, 200));
   }
   await new Promise((r) => setTimeout(r, 300));
-  xdo('type', '--delay', '10', path);
-  xdo('key', 'Return');
 }
 
 /** A folder like a user's: "Collection/Central/01.xqf, 02.xqf", "Collection/Endgames.cbl", a PGN game and a stray document. */
@@ -115,6 +123,23 @@ test('personal books: import a folder, read an item with a variation, delete the
   const { page } = app;
   await page.setViewportSize({ width: 1200, height: 820 }).catch(() => {});
   let bookId;
+
+  await t.test('closing the chooser without a choice ends the import there and then', async () => {
+    await byId(page, 'home.entry.add-book').click();
+    await byId(page, 'userBook.add.files').waitFor();
+    await byId(page, 'userBook.add.files').click();
+    await waitForDialog(screen.display);
+    xdotool(screen.display, 'key', 'Escape');
+    // The dialog's own answer, not a guess after the window's focus comes back.
+    await waitUntil(
+      page,
+      () => !document.querySelector('[data-testid="userBook.add.busy"]'),
+      null,
+      'the add-book screen ready again',
+      1500,
+    );
+    await page.goBack();
+  });
 
   await t.test('a picked folder becomes one book with its chapters', async () => {
     await byId(page, 'home.entry.add-book').click();
@@ -181,6 +206,12 @@ test('personal books: import a folder, read an item with a variation, delete the
     await byId(page, 'reader.pager.next').click();
     await waitKv(kv, 'user-books-last-item', (s) => s.lastItemByBook?.[bookId] === secondId, 'the next item read');
     await shot(page, 'reader-next');
+    // The game's review is one press away, not only by its address.
+    await byId(page, 'reader.reviewGame').click();
+    await byId(page, 'aso.screen.game-review').waitFor({ timeout: 20000 });
+    assert.match(page.url(), new RegExp(`userBookItemId=${secondId}`));
+    await page.goBack();
+    await byId(page, 'reader.status').waitFor();
   });
 
   await t.test('back in the catalogue the last item read is marked', async () => {
@@ -195,6 +226,19 @@ test('personal books: import a folder, read an item with a variation, delete the
     await shot(page, 'catalog-last-item');
   });
 
+  await t.test('the book can be renamed from its catalogue', async () => {
+    await byId(page, 'userBookRename.open').click();
+    await byId(page, 'userBookRename.field').fill('  Club games ');
+    await byId(page, 'userBookRename.save').click();
+    await waitKv(
+      kv,
+      'user-books',
+      (s) => s.books.find((b) => b.id === bookId)?.title === 'Club games',
+      'the new title',
+    );
+    assert.match(await byId(page, 'userBook.catalog.root').textContent(), /Club games/);
+  });
+
   await t.test('a book made from one picked file goes with its last item', async () => {
     await page.goto('corvessa://app/add-book');
     await byId(page, 'userBook.add.files').waitFor();
@@ -205,7 +249,7 @@ test('personal books: import a folder, read an item with a variation, delete the
     await byId(page, 'userBook.catalog').waitFor({ timeout: 30000 });
     const state = await waitKv(kv, 'user-books', (s) => (s.books ?? []).length === 2, 'the second book stored');
     const single = state.books[0];
-    assert.equal(single.title, 'Untitled book');
+    assert.equal(single.title, 'single');
     const item = state.items.find((i) => i.bookId === single.id);
     assert.equal(movesFiles(kv, single.id).length, 1);
     await page.goto('corvessa://app/');

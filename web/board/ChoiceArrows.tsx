@@ -1,5 +1,6 @@
 // Arrows that offer the branches at this point of a line; pressing one picks it.
 import { memo } from 'react';
+import { BADGE_LABEL, choiceBadgeColor } from '../platform/readableColors';
 import { Pressable, StyleSheet, Text, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import type { Square } from '../xiangqi/board';
@@ -7,7 +8,6 @@ import { formatChoiceArrowLabel } from './choiceLabels';
 import { Arrow } from './BoardMarks';
 import { choiceArrowPoints, choiceLabelKind, DEFAULT_CHOICE_COLOR } from './arrows';
 import { PIECE_CELL_RATIO } from './geometry';
-import { ON_COLOR_TEXT } from '../platform/colors';
 
 export type BoardChoiceArrow = {
   move: { from: Square; to: Square };
@@ -59,13 +59,12 @@ export const ChoiceArrows = memo(function ChoiceArrows({
         const right = Math.max(p.x1, p.x2) + grow;
         const bottom = Math.max(p.y1, p.y2) + grow + (label ? 0.48 * cell : 0);
         return (
-          <View
-            key={index}
-            pointerEvents="box-none"
-            style={[StyleSheet.absoluteFill, { opacity: arrow.studied ? 0.72 : 1 }]}
-          >
+          <View key={index} pointerEvents="box-none" style={StyleSheet.absoluteFill}>
+            {/* A studied arrow fades; its badge does not, or its label would no longer read. */}
             {part !== 'presses' ? (
-              <Arrow x1={p.x1} y1={p.y1} x2={p.x2} y2={p.y2} color={color} pieceSize={pieceSize} hint />
+              <View pointerEvents="none" style={[StyleSheet.absoluteFill, { opacity: arrow.studied ? 0.72 : 1 }]}>
+                <Arrow x1={p.x1} y1={p.y1} x2={p.x2} y2={p.y2} color={color} pieceSize={pieceSize} hint />
+              </View>
             ) : null}
             {label && part !== 'presses' ? (
               <View
@@ -79,14 +78,14 @@ export const ChoiceArrows = memo(function ChoiceArrows({
                   transform: [{ translateX: '-50%' }],
                   borderRadius: 0.12 * cell,
                   paddingHorizontal: 0.08 * cell,
-                  backgroundColor: arrow.studied ? DEFAULT_CHOICE_COLOR : color,
+                  backgroundColor: choiceBadgeColor(arrow.studied ? DEFAULT_CHOICE_COLOR : color),
                   alignItems: 'center',
                   justifyContent: 'center',
                 }}
               >
                 <Text
                   numberOfLines={1}
-                  style={{ color: ON_COLOR_TEXT, fontWeight: '700', fontSize: 0.28 * cell, lineHeight: 0.32 * cell }}
+                  style={{ color: BADGE_LABEL, fontWeight: '700', fontSize: 0.28 * cell, lineHeight: 0.32 * cell }}
                 >
                   {arrow.studied ? '✓ ' : ''}
                   {label}

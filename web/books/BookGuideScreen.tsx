@@ -1,6 +1,7 @@
 // A book's reading guide: six full-width slides in a horizontal pager, dots
 // and a button that goes on or, on the last slide, finishes.
 import { useRef, useState } from 'react';
+import { GUIDE_BUTTON } from '../platform/readableColors';
 import {
   Pressable,
   ScrollView,
@@ -14,9 +15,9 @@ import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
 import { Fonts, Spacing, ThemedText, WoodScreen, ms } from '../platform/themeKit';
 import { bookGuideI18nKey, getBookGuide } from '../content/bookGuides';
-import { GOLD_ACCENT, ON_COLOR_TEXT, PAGER_DOT } from '../platform/colors';
+import { PAGER_DOT } from '../platform/colors';
 
-const GOLD = GOLD_ACCENT;
+const GOLD = GUIDE_BUTTON.background;
 /** A slide is the current one once this share of it is in view. */
 const CURRENT_SHARE = 0.6;
 
@@ -156,5 +157,5 @@ const styles = StyleSheet.create({
     minWidth: 220,
     alignItems: 'center',
   },
-  buttonText: { color: ON_COLOR_TEXT, fontWeight: 700 },
+  buttonText: { color: GUIDE_BUTTON.label, fontWeight: 700 },
 });

@@ -65,3 +65,12 @@ export const KING_GLYPH_LIGHT = '#f6e8c4';
 export const WARN_TINT = '#e67e2233';
 // The stripe of the opening lists.
 export const OPENING_STRIPE = '#2f6f8f';
+
+/** The red of a wrong move, as text on an element's background. */
+export const WRONG_MOVE_RED = ERROR_RED;
+/** The blue of the selected branch in the branch list. */
+export const SELECTED_BRANCH_BLUE = SELECTION_BLUE;
+/** The book guides' gold button and the dark label that reads on it (white does not). */
+export const GUIDE_BUTTON = { background: GOLD_ACCENT, label: '#3d2508' } as const;
+/** The label of a choice badge on the board. */
+export const BADGE_LABEL = '#ffffff';

@@ -48,7 +48,7 @@ const KEY_LIST = `
      volumeRange volumes itemsCuc itemsBai chapters unitCuc unitBai unitCucLower unitBaiLower
      openingCuc tour.play tour.setupBoard tour.setupBoardDesktop tour.addBook tour.help
   userBook: addTitle untitled hint importing notFound empty delete deleteConfirmTitle
-     deleteConfirmMessage deleteChapter deleteChapterConfirmTitle deleteChapterConfirmMessage
+     deleteConfirmMessage deleteChapter rename branchesDropped deleteChapterConfirmTitle deleteChapterConfirmMessage
      deleteItem deleteItemConfirmTitle deleteItemConfirmMessage ungrouped backToChapters
      backToParent tooManyGames fileTooLarge importFileTooLarge importFileEmpty importNotRecognized
      importNoGames importingProgress
@@ -89,7 +89,7 @@ const KEY_LIST = `
      recognize.camera recognize.paste recognize.pasteEmpty recognize.library recognize.downloading
      recognize.picking recognize.running recognize.noBoard recognize.failed recognize.permission
      recognize.cropTitle recognize.cropChoose recognize.cropRotate fenShare fenImportPlaceholder
-     fenImportFile fenImportFolder fenImportFolderAsGroups fenImportAddRows fenImportRows
+     fenImportFile savedNotice sideToMove redToMove blackToMove fenImportFolder fenImportFolderAsGroups fenImportAddRows fenImportRows
      fenImportPreviewMore fenImportNamePlaceholder fenImportRemoveRow fenImportEditNames
      fenImportApply fenImportOk fenImportOkMany fenImportOkPartial fenImportTitle fenImportHint
      confirm save saveUpdate savedTitle savedEmpty saveNamePlaceholder saveGroupLabel
@@ -110,7 +110,7 @@ const KEY_LIST = `
      evalEqual mateWin mateLose mateDraw
   cuc: mainline methods variants autoPlayCountdown tabBoard variantLabel methodLabel variantHint
      branchStudied resetBranch settings settingsClose showComments showCommentsHint playCommentAudio
-     playCommentAudioHint commentAudioRate commentAudioRateHint controls.playEngine
+     playCommentAudioHint narrationVietnameseOnly commentAudioRate commentAudioRateHint controls.playEngine
      controls.solveTrainer controls.rewindBranch controls.prevMove controls.nextMove
      controls.nextMovePick controls.pickVariant controls.autoPlay controls.pauseAutoPlay
      controls.forwardEnd controls.flipBoard controls.resetBranch controls.sketchDiagram
@@ -119,7 +119,7 @@ const KEY_LIST = `
      tour.help resultRedWins resultBlackWins resultRedAdvantage resultBlackAdvantage resultDraw
      studyMateRed studyMateBlack studyCheck studyHint
   solve: title goalRedWin goalBlackWin goalRedAdv goalBlackAdv goalFollow yourTurn solved wrong
-     mistakes reveal flipBoard mirrorBoard backToFork pickVariant noSolution sideRed sideBlack
+     mistakes nextReview reveal flipBoard mirrorBoard backToFork pickVariant noSolution sideRed sideBlack
      tour.share tour.bookmark tour.reveal tour.flipBoard tour.practiceSides tour.pager tour.help
   review: title subtitle empty cta sectionDue sectionSaved emptyAll
   bookmark: add remove
@@ -201,6 +201,9 @@ const PLACEHOLDERS: Record<string, string> = {
   'userBook.deleteChapterConfirmMessage': 'count title',
   'userBook.deleteItemConfirmMessage': 'title',
   'userBook.tooManyGames': 'max',
+  'userBook.branchesDropped': 'count',
+  'solve.nextReview': 'date',
+  'boardSetup.savedNotice': 'title',
   'catalog.sectionIncludes': 'count unit',
   'catalog.sectionPart': 'section',
   'explore.skinOption': 'n',
@@ -288,10 +291,10 @@ const uiTexts = Object.fromEntries(LANGUAGES.map((code) => [code, flatten(dictio
   Map<string, string>
 >;
 
-test('the key list itself is complete: 714 interface keys plus 7 notation letters', () => {
+test('the key list itself is complete: 722 interface keys plus 7 notation letters', () => {
   const keys = expectedUiKeys();
   assert.equal(new Set(keys).size, keys.length, 'a key is listed twice');
-  assert.equal(keys.length + NOTATION_KEYS.length, 721);
+  assert.equal(keys.length + NOTATION_KEYS.length, 729);
   for (const key of Object.keys(PLACEHOLDERS))
     assert.ok(keys.includes(key), `placeholder entry for unknown key ${key}`);
 });

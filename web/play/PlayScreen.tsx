@@ -1,7 +1,7 @@
 // "/play": choose a level and sides, then play the engine with hints and the
 // coach; a finished game goes into the history.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { ActivityIndicator, Modal, Pressable, ScrollView, StyleSheet, View, useWindowDimensions } from 'react-native';
+import { ActivityIndicator, Pressable, ScrollView, StyleSheet, View, useWindowDimensions } from 'react-native';
 import { Stack, useRouter } from 'expo-router';
 import { useTranslation } from 'react-i18next';
 import {
@@ -52,6 +52,7 @@ import {
   type PlaySession,
 } from './playPreferences';
 import { PlaySetup, EngineSideToggles, type PlaySetupValues } from './PlaySetup';
+import { PlaySettingsModal } from './PlaySettingsModal';
 import { trackPlayEnd, trackPlayStart } from '../platform/analytics';
 import { AccentButton, Dot, pawnsText } from './playUi';
 import { useLocalizedNotation } from '../platform/localeStore';
@@ -242,37 +243,6 @@ export function PlayScreen(props: { fen?: string; title?: string; book?: string;
   );
 }
 
-export function PlaySettingsModal(props: {
-  visible: boolean;
-  values: PlaySetupValues;
-  onChange: (values: PlaySetupValues) => void;
-  onConfirm: () => void;
-  onClose: () => void;
-}) {
-  const { t } = useTranslation();
-  const theme = useTheme();
-  return (
-    <Modal transparent visible={props.visible} animationType="fade" onRequestClose={props.onClose}>
-      <Pressable style={styles.backdrop} onPress={props.onClose}>
-        <Pressable style={[styles.dialog, { backgroundColor: theme.background }]} onPress={() => {}}>
-          <ScrollView>
-            <PlaySetup
-              compact
-              title={t('play.settingsTitle')}
-              subtitle={t('play.settingsSubtitle')}
-              values={props.values}
-              onChange={props.onChange}
-              confirmLabel={t('play.applySettings')}
-              onConfirm={props.onConfirm}
-              onCancel={props.onClose}
-            />
-          </ScrollView>
-        </Pressable>
-      </Pressable>
-    </Modal>
-  );
-}
-
 export function PlayGameSession(props: {
   session: PlaySession;
   engineSettings: EngineSettings;
@@ -400,7 +370,16 @@ export function PlayGameSession(props: {
   const coachHeight = session.coach ? COACH_SLOT : 0;
   const slotWidth = Math.min(width, MaxContentWidth) - 2 * Spacing.two;
   const slotHeight = height - 56 - PLAY_BANNER_SLOT - ms(64) - coachHeight - Spacing.four;
-  const boardSize = Math.max(200, Math.floor(Math.min(slotWidth, (slotHeight * 9) / 10, 680)));
+  const stackedSize = Math.floor(Math.min(slotWidth, (slotHeight * 9) / 10, 680));
+  // With the coach on, its room, the controls and the pager go in a column
+  // beside the board wherever that leaves the board larger than under it: a
+  // short window otherwise shrinks the board to a stamp and pushes the
+  // engine's side buttons out of sight.
+  const besideWidth = Math.min(width, MaxContentWidth + PLAY_SIDE_COLUMN) - PLAY_SIDE_COLUMN - 3 * Spacing.two;
+  const besideHeight = height - 56 - PLAY_BANNER_SLOT - Spacing.four;
+  const besideSize = Math.floor(Math.min(besideWidth, (besideHeight * 9) / 10, 680));
+  const beside = session.coach && besideSize > stackedSize;
+  const boardSize = Math.max(200, beside ? besideSize : stackedSize);
 
   const drawText = game.drawnReason
     ? t(game.drawnReason === 'sixtyMove' ? 'play.status.drawSixtyMove' : 'play.status.drawRepetition')
@@ -419,6 +398,62 @@ export function PlayGameSession(props: {
       />,
       props.title,
     );
+
+  const banners = (
+    <>
+      {/* Status messages come and go inside a slot of their own: the board below never moves. */}
+      <BannerSlot height={PLAY_BANNER_SLOT} testID="play.banners">
+        {drawText ? <Banner text={drawText} /> : null}
+        {game.notice ? <Banner text={t(game.notice)} tone="warn" /> : null}
+        {illegal ? <Banner text={`⚠ ${t(ILLEGAL_POSITION_KEY)}`} tone="warn" testID="play.illegal" /> : null}
+        <EngineBootBanner
+          isBooting={game.engineStatus === 'starting'}
+          errorMessage={game.engineStatus === 'error' ? game.errorMessage : null}
+        />
+      </BannerSlot>
+    </>
+  );
+  const board = (
+    <XiangqiBoard
+      board={game.state.board}
+      size={boardSize}
+      lastMove={game.lastMove ?? undefined}
+      flipped={flipped}
+      mirrored={mirrored}
+      interactive={interactive}
+      dests={game.moveDests}
+      onMove={game.playMove}
+      onSquarePress={toggleMark}
+      threatMarkedSquares={marks}
+      userSketches={sketches}
+      sketchPreview={preview}
+      onSketchPreview={setPreview}
+      onSketchCommit={commitStroke}
+      onSketchRemove={removeSketchAt}
+      onSketchClearAll={clearDiagram}
+      checkKingSquare={game.checkKingSquare}
+      victoryWinner={game.winner}
+      choiceArrows={hintArrows}
+      riverLabel={game.engineStatus === 'thinking' ? t('play.riverThinking') : undefined}
+      testID={ASO.board}
+    />
+  );
+  const coachSlot = session.coach ? (
+    // The coach's room is kept for the whole game, so its word never resizes the board.
+    <View style={{ minHeight: COACH_SLOT }} testID="play.coach-slot">
+      {game.coachPause || game.coachFeedback ? <CoachBanner game={game} format={format} /> : null}
+    </View>
+  ) : null;
+  const controls = (
+    <PlayControls
+      game={game}
+      session={session}
+      onFlip={() => setFlipped((f) => !f)}
+      onMirror={() => setMirrored((m) => !m)}
+      onToggleSide={props.onToggleSide}
+      palette={palette}
+    />
+  );
 
   return (
     <SteadyScrollView contentContainerStyle={styles.gameScroll}>
@@ -442,62 +477,37 @@ export function PlayGameSession(props: {
         }}
       />
       {share.card}
-      <View style={[styles.gameInner, { width: boardSize }]}>
-        {/* Status messages come and go inside a slot of their own: the board below never moves. */}
-        <BannerSlot height={PLAY_BANNER_SLOT} testID="play.banners">
-          {drawText ? <Banner text={drawText} /> : null}
-          {game.notice ? <Banner text={t(game.notice)} tone="warn" /> : null}
-          {illegal ? <Banner text={`⚠ ${t(ILLEGAL_POSITION_KEY)}`} tone="warn" testID="play.illegal" /> : null}
-          <EngineBootBanner
-            isBooting={game.engineStatus === 'starting'}
-            errorMessage={game.engineStatus === 'error' ? game.errorMessage : null}
-          />
-        </BannerSlot>
-        <XiangqiBoard
-          board={game.state.board}
-          size={boardSize}
-          lastMove={game.lastMove ?? undefined}
-          flipped={flipped}
-          mirrored={mirrored}
-          interactive={interactive}
-          dests={game.moveDests}
-          onMove={game.playMove}
-          onSquarePress={toggleMark}
-          threatMarkedSquares={marks}
-          userSketches={sketches}
-          sketchPreview={preview}
-          onSketchPreview={setPreview}
-          onSketchCommit={commitStroke}
-          onSketchRemove={removeSketchAt}
-          onSketchClearAll={clearDiagram}
-          checkKingSquare={game.checkKingSquare}
-          victoryWinner={game.winner}
-          choiceArrows={hintArrows}
-          riverLabel={game.engineStatus === 'thinking' ? t('play.riverThinking') : undefined}
-          testID={ASO.board}
-        />
-        {session.coach ? (
-          // The coach's room is kept for the whole game, so its word never resizes the board.
-          <View style={{ minHeight: COACH_SLOT }} testID="play.coach-slot">
-            {game.coachPause || game.coachFeedback ? <CoachBanner game={game} format={format} /> : null}
+      {beside ? (
+        <View style={styles.besideRow} testID="play.coach-beside">
+          <View style={[styles.gameInner, { width: boardSize }]}>
+            {banners}
+            {board}
           </View>
-        ) : null}
-        <PlayControls
-          game={game}
-          session={session}
-          onFlip={() => setFlipped((f) => !f)}
-          onMirror={() => setMirrored((m) => !m)}
-          onToggleSide={props.onToggleSide}
-          palette={palette}
-        />
-        {props.pager}
-      </View>
+          {/* The controls first: the coach's word may run longer in this
+              narrower column, and then it pushes nothing below it. */}
+          <View style={[styles.gameInner, styles.sideColumn]}>
+            {controls}
+            {props.pager}
+            {coachSlot}
+          </View>
+        </View>
+      ) : (
+        <View style={[styles.gameInner, { width: boardSize }]}>
+          {banners}
+          {board}
+          {coachSlot}
+          {controls}
+          {props.pager}
+        </View>
+      )}
     </SteadyScrollView>
   );
 }
 
 /** Height kept above the board for the engine's start and the game's notices. */
 const PLAY_BANNER_SLOT = ms(44);
+/** Width of the column beside the board that holds the coach, the controls and the pager. */
+const PLAY_SIDE_COLUMN = 300;
 /** Height kept under the board for the coach while it is on. */
 const COACH_SLOT = ms(116);
 
@@ -637,15 +647,10 @@ const styles = StyleSheet.create({
   setupInner: { width: '100%', maxWidth: 560 },
   gameScroll: { alignItems: 'center', paddingVertical: Spacing.two },
   gameInner: { gap: Spacing.two },
+  besideRow: { flexDirection: 'row', alignItems: 'flex-start', gap: Spacing.three },
+  // Level with the board: below the banner slot of the board's column.
+  sideColumn: { width: PLAY_SIDE_COLUMN, paddingTop: PLAY_BANNER_SLOT + Spacing.two },
   headerButtons: { flexDirection: 'row', alignItems: 'center', gap: Spacing.one, paddingRight: Spacing.two },
-  backdrop: {
-    flex: 1,
-    backgroundColor: 'rgba(0,0,0,0.45)',
-    alignItems: 'center',
-    justifyContent: 'center',
-    padding: Spacing.three,
-  },
-  dialog: { width: '100%', maxWidth: 360, maxHeight: '90%', borderRadius: Spacing.three, padding: Spacing.three },
   banner: { borderRadius: Spacing.two, borderWidth: 1, paddingVertical: Spacing.one, paddingHorizontal: Spacing.two },
   coach: { gap: Spacing.one, paddingVertical: Spacing.one },
   coachLine: { flexDirection: 'row', alignItems: 'center', gap: Spacing.two },

@@ -7,6 +7,7 @@ import { ASO, MaxContentWidth, Spacing, ThemedText, useTheme } from '../platform
 import { trackPreferenceChange } from '../platform/analytics';
 import { BoardSkinPicker } from '../board/BoardSkinPicker';
 import { useCommentOverlayStore } from './commentOverlayStore';
+import { useLocalePreference } from '../platform/localeStore';
 import { COMMENT_TTS_RATES, formatCommentTtsRate } from './commentCard';
 import { setLiveCommentTtsRate, stopCommentTts } from './narrationService';
 import { GOLD_ACCENT, ON_COLOR_TEXT, SWITCH_OFF_TRACK } from '../platform/colors';
@@ -80,6 +81,7 @@ export function CucSettingsModal({
   const { t } = useTranslation();
   const theme = useTheme();
   const { height } = useWindowDimensions();
+  const { resolvedLocale: locale } = useLocalePreference();
   const s = useCommentOverlayStore();
   const setShow = (on: boolean) => {
     s.setShowComments(on);
@@ -128,6 +130,13 @@ export function CucSettingsModal({
                   onChange={setAudio}
                   testID={ASO.cucControl.playCommentAudio}
                 />
+                {/* The spoken comments are recorded in Vietnamese only: in the
+                    other languages the switch would otherwise seem to do nothing. */}
+                {locale !== 'vi' ? (
+                  <ThemedText type="small" themeColor="textSecondary" testID="cuc.narrationLanguage">
+                    {t('cuc.narrationVietnameseOnly')}
+                  </ThemedText>
+                ) : null}
                 {s.playCommentAudio ? (
                   <View style={styles.rateBlock} testID={ASO.cucControl.commentAudioRate}>
                     <ThemedText type="smallBold">{t('cuc.commentAudioRate')}</ThemedText>

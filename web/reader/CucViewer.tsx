@@ -55,6 +55,8 @@ export type CucViewerProps = {
   subtitle?: string;
   recordKey?: string;
   onSolve?: () => void;
+  /** Opens the engine's review of the item's game (personal-book games have one). */
+  onReviewGame?: () => void;
   onPrev?: (() => void) | null;
   onNext?: (() => void) | null;
   showStudyControls?: boolean;
@@ -72,6 +74,7 @@ export function CucViewer({
   subtitle,
   recordKey,
   onSolve,
+  onReviewGame,
   onPrev,
   onNext,
   showStudyControls = true,
@@ -211,8 +214,9 @@ export function CucViewer({
   }, []);
   const toggleAutoPlay = () => {
     if (running) return setRunning(false);
-    // Switched on at the end of a line, the line plays again from its start.
-    if (v.step >= v.maxStep && !v.showBranchPicker) v.jumpTo(v.stack, 0);
+    // Switched on at the end of a line, the line plays again from its start,
+    // also where the end offers branches: the run then reaches them in turn.
+    if (v.step >= v.maxStep) v.jumpTo(v.stack, 0);
     setRunning(true);
   };
   const playFromHere = user(() => {
@@ -333,6 +337,15 @@ export function CucViewer({
       testID: ASO.cucControl.playEngine,
     },
   ];
+  if (onReviewGame) {
+    controls.push({
+      key: 'review',
+      icon: 'analytics-outline',
+      label: t('gameReview.title'),
+      onPress: user(onReviewGame),
+      testID: 'reader.reviewGame',
+    });
+  }
   if (showStudyControls && onSolve) {
     controls.push({
       key: 'solve',

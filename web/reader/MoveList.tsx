@@ -5,6 +5,7 @@ import { Pressable, StyleSheet, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
 import { Fonts, Spacing, ThemedText, useTheme } from '../platform/themeKit';
+import { SELECTED_BRANCH_BLUE, choiceBadgeColor, selectedBranchColor } from '../platform/readableColors';
 import { useLocalizedNotation } from '../platform/localeStore';
 import { cucRound, type Cuc } from '../xiangqi/cuc';
 import type { StackFrame } from '../xiangqi/lineTree';
@@ -24,7 +25,7 @@ import {
 } from './variantTree';
 import { BRANCH_GREEN, ON_COLOR_TEXT, SELECTION_BLUE } from '../platform/colors';
 
-const SELECTED = SELECTION_BLUE;
+const SELECTED = SELECTED_BRANCH_BLUE;
 const RESTUDY = BRANCH_GREEN;
 
 type Props = {
@@ -86,7 +87,10 @@ export const MoveList = memo(function MoveList({ cuc, cuocIdx, currentStack, onJ
     const key = recordKey ? branchProgressKey(recordKey, cuocIdx, node.frames) : null;
     const isStudied = !!key && key in studied;
     const title = root || !node.firstMove ? node.label : format(node.firstMove.text);
-    const badge = parentSelected ? choiceArrowColor(index) : selected || inPath ? SELECTED : theme.backgroundSelected;
+    // Each badge colour darkened as far as its white number needs.
+    const badge = choiceBadgeColor(
+      parentSelected ? choiceArrowColor(index) : selected || inPath ? SELECTED : theme.backgroundSelected,
+    );
     const isMainRoot = root && node.frames[0].type === 'main';
     return (
       <Pressable
@@ -110,7 +114,10 @@ export const MoveList = memo(function MoveList({ cuc, cuocIdx, currentStack, onJ
           numberOfLines={1}
           style={[
             styles.title,
-            { color: selected || inPath ? SELECTED : theme.text, fontWeight: selected ? '700' : '600' },
+            {
+              color: selected || inPath ? selectedBranchColor(theme) : theme.text,
+              fontWeight: selected ? '700' : '600',
+            },
             root ? null : { fontFamily: Fonts.mono },
           ]}
         >

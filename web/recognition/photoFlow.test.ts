@@ -127,7 +127,7 @@ function harness(opts: { cached?: boolean } = {}) {
 }
 
 test('paste, crop, confirm: the board goes to the editor and everything is released', async () => {
-  const h = harness();
+  const h = harness({ cached: true });
   h.flow.openModal();
   await h.pasteToCrop();
   let s = h.flow.getState();
@@ -155,13 +155,14 @@ test('paste, crop, confirm: the board goes to the editor and everything is relea
   assert.equal(h.statusListeners.size, 0);
 });
 
-test('the downloading phase shows only after a progress event', async () => {
+test('models not known to be here: the dialog says "downloading" from the start, not "reading the board"', async () => {
   const h = harness();
   h.flow.openModal();
   await h.pasteToCrop();
   h.setStatus({ phase: 'checking' });
   await h.confirmToRecognition();
-  assert.equal(h.flow.getState().phase, 'recognizing', 'checking the cached models is not downloading');
+  assert.equal(h.flow.getState().phase, 'downloading');
+  assert.equal(h.flow.getState().progress, null);
   h.setStatus({ phase: 'downloading', progress: { file: 'pose', bytesWritten: 99, totalBytes: 100, fraction: 0.99 } });
   assert.equal(h.flow.getState().phase, 'downloading');
   assert.equal(h.flow.getState().progress, 0.99);

@@ -117,8 +117,9 @@ export function createPhotoFlow(deps: PhotoFlowDeps, replaceBoard: () => (board:
   }
 
   async function runRecognition(imagePath: string, t: number) {
-    // The models may already be here: say "downloading" only once bytes arrive.
-    set({ error: null, phase: 'recognizing', progress: null });
+    // Until the models are known to be here the first thing to happen is their
+    // download: saying "reading the board" then would be untrue for minutes.
+    set({ error: null, phase: state.modelsCached ? 'recognizing' : 'downloading', progress: null });
     const unsubscribe = deps.subscribeModelStatus((s) => {
       if (t !== run) return;
       if (s.phase === 'downloading') set({ phase: 'downloading', progress: s.progress?.fraction ?? null });

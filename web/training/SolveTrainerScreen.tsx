@@ -7,7 +7,10 @@ import { Stack } from 'expo-router';
 import { useTranslation } from 'react-i18next';
 import { ASO, Spacing, ThemedText, usePlayAccent, useTheme } from '../platform/themeKit';
 import { stackOptions } from '../platform/navigation';
+import Ionicons from '@expo/vector-icons/Ionicons';
 import { TourHelpButton } from '../platform/FeatureTour';
+import { wrongMoveTextColor } from '../platform/readableColors';
+import { useLocalePreference } from '../platform/localeStore';
 import { trackSolveComplete } from '../platform/analytics';
 import { XiangqiBoard } from '../board/XiangqiBoard';
 import { NARROW_BOARD_INSET } from '../board/boardSizing';
@@ -80,6 +83,8 @@ export function SolveTrainerScreen({ cuc, title, subtitle, recordKey, onPrev, on
   const setHumanSides = useSolvePreferenceStore((s) => s.setHumanSides);
   const humans = stored ?? humanSidesForFirstMover(line?.solverSide ?? 'red');
   const recordSolve = useTrainingProgressStore((s) => s.recordSolve);
+  const records = useTrainingProgressStore((s) => s.records);
+  const { resolvedLocale: locale } = useLocalePreference();
   const studied = useStudyProgressStore((s) => s.studied);
 
   const onComplete = useCallback(
@@ -180,6 +185,13 @@ export function SolveTrainerScreen({ cuc, title, subtitle, recordKey, onPrev, on
   }
 
   const goal = t(GOAL_KEYS[String(trainer.goalResult)] ?? 'solve.goalFollow');
+  // Once solved, when the item comes back: the schedule is otherwise seen nowhere.
+  const dueAt = trainer.solved && recordKey ? records[recordKey]?.srs.dueAt : undefined;
+  const nextReview = dueAt
+    ? t('solve.nextReview', {
+        date: new Date(dueAt).toLocaleDateString(locale, { month: 'short', day: 'numeric' }),
+      })
+    : null;
   let bannerText: string;
   let tone: 'info' | 'win' | 'lose' = 'info';
   if (atFork) bannerText = t('solve.pickVariant');
@@ -196,7 +208,7 @@ export function SolveTrainerScreen({ cuc, title, subtitle, recordKey, onPrev, on
       : tone === 'lose'
         ? { backgroundColor: theme.backgroundElement, borderColor: LOSE }
         : { backgroundColor: theme.backgroundElement, borderColor: theme.backgroundSelected };
-  const bannerColor = tone === 'win' ? accent.primaryFg : tone === 'lose' ? LOSE : theme.text;
+  const bannerColor = tone === 'win' ? accent.primaryFg : tone === 'lose' ? wrongMoveTextColor(theme) : theme.text;
 
   const arrows = atFork
     ? choices.map((c) => ({
@@ -253,14 +265,33 @@ export function SolveTrainerScreen({ cuc, title, subtitle, recordKey, onPrev, on
             testID="solve.banner"
             accessibilityLabel={`${bannerText}${trainer.mistakes > 0 ? ` · ${t('solve.mistakes', { count: trainer.mistakes })}` : ''}`}
           >
-            <ThemedText type="smallBold" style={{ color: bannerColor }} testID="solve.bannerText">
-              {bannerText}
-            </ThemedText>
-            {trainer.mistakes > 0 ? (
-              <ThemedText type="small" style={{ color: bannerColor }} testID="solve.mistakes">
+            <View style={styles.bannerLine}>
+              {/* Drawn, not an emoji: the system may have no emoji font. */}
+              {tone === 'win' ? (
+                <Ionicons name="trophy" size={16} color={bannerColor} testID="solve.solvedMark" />
+              ) : null}
+              <ThemedText type="smallBold" numberOfLines={1} style={{ color: bannerColor }} testID="solve.bannerText">
+                {bannerText}
+              </ThemedText>
+            </View>
+            {/* The mistakes line keeps its room before the first mistake, so the
+                board below does not move or shrink under the next click. */}
+            <View style={styles.bannerLine}>
+              <ThemedText
+                type="small"
+                numberOfLines={1}
+                style={[{ color: bannerColor }, trainer.mistakes > 0 ? null : styles.hidden]}
+                testID={trainer.mistakes > 0 ? 'solve.mistakes' : undefined}
+                aria-hidden={trainer.mistakes > 0 ? undefined : true}
+              >
                 {t('solve.mistakes', { count: trainer.mistakes })}
               </ThemedText>
-            ) : null}
+              {nextReview ? (
+                <ThemedText type="small" numberOfLines={1} style={{ color: bannerColor }} testID="solve.nextReview">
+                  {`${trainer.mistakes > 0 ? '· ' : ''}${nextReview}`}
+                </ThemedText>
+              ) : null}
+            </View>
           </View>
           <View style={styles.boardSlot} onLayout={onSlot}>
             {boardSize > 0 && trainer.board ? (
@@ -332,4 +363,6 @@ const styles = StyleSheet.create({
     paddingHorizontal: Spacing.two,
   },
   toggles: { alignItems: 'center', gap: Spacing.one },
+  hidden: { opacity: 0 },
+  bannerLine: { flexDirection: 'row', gap: 4, justifyContent: 'center' },
 });

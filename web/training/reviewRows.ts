@@ -1,5 +1,6 @@
 // Where a review row leads and what it is called: opening-book games by their
-// record key, book items by "book:id"; anything else (personal books) leads nowhere here.
+// record key, book items by "book:id", personal-book items by "user-book:<item id>"
+// while the item is still in its book; anything else leads nowhere.
 import { formatItemTitle } from '../platform/locale';
 import { QTB_SERIES_KEY, isBookKey, itemDisplayFallback, itemHref, itemUnit } from '../content/bookRegistry';
 import { localizeItemLocation, type Translate } from '../content/itemLocationLabels';
@@ -8,12 +9,21 @@ import { xqipuSessionTitle } from '../content/catalogOverlays';
 import { parseXqipuRecordKey, xqipuItemDisplay, xqipuItemHref } from '../content/xqipuData';
 import type { ReviewRowResolver } from './reviewList';
 
+/** What the review list needs of the personal books: titles by id. */
+export type PersonalBooks = {
+  books: readonly { id: string; title: string }[];
+  items: readonly { id: string; bookId: string; title: string }[];
+};
+
+const USER_BOOK_KEY = 'user-book:';
+
 export type ReviewRowContext = {
   locale: string;
   t: Translate;
   catalogs: ReadonlyMap<string, Overlay>;
   library: Overlay | null;
   sessions: Overlay | null;
+  personal?: PersonalBooks;
 };
 
 const BAI_TITLE = /^Bài\s+(\d+)$/;
@@ -29,7 +39,19 @@ export function bookItemOfKey(key: string): { bookKey: string; itemId: number } 
 }
 
 export function reviewRowResolver(ctx: ReviewRowContext): ReviewRowResolver {
+  const personalItems = new Map(ctx.personal?.items.map((i) => [i.id, i]));
+  const personalBooks = new Map(ctx.personal?.books.map((b) => [b.id, b]));
   return (key) => {
+    if (key.startsWith(USER_BOOK_KEY)) {
+      const item = personalItems.get(key.slice(USER_BOOK_KEY.length));
+      const book = item ? personalBooks.get(item.bookId) : undefined;
+      if (!item || !book) return null;
+      return {
+        href: `/user-book/${encodeURIComponent(book.id)}/${encodeURIComponent(item.id)}`,
+        title: item.title,
+        bookTitle: book.title,
+      };
+    }
     const game = parseXqipuRecordKey(key);
     if (game) {
       const shown = xqipuItemDisplay(game.bookSlug, game.session, game.globalId);

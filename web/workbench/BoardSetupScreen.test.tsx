@@ -58,6 +58,24 @@ test('a new board shows the kings facing each other when played', async () => {
   expect(lastPush().startsWith('/play?')).toBe(true);
 });
 
+test('the side to move is the user’s to choose, and a saved black-to-move position opens with black to move', async () => {
+  renderWeb(<BoardSetupScreen />);
+  fireEvent.click(square('e0'));
+  fireEvent.click(square('d0'));
+  await press('board-setup.sideToMove.black');
+  await press('board-setup.play');
+  expect(params(lastPush()).fen).toBe('4k4/9/9/9/9/9/9/9/9/3K5 b - - 0 1');
+  cleanupWeb();
+
+  const stored = useSavedPositionsStore
+    .getState()
+    .savePosition({ fen: '4k4/9/9/9/9/9/9/9/9/3K5 b - - 0 1', title: 'B', now: 1000 });
+  renderWeb(<BoardSetupScreen id={stored?.id} />);
+  await screen.findByText('Update saved position');
+  await press('board-setup.play');
+  expect(params(lastPush()).fen).toBe('4k4/9/9/9/9/9/9/9/9/3K5 b - - 0 1');
+});
+
 test('a saved position with moves opens its review; after an edit it opens play; a new save keeps the new link', async () => {
   const stored = useSavedPositionsStore.getState().savePosition({
     fen: A_FEN,
@@ -96,6 +114,8 @@ test('a saved position with moves opens its review; after an edit it opens play;
   await press('board-setup.save-confirm');
   await waitFor(() => expect(useSavedPositionsStore.getState().positions).toHaveLength(2));
   await waitFor(() => expect(screen.getByTestId('board-setup.save').textContent).toBe('Update saved position'));
+  // The save is confirmed on the screen, not only by the dialog closing.
+  expect(screen.getByTestId('board-setup.saved').textContent).toBe('Saved “Position B” to your saved positions');
 
   const { positions, groups } = useSavedPositionsStore.getState();
   expect(positions.map((p) => p.title)).toEqual(['Position B', 'Position A']);

@@ -7,6 +7,7 @@ import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
 import { Spacing, ThemedText, WoodScreen, ms, usePlayAccent, useTheme } from '../platform/themeKit';
 import { TourHelpButton } from '../platform/FeatureTour';
+import { SegmentedControl } from '../platform/SegmentedControl';
 import { PIECES, initialBoard, type Board, type PieceType, type Side } from '../xiangqi';
 import { XiangqiBoard } from '../board/XiangqiBoard';
 import { PieceTray } from '../board/PieceTray';
@@ -39,6 +40,8 @@ const BOARD_PADDING = 2 * Spacing.two;
 export function BoardSetupScreen({ id }: { id?: string }) {
   const { t } = useTranslation();
   const router = useRouter();
+  const theme = useTheme();
+  const accent = usePlayAccent();
   const { width, height } = useWindowDimensions();
   const wide = isWideViewerLayout(width);
 
@@ -48,6 +51,7 @@ export function BoardSetupScreen({ id }: { id?: string }) {
   const editor = useBoardEditor({ onBoardEdited: () => invalidate.current() });
   const form = useSavedPositionForm({
     board: editor.board,
+    sideToMove: editor.sideToMove,
     loadId: id,
     replaceBoard: editor.replaceBoard,
     setErrorCode: editor.setErrorCode,
@@ -75,8 +79,8 @@ export function BoardSetupScreen({ id }: { id?: string }) {
     );
 
   const playFromHere = () => {
-    const code = validateSetup(editor.board);
-    const fen = code ? null : setupFen(editor.board);
+    const code = validateSetup(editor.board, editor.sideToMove);
+    const fen = code ? null : setupFen(editor.board, editor.sideToMove);
     if (code || !fen) {
       editor.setErrorCode(code ?? 'both_in_check');
       return;
@@ -164,7 +168,34 @@ export function BoardSetupScreen({ id }: { id?: string }) {
     </View>
   );
   const trays = (['red', 'black'] as const).map((side) => <Tray key={side} side={side} editor={editor} large={wide} />);
-  const errorBox = editor.errorCode ? <ErrorBox text={t(`boardSetup.errors.${editor.errorCode}`)} /> : null;
+  const sideToMove = (
+    <View style={styles.sideToMove} testID="board-setup.sideToMove">
+      <ThemedText type="smallBold" themeColor="textSecondary">
+        {t('boardSetup.sideToMove')}
+      </ThemedText>
+      <SegmentedControl<Side>
+        segments={[
+          { value: 'red', label: t('boardSetup.redToMove'), testID: 'board-setup.sideToMove.red' },
+          { value: 'black', label: t('boardSetup.blackToMove'), testID: 'board-setup.sideToMove.black' },
+        ]}
+        selected={editor.sideToMove}
+        onSelect={editor.setSideToMove}
+        labelSize={14}
+      />
+    </View>
+  );
+  const errorBox = editor.errorCode ? (
+    <ErrorBox text={t(`boardSetup.errors.${editor.errorCode}`)} />
+  ) : form.savedTitle ? (
+    <View
+      accessibilityRole="alert"
+      testID="board-setup.saved"
+      style={[styles.errorBox, { backgroundColor: theme.backgroundElement }]}
+    >
+      <Ionicons name="checkmark-circle" size={18} color={accent.primary} />
+      <ThemedText style={styles.errorText}>{t('boardSetup.savedNotice', { title: form.savedTitle })}</ThemedText>
+    </View>
+  ) : null;
   const actions = (
     <SetupActions wide={wide} editing={!!form.editingId} onSave={form.openSaveModal} onPlay={playFromHere} />
   );
@@ -193,6 +224,7 @@ export function BoardSetupScreen({ id }: { id?: string }) {
             <View style={[styles.sideBottom, { borderTopColor: 'rgba(0,0,0,0.15)' }]}>
               {trays}
               {toolBar}
+              {sideToMove}
               {actions}
             </View>
           </View>
@@ -202,6 +234,7 @@ export function BoardSetupScreen({ id }: { id?: string }) {
           <View style={[styles.columnInner, { width: boardSize }]}>
             {boardView}
             {toolBar}
+            {sideToMove}
             {trays}
             {errorBox}
             {actions}
@@ -322,6 +355,7 @@ const styles = StyleSheet.create({
   columnInner: { gap: Spacing.three, maxWidth: '100%' },
   wideRow: { flex: 1, flexDirection: 'row', padding: Spacing.two, gap: Spacing.three },
   wideBoard: { flex: 1, alignItems: 'center', justifyContent: 'flex-start' },
+  sideToMove: { flexDirection: 'row', alignItems: 'center', justifyContent: 'center', gap: Spacing.two },
   side: { minWidth: 280, maxWidth: 480, flexBasis: 380, flexShrink: 1 },
   sideScroll: { flex: 1 },
   sideScrollContent: { paddingBottom: Spacing.two },

@@ -28,7 +28,7 @@ import {
 } from './savedPositions';
 import { useSavedPositionsStore } from './savedPositionsStore';
 import { editPositionHref, openPositionHref } from './positionLinks';
-import { DialogTextField, DialogTitle, GroupPickFields, ModalActions, SetupModal } from './setupWidgets';
+import { DialogTitle, GroupPickFields, ModalActions, NameFields, SetupModal } from './setupWidgets';
 
 /** Positions a card shows at first and adds per "Show more". */
 export const SAVED_PAGE_SIZE = 40;
@@ -325,19 +325,14 @@ function GroupDialog(props: { dialog: { parentId: string | null } | null; onClos
           {t('boardSetup.addSubgroupUnder', { title: parent?.title ?? '—' })}
         </ThemedText>
       ) : null}
-      <DialogTextField
+      <NameFields
         value={name}
         onChangeText={setName}
         placeholder={sub ? t('boardSetup.saveSubgroupNamePlaceholder') : t('boardSetup.saveGroupNamePlaceholder')}
-        autoFocus
-        testID="saved-positions.group-name"
-      />
-      <ModalActions
         onCancel={close}
-        primaryLabel={t('boardSetup.saveConfirm')}
-        onPrimary={save}
-        primaryDisabled={!name.trim()}
-        primaryTestID="saved-positions.group-save"
+        onSave={save}
+        fieldTestID="saved-positions.group-name"
+        saveTestID="saved-positions.group-save"
       />
     </SetupModal>
   );
@@ -357,17 +352,12 @@ function RenameDialog(props: { position: SavedPosition | null; onClose: () => vo
   return (
     <SetupModal visible={!!props.position} onClose={close}>
       <DialogTitle>{t('boardSetup.savedRename')}</DialogTitle>
-      <DialogTextField
+      <NameFields
         value={value}
         onChangeText={setName}
         placeholder={t('boardSetup.saveNamePlaceholder')}
-        autoFocus
-      />
-      <ModalActions
         onCancel={close}
-        primaryLabel={t('boardSetup.saveConfirm')}
-        onPrimary={save}
-        primaryDisabled={!value.trim()}
+        onSave={save}
       />
     </SetupModal>
   );

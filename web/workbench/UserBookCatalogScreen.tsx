@@ -23,6 +23,7 @@ import {
   type UserBookItem,
 } from './userBooks';
 import { useUserBooksStore } from './userBooksStore';
+import { DialogTitle, NameFields, SetupModal } from './setupWidgets';
 
 const INDENT = 18;
 
@@ -45,6 +46,7 @@ export function UserBookCatalogScreen({ bookId }: { bookId: string }) {
   const { confirm, dialog } = useConfirmDialog();
 
   const [open, setOpen] = useState<ReadonlySet<string>>(() => new Set());
+  const [renaming, setRenaming] = useState(false);
   const rows = useMemo(() => userBookCatalogRows(tree, open), [tree, open]);
   const list = useRef<FlatList<CatalogRow>>(null);
   const [scrollTo, setScrollTo] = useState<string | null>(null);
@@ -151,7 +153,7 @@ export function UserBookCatalogScreen({ bookId }: { bookId: string }) {
         onScrollToIndexFailed={({ averageItemLength, index }) =>
           list.current?.scrollToOffset({ offset: averageItemLength * index, animated: false })
         }
-        ListHeaderComponent={<RootCard title={book.title} summary={summary} />}
+        ListHeaderComponent={<RootCard title={book.title} summary={summary} onRename={() => setRenaming(true)} />}
         renderItem={({ item: row }) =>
           row.kind === 'folder' ? (
             <FolderRow
@@ -171,7 +173,33 @@ export function UserBookCatalogScreen({ bookId }: { bookId: string }) {
         }
       />
       {dialog}
+      {renaming ? <RenameBookDialog bookId={bookId} title={book.title} onClose={() => setRenaming(false)} /> : null}
     </View>
+  );
+}
+
+/** The book's title, changed by the user: an import names it after its file or folder, which may not be what they want. */
+function RenameBookDialog({ bookId, title, onClose }: { bookId: string; title: string; onClose: () => void }) {
+  const { t } = useTranslation();
+  const [name, setName] = useState(title);
+  const save = () => {
+    if (!name.trim()) return;
+    useUserBooksStore.getState().renameBook(bookId, name);
+    onClose();
+  };
+  return (
+    <SetupModal visible onClose={onClose} testID="userBookRename.dialog">
+      <DialogTitle>{t('userBook.rename')}</DialogTitle>
+      <NameFields
+        value={name}
+        onChangeText={setName}
+        placeholder={t('boardSetup.saveNamePlaceholder')}
+        onCancel={onClose}
+        onSave={save}
+        fieldTestID="userBookRename.field"
+        saveTestID="userBookRename.save"
+      />
+    </SetupModal>
   );
 }
 
@@ -185,7 +213,8 @@ export function UserBookMessage({ title, text, testID }: { title: string; text?:
   );
 }
 
-function RootCard({ title, summary }: { title: string; summary: string }) {
+function RootCard({ title, summary, onRename }: { title: string; summary: string; onRename: () => void }) {
+  const { t } = useTranslation();
   const theme = useTheme();
   const accent = usePlayAccent();
   return (
@@ -202,6 +231,16 @@ function RootCard({ title, summary }: { title: string; summary: string }) {
           {summary}
         </ThemedText>
       </View>
+      <Pressable
+        accessibilityRole="button"
+        accessibilityLabel={t('userBook.rename')}
+        hitSlop={6}
+        onPress={onRename}
+        testID="userBookRename.open"
+        style={({ pressed }) => [styles.delete, { opacity: pressed ? 0.5 : 1 }]}
+      >
+        <Ionicons name="create-outline" size={20} color={theme.textSecondary} />
+      </Pressable>
     </View>
   );
 }

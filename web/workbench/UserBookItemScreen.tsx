@@ -4,7 +4,7 @@ import { useCallback, useMemo } from 'react';
 import { useFocusEffect, useRouter } from 'expo-router';
 import { useTranslation } from 'react-i18next';
 import { CucViewer } from '../reader/CucViewer';
-import { cucFromUserBookItem } from './userBookCuc';
+import { convertUserBookItem } from './userBookCuc';
 import {
   adjacentUserBookItemIds,
   chapterPathLabel,
@@ -27,7 +27,8 @@ export function UserBookItemScreen({ bookId, itemId }: { bookId: string; itemId:
   const item = found && found.bookId === bookId ? found : undefined;
   const { item: withMoves, loading } = useUserBookItemWithMoves(item);
   // Converted only when shown; the same item keeps its record while the store changes elsewhere.
-  const cuc = useMemo(() => (withMoves ? cucFromUserBookItem(withMoves) : null), [withMoves]);
+  const converted = useMemo(() => (withMoves ? convertUserBookItem(withMoves) : null), [withMoves]);
+  const cuc = converted?.cuc ?? null;
   const neighbours = useMemo(() => (item ? adjacentUserBookItemIds(items, item) : {}), [items, item]);
 
   useFocusEffect(
@@ -49,8 +50,19 @@ export function UserBookItemScreen({ bookId, itemId }: { bookId: string; itemId:
     <CucViewer
       cuc={cuc}
       title={item.title}
-      subtitle={item.chapterPath?.length ? chapterPathLabel(item.chapterPath) : book.title}
+      subtitle={[
+        item.chapterPath?.length ? chapterPathLabel(item.chapterPath) : book.title,
+        // Branches the stored game holds but the board cannot play are said, not silently renumbered.
+        converted?.droppedBranches ? t('userBook.branchesDropped', { count: converted.droppedBranches }) : null,
+      ]
+        .filter(Boolean)
+        .join(' · ')}
       recordKey={userBookRecordKey(item.id)}
+      onReviewGame={
+        cuc.mainline.moves.length > 0
+          ? () => router.push({ pathname: '/game-review', params: { userBookItemId: item.id } } as never)
+          : undefined
+      }
       onPrev={prevId ? () => goTo(prevId) : null}
       onNext={nextId ? () => goTo(nextId) : null}
     />

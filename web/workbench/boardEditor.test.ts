@@ -12,6 +12,7 @@ import {
 import {
   SETUP_CODES,
   boardWithKingsOnly,
+  editorSideToMove,
   initialEditorState,
   legalTargetsFor,
   pressErase,
@@ -280,8 +281,12 @@ test('setup validation: one FEN for every code', () => {
     ['3k5/9/9/9/9/9/9/4A4/9/4K4 w', 'advisor_not_diagonal'],
     ['3k5/4A4/9/9/9/9/9/9/9/4K4 w', 'advisor_wrong_side'],
     ['3k5/9/9/9/2B6/9/9/9/9/4K4 w', 'elephant_across_river'],
-    ['3k5/9/9/9/9/9/9/P8/9/4K4 w', 'pawn_illegal_square'],
+    // A red pawn one step ahead of its starting rank, on a file it could reach only sideways.
+    ['3k5/9/9/9/9/1P7/9/9/9/4K4 w', 'pawn_illegal_square'],
     ['3k5/9/9/9/9/9/1P7/9/9/4K4 w', 'pawn_wrong_file'],
+    // A red pawn on c1 and a black one on c8: behind their starting ranks, whatever the file.
+    ['3k5/9/9/9/9/9/9/9/2P6/4K4 w', 'pawn_wrong_side'],
+    ['3k5/2p6/9/9/9/9/9/9/9/4K4 w', 'pawn_wrong_side'],
     ['3k5/9/9/9/9/9/9/9/R8/RR2K4 w', 'too_many_pieces'],
     ['4k4/9/9/9/9/9/9/9/9/4K4 w', 'kings_facing'],
     // Red's chariot checks black and black's checks red: both kings in check.
@@ -311,6 +316,19 @@ test('facing kings never count as check: a checked black king with the kings fac
   const board = boardFromFen('R3k4/9/9/9/9/9/9/9/9/4K4 w');
   assert.equal(validateSetup(board), 'kings_facing');
   assert.equal(validateSetup(boardFromFen('4k4/9/9/9/9/9/9/9/9/4K4 w')), 'kings_facing');
+});
+
+test('a side to move the user chose is kept, and checked against the checks', () => {
+  const quiet = boardFromFen('3k5/9/9/9/9/9/9/9/9/4K4 w');
+  assert.equal(setupFen(quiet, 'black'), '3k5/9/9/9/9/9/9/9/9/4K4 b - - 0 1');
+  assert.equal(validateSetup(quiet, 'black'), null);
+  // Black in check with red to move: black's king could be taken.
+  const blackChecked = boardFromFen('3k5/9/9/9/9/9/9/9/3R5/4K4 w');
+  assert.equal(validateSetup(blackChecked, 'red'), 'opponent_in_check');
+  assert.equal(validateSetup(blackChecked, null), null);
+  assert.equal(editorSideToMove(blackChecked, null), 'black');
+  assert.equal(editorSideToMove(quiet, null), 'red');
+  assert.equal(editorSideToMove(quiet, 'black'), 'black');
 });
 
 test('the FEN of a set-up position takes its side to move from the checks', () => {

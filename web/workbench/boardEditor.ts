@@ -18,6 +18,7 @@ import {
   type Board,
   type Piece,
   type SetupIssueCode,
+  type Side,
   type Square,
 } from '../xiangqi';
 
@@ -34,6 +35,7 @@ export const SETUP_CODES: readonly SetupCode[] = [
   'elephant_across_river',
   'pawn_illegal_square',
   'pawn_wrong_file',
+  'pawn_wrong_side',
   'too_many_pieces',
   'kings_facing',
   'opponent_in_check',
@@ -50,6 +52,8 @@ export interface EditorState {
   board: Board;
   selection: EditorSelection;
   errorCode: SetupCode | null;
+  /** The side to move the user chose; none: black when black is in check, else red. */
+  sideToMove: Side | null;
 }
 
 /** A press's outcome: the next state and whether the board was edited. */
@@ -70,8 +74,15 @@ export function boardWithKingsOnly(): Board {
   return board;
 }
 
-export function initialEditorState(board: Board = boardWithKingsOnly()): EditorState {
-  return { board, selection: null, errorCode: null };
+export function initialEditorState(board: Board = boardWithKingsOnly(), sideToMove: Side | null = null): EditorState {
+  return { board, selection: null, errorCode: null, sideToMove };
+}
+
+/** The side to move of a set-up position: the user's choice, else black only when black is in check. */
+export function editorSideToMove(board: Board, chosen: Side | null | undefined): Side {
+  if (chosen) return chosen;
+  const side = resolveSetupSideToMove(board);
+  return side.ok ? side.side : 'red';
 }
 
 /**
@@ -79,17 +90,17 @@ export function initialEditorState(board: Board = boardWithKingsOnly()): EditorS
  * side to move is black only when black is in check; both kings in check is
  * a problem of its own.
  */
-export function validateSetup(board: Board): SetupCode | null {
+export function validateSetup(board: Board, sideToMove?: Side | null): SetupCode | null {
   const side = resolveSetupSideToMove(board);
   if (!side.ok) return 'both_in_check';
-  const result = validateCustomPosition(board, side.side);
+  const result = validateCustomPosition(board, sideToMove ?? side.side);
   return result.ok ? null : (result.errors[0].code as SetupCode);
 }
 
 /** The FEN of a set-up position with its side to move; null when both kings are in check. */
-export function setupFen(board: Board): string | null {
+export function setupFen(board: Board, sideToMove?: Side | null): string | null {
   const side = resolveSetupSideToMove(board);
-  return side.ok ? boardToFen(board, side.side) : null;
+  return side.ok ? boardToFen(board, sideToMove ?? side.side) : null;
 }
 
 const samePiece = (a: Piece | null, b: Piece | null) => !!a && !!b && a.side === b.side && a.type === b.type;
@@ -140,7 +151,7 @@ export function pressSquare(state: EditorState, square: Square): PressOutcome {
   const target = getSquare(board, square.col, square.row);
   const unchanged = (next: Partial<EditorState>): PressOutcome => ({ state: { ...state, ...next }, edited: false });
   const edit = (next: Board, selectionAfter: EditorSelection): PressOutcome => ({
-    state: { board: next, selection: selectionAfter, errorCode: null },
+    state: { ...state, board: next, selection: selectionAfter, errorCode: null },
     edited: true,
   });
   const selectSquare = () => unchanged({ selection: { kind: 'board', coord: { ...square } }, errorCode: null });

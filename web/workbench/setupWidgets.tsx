@@ -118,6 +118,37 @@ export function DialogTextField(props: {
   );
 }
 
+/** A name field with "Cancel" and "Save", saving only a name that is not blank. */
+export function NameFields(props: {
+  value: string;
+  onChangeText: (text: string) => void;
+  placeholder: string;
+  onCancel: () => void;
+  onSave: () => void;
+  fieldTestID?: string;
+  saveTestID?: string;
+}) {
+  const { t } = useTranslation();
+  return (
+    <>
+      <DialogTextField
+        value={props.value}
+        onChangeText={props.onChangeText}
+        placeholder={props.placeholder}
+        autoFocus
+        testID={props.fieldTestID}
+      />
+      <ModalActions
+        onCancel={props.onCancel}
+        primaryLabel={t('boardSetup.saveConfirm')}
+        onPrimary={props.onSave}
+        primaryDisabled={!props.value.trim()}
+        primaryTestID={props.saveTestID}
+      />
+    </>
+  );
+}
+
 export function DialogTitle({ children }: { children: ReactNode }) {
   return <ThemedText style={styles.title}>{children}</ThemedText>;
 }

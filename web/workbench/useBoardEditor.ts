@@ -1,9 +1,18 @@
 // The board-setup editor's state for a screen: the board, what is selected,
 // the view flags and the setup code shown under the board.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { cloneBoard, initialBoard, remainingPieceSlots, type Board, type Piece, type Square } from '../xiangqi';
+import {
+  cloneBoard,
+  initialBoard,
+  remainingPieceSlots,
+  type Board,
+  type Piece,
+  type Side,
+  type Square,
+} from '../xiangqi';
 import {
   boardWithKingsOnly,
+  editorSideToMove,
   initialEditorState,
   legalTargetsFor,
   pressErase,
@@ -38,7 +47,14 @@ export function useBoardEditor({ onBoardEdited }: { onBoardEdited?: () => void }
     },
     [setState],
   );
-  const replaceBoard = useCallback((board: Board) => setState(initialEditorState(cloneBoard(board))), [setState]);
+  const replaceBoard = useCallback(
+    (board: Board, sideToMove: Side | null = null) => setState(initialEditorState(cloneBoard(board), sideToMove)),
+    [setState],
+  );
+  const setSideToMove = useCallback(
+    (sideToMove: Side) => setState({ ...current.current, sideToMove, errorCode: null }),
+    [setState],
+  );
   const resetToInitial = useCallback(() => replaceBoard(initialBoard()), [replaceBoard]);
   const clearBoard = useCallback(() => replaceBoard(boardWithKingsOnly()), [replaceBoard]);
   const setErrorCode = useCallback(
@@ -48,11 +64,12 @@ export function useBoardEditor({ onBoardEdited }: { onBoardEdited?: () => void }
 
   // A shown problem goes away as soon as the board is fixed.
   const { board, errorCode, selection } = state;
+  const sideToMove = editorSideToMove(board, state.sideToMove);
   useEffect(() => {
-    if (current.current.errorCode && validateSetup(board) === null) {
+    if (current.current.errorCode && validateSetup(board, sideToMove) === null) {
       setState({ ...current.current, errorCode: null });
     }
-  }, [board, setState]);
+  }, [board, sideToMove, setState]);
 
   const remaining = useMemo(() => remainingPieceSlots(board), [board]);
   const legalTargetSquares = useMemo(() => legalTargetsFor(state), [state]);
@@ -66,6 +83,8 @@ export function useBoardEditor({ onBoardEdited }: { onBoardEdited?: () => void }
     mirrored,
     errorCode,
     setErrorCode,
+    sideToMove,
+    setSideToMove,
     remaining,
     legalTargetSquares,
     onTrayPress,

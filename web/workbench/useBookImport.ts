@@ -9,7 +9,7 @@ import {
   type ImportOutcome,
   type ImportProblem,
 } from './userBookImport';
-import { pickImportFiles, pickImportFolder, type PickReading } from './userBookPicker';
+import { chooseFiles, pickImportFiles, pickImportFolder, type PickReading } from './userBookPicker';
 import type { UserBook } from './userBooks';
 import { useUserBooksStore } from './userBooksStore';
 
@@ -109,7 +109,13 @@ export function useBookImport() {
     [t],
   );
 
-  const pickFiles = useCallback(() => run((reading) => pickImportFiles(undefined, reading)), [run]);
-  const pickFolder = useCallback(() => run((reading) => pickImportFolder(undefined, reading)), [run]);
+  const pickFiles = useCallback(
+    () => run((reading) => pickImportFiles(chooseFiles, t('boardSetup.fenImportFile'), reading)),
+    [run, t],
+  );
+  const pickFolder = useCallback(
+    () => run((reading) => pickImportFolder(chooseFiles, t('boardSetup.fenImportFolder'), reading)),
+    [run, t],
+  );
   return { notice, busy, progress, pickFiles, pickFolder };
 }

@@ -2,7 +2,7 @@
 // which saved position the board came from (if any), its moves while the
 // board still matches them, and the name and group being chosen.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { gameStateFromFen, type Board } from '../xiangqi';
+import { gameStateFromFen, type Board, type Side } from '../xiangqi';
 import type { MoveTreeNode } from '../xiangqi/importTree';
 import { setupFen, validateSetup, type SetupCode } from './boardEditor';
 import { NEW_GROUP, savedPositionById, type GroupPick, type SavedPosition } from './savedPositions';
@@ -20,16 +20,25 @@ const NOT_EDITING: Editing = { id: null, title: null, groupId: null, uciMoves: n
 
 export function useSavedPositionForm(props: {
   board: Board;
+  sideToMove: Side;
   loadId?: string | null;
-  replaceBoard: (board: Board) => void;
+  replaceBoard: (board: Board, sideToMove?: Side | null) => void;
   setErrorCode: (code: SetupCode | null) => void;
 }) {
-  const { board, loadId, replaceBoard, setErrorCode } = props;
+  const { board, sideToMove, loadId, replaceBoard, setErrorCode } = props;
   const [editing, setEditing] = useState<Editing>(NOT_EDITING);
   const [saveOpen, setSaveOpen] = useState(false);
   const [saveName, setSaveName] = useState('');
   const [groupPick, setGroupPick] = useState<GroupPick>(null);
   const [newGroupName, setNewGroupName] = useState('');
+  // The title of the position just saved, said for a moment: the dialog
+  // closing is otherwise the only sign that anything was kept.
+  const [savedTitle, setSavedTitle] = useState<string | null>(null);
+  useEffect(() => {
+    if (!savedTitle) return;
+    const timer = setTimeout(() => setSavedTitle(null), SAVED_NOTICE_MS);
+    return () => clearTimeout(timer);
+  }, [savedTitle]);
 
   const setEditingFrom = useCallback((p: SavedPosition) => {
     setEditing({
@@ -53,12 +62,13 @@ export function useSavedPositionForm(props: {
   useEffect(() => {
     if (!loadId || !target || loadedFor.current === loadId) return;
     loadedFor.current = loadId;
-    replaceBoard(gameStateFromFen(target.fen).board);
+    const loaded = gameStateFromFen(target.fen);
+    replaceBoard(loaded.board, loaded.sideToMove);
     setEditingFrom(target);
   }, [loadId, target, replaceBoard, setEditingFrom]);
 
   const openSaveModal = useCallback(() => {
-    const code = validateSetup(board);
+    const code = validateSetup(board, sideToMove);
     if (code) {
       setErrorCode(code);
       return;
@@ -67,14 +77,14 @@ export function useSavedPositionForm(props: {
     setGroupPick(editing.groupId);
     setNewGroupName('');
     setSaveOpen(true);
-  }, [board, editing.title, editing.groupId, setErrorCode]);
+  }, [board, sideToMove, editing.title, editing.groupId, setErrorCode]);
   const closeSaveModal = useCallback(() => setSaveOpen(false), []);
 
   const confirmSave = useCallback(() => {
     const name = saveName.trim();
     if (!name || (groupPick === NEW_GROUP && !newGroupName.trim())) return;
-    const code = validateSetup(board);
-    const fen = code ? null : setupFen(board);
+    const code = validateSetup(board, sideToMove);
+    const fen = code ? null : setupFen(board, sideToMove);
     if (code || !fen) {
       setErrorCode(code ?? 'both_in_check');
       setSaveOpen(false);
@@ -92,9 +102,12 @@ export function useSavedPositionForm(props: {
       id: editing.id,
       now,
     });
-    if (saved) setEditingFrom(saved);
+    if (saved) {
+      setEditingFrom(saved);
+      setSavedTitle(saved.title);
+    }
     setSaveOpen(false);
-  }, [board, saveName, groupPick, newGroupName, editing, setErrorCode, setEditingFrom]);
+  }, [board, sideToMove, saveName, groupPick, newGroupName, editing, setErrorCode, setEditingFrom]);
 
   return {
     editingId: editing.id,
@@ -103,6 +116,7 @@ export function useSavedPositionForm(props: {
     editingUciMoves: editing.uciMoves,
     editingMoveTree: editing.moveTree,
     saveOpen,
+    savedTitle,
     saveName,
     setSaveName,
     groupPick,
@@ -119,3 +133,6 @@ export function useSavedPositionForm(props: {
 }
 
 export type SavedPositionForm = ReturnType<typeof useSavedPositionForm>;
+
+/** How long the confirmation of a save stays. */
+export const SAVED_NOTICE_MS = 3000;

@@ -5,7 +5,7 @@ import { localizeCuc } from '../content/commentOverlays';
 import type { MoveTreeNode } from '../xiangqi/importTree';
 import { nextSideToMove, replay } from '../xiangqi/gameState';
 import { collectAllChoiceArrows, resolveStack, type StackFrame } from '../xiangqi/lineTree';
-import { cucFromUserBookItem } from './userBookCuc';
+import { convertUserBookItem, cucFromUserBookItem } from './userBookCuc';
 import type { UserBookItem } from './userBooks';
 
 const START = 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1';
@@ -58,7 +58,14 @@ function misplacedChoices(cuc: Cuc): string[] {
 }
 
 test('UCI trees become numbered rows and footnotes', () => {
-  const table: { name: string; tree: MoveTreeNode[]; main: string[]; footnotes: unknown; ends: number }[] = [
+  const table: {
+    name: string;
+    tree: MoveTreeNode[];
+    main: string[];
+    footnotes: unknown;
+    ends: number;
+    dropped?: number;
+  }[] = [
     {
       name: 'linear',
       tree: line('h2e2', 'h9g7', 'h0g2', 'i9h9'),
@@ -151,6 +158,7 @@ test('UCI trees become numbered rows and footnotes', () => {
     {
       name: 'a fork at the start whose first branch is illegal offers the legal ones',
       tree: [n('e0e5'), n('b2e2', n('h9g7')), n('h2e2')],
+      dropped: 1,
       main: ['0 …|… [1]'],
       footnotes: [
         {
@@ -168,6 +176,7 @@ test('UCI trees become numbered rows and footnotes', () => {
     {
       name: 'a fork whose branches are all illegal ends the line there',
       tree: [n('h2e2', n('a9a3'), n('e9e5'))],
+      dropped: 2,
       main: ['1 P2-5|…'],
       footnotes: [],
       ends: 1,
@@ -175,7 +184,9 @@ test('UCI trees become numbered rows and footnotes', () => {
     { name: 'an illegal first move leaves no rows', tree: line('e0e2'), main: [], footnotes: [], ends: 0 },
   ];
   for (const c of table) {
-    const cuc = cucFromUserBookItem(item(c.tree));
+    const { cuc, droppedBranches } = convertUserBookItem(item(c.tree));
+    // Branches left out for an illegal first move are counted, so the reader can say so.
+    assert.equal(droppedBranches, c.dropped ?? 0, `${c.name}: branches left out`);
     assert.deepEqual(rows(cuc.mainline.moves), c.main, c.name);
     assert.deepEqual(misplacedChoices(cuc), [], `${c.name}: branch arrows at the fork`);
     assert.deepEqual(notes(cuc.mainline.footnotes), c.footnotes, c.name);

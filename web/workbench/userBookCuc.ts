@@ -20,7 +20,8 @@ type Walk = {
   open: MoveRow | null;
 };
 
-type Counter = { next: number };
+/** The next footnote number, and how many branches were left out for an illegal first move. */
+type Counter = { next: number; dropped: number };
 
 function closeOpen(w: Walk): void {
   if (w.open) {
@@ -99,8 +100,12 @@ function fork(nodes: readonly MoveTreeNode[], w: Walk, counter: Counter): void {
       open: null,
     };
     walkNodes([node], branch, counter);
-    // A branch whose first move is not legal has nothing to show: it is left out.
-    if (branch.rows.length === 0) continue;
+    // A branch whose first move is not legal has nothing to show: it is left
+    // out (and counted, so the reader can say so).
+    if (branch.rows.length === 0) {
+      counter.dropped++;
+      continue;
+    }
     const variant: FootnoteVariant = { label: String(variants.length + 1), moves: branch.rows };
     if (branch.footnotes.length > 0) variant.footnotes = branch.footnotes;
     variants.push(variant);
@@ -134,6 +139,11 @@ function itemTree(item: UserBookItem): MoveTreeNode[] {
 }
 
 export function cucFromUserBookItem(item: UserBookItem): Cuc {
+  return convertUserBookItem(item).cuc;
+}
+
+/** The record, and how many branches of the stored tree were left out because their first move is illegal. */
+export function convertUserBookItem(item: UserBookItem): { cuc: Cuc; droppedBranches: number } {
   const start = gameStateFromFen(item.fen);
   const walk: Walk = {
     rows: [],
@@ -143,7 +153,8 @@ export function cucFromUserBookItem(item: UserBookItem): Cuc {
     nextStep: 1,
     open: null,
   };
-  walkNodes(itemTree(item), walk, { next: 1 });
+  const counter: Counter = { next: 1, dropped: 0 };
+  walkNodes(itemTree(item), walk, counter);
   const cuc: Cuc = {
     id: item.sortIndex + 1,
     initialFen: item.fen,
@@ -158,5 +169,5 @@ export function cucFromUserBookItem(item: UserBookItem): Cuc {
   if (item.chapterPath && item.chapterPath.length > 0) cuc.chapterTitle = chapterPathLabel(item.chapterPath);
   const description = item.gameInfo?.openingComment?.trim();
   if (description) cuc.description = description;
-  return cuc;
+  return { cuc, droppedBranches: counter.dropped };
 }

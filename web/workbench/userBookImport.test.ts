@@ -119,7 +119,7 @@ test('a folder of two XQF files in a subfolder and a PGN file of two games', asy
   assert.equal(book.invalidCount, 0);
 });
 
-test('two single files make an untitled book without chapters', async () => {
+test('two single files make a book without chapters, named after the first game with an event or the first file', async () => {
   const outcome = await rowsFromImportFiles(
     [
       { name: 'a.xqf', readBytes: async () => real('xqf/walker-test1.v10.xqf') },
@@ -129,7 +129,7 @@ test('two single files make an untitled book without chapters', async () => {
   );
   assert.ok(outcome.ok);
   const drafts = draftItemsFromImportRows(outcome.rows);
-  assert.equal(drafts.defaultTitle, undefined);
+  assert.equal(drafts.defaultTitle, outcome.rows.find((r) => r.gameInfo?.event)?.gameInfo?.event ?? 'a');
   assert.deepEqual(
     drafts.items.map((d) => d.chapterPath),
     [undefined, undefined],
@@ -137,13 +137,16 @@ test('two single files make an untitled book without chapters', async () => {
 });
 
 test('a CBL file picked alone gives its games the chapter of its file name', async () => {
-  const result = await rowsFromImportFile({
-    name: 'Endgames.cbl',
-    readBytes: async () => real('cbl/walker-1989-longhua-35.cbl'),
-  });
+  const file = { name: 'Endgames.cbl', readBytes: async () => real('cbl/walker-1989-longhua-35.cbl') };
+  const result = await rowsFromImportFile(file);
   assert.ok(result.rows.length > 30);
-  const drafts = draftItemsFromImportRows(result.rows);
-  assert.equal(drafts.defaultTitle, undefined);
+  // Rows of no known file take the first game's event; picked as the add-book
+  // screen picks it, the book is named after the file.
+  assert.equal(draftItemsFromImportRows(result.rows).defaultTitle, '1989年龙化杯象棋名师邀请赛');
+  const outcome = await rowsFromImportFiles([file], 'read');
+  assert.ok(outcome.ok);
+  const drafts = draftItemsFromImportRows(outcome.rows);
+  assert.equal(drafts.defaultTitle, 'Endgames');
   assert.ok(drafts.items.every((d) => d.chapterPath?.length === 1 && d.chapterPath[0] === 'Endgames'));
 });
 
@@ -217,6 +220,26 @@ test('imports are bounded: oversized files are not read, and too many games refu
     5,
   );
   assert.deepEqual(many, { ok: false, reason: 'too_many' });
+});
+
+test('a book of picked files is named after its one file, else the first event, else the first file', () => {
+  const row = (fileName: string, event?: string) => ({
+    id: 'imp-x',
+    title: 't',
+    fen: 'f',
+    board: [],
+    fileName,
+    ...(event !== undefined ? { gameInfo: { event } } : {}),
+  });
+  const cases: [string, unknown[], string | undefined][] = [
+    ['one file of two games', [row('Club 2024.pgn', 'Round 1'), row('Club 2024.pgn', 'Round 2')], 'Club 2024'],
+    ['two files, the second game has an event', [row('a.xqf'), row('b.pgn', ' Final ')], 'Final'],
+    ['two files, no events', [row('first.xqf', ' '), row('second.xqf')], 'first'],
+    ['rows of unknown files', [{ ...row(''), fileName: undefined }], undefined],
+  ];
+  for (const [name, rows, want] of cases) {
+    assert.equal(draftItemsFromImportRows(rows as never).defaultTitle, want, name);
+  }
 });
 
 test('drafts drop the shared root and keep a CBL file chapter after the folders', () => {

@@ -26,6 +26,8 @@ export type ImportRow = {
   gameInfo?: GameInfo;
   groupPath?: string[];
   fileChapter?: string;
+  /** The name of the file the row was read from. */
+  fileName?: string;
 };
 
 /**
@@ -279,7 +281,7 @@ export async function rowsFromImportFiles(
     invalidCount += result.invalidCount;
     if (result.tooLarge) tooLarge++;
     problem ??= result.problem;
-    for (const row of result.rows) rows.push(row);
+    for (const row of result.rows) rows.push({ ...row, fileName: file.name });
     if (rows.length > maxRows) return { ok: false, reason: 'too_many' };
   }
   if (rows.length > 0) return { ok: true, rows, invalidCount, tooLarge };
@@ -336,5 +338,19 @@ export function draftItemsFromImportRows(rows: readonly ImportRow[]): {
     if (folders.length > 0) draft.chapterPath = folders;
     return draft;
   });
-  return root === undefined ? { items } : { defaultTitle: root, items };
+  const title = root ?? importTitle(rows);
+  return title === undefined ? { items } : { defaultTitle: title, items };
+}
+
+/**
+ * The name of a book made from picked files: the file's name when they all
+ * come from one, else the first game's event, else the first file's name.
+ */
+function importTitle(rows: readonly ImportRow[]): string | undefined {
+  const files = new Set(rows.map((r) => r.fileName?.trim()).filter((f) => !!f));
+  const first = rows[0]?.fileName?.trim();
+  if (files.size === 1 && first) return titleFromFileName(first);
+  const event = rows.find((r) => r.gameInfo?.event?.trim())?.gameInfo?.event?.trim();
+  if (event) return event;
+  return first ? titleFromFileName(first) : undefined;
 }

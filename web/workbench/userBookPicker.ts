@@ -1,5 +1,7 @@
-// The web view's file chooser for personal-book imports: several files, or
-// one folder with everything below it, read into rows one file after another.
+// The file chooser for personal-book imports: several files, or one folder
+// with everything below it, read into rows one file after another.
+import { BRIDGE_UNAVAILABLE, invoke } from '../platform/host/bridge';
+import { HostCommand } from '../platform/host/commands';
 import {
   groupPathFromWebRelativePath,
   rowsFromImportFiles,
@@ -13,21 +15,55 @@ import {
 /** What the screen hears while files are read: which file, and how far into a large one. */
 export type PickReading = ImportReadOptions & { onFile?: (name: string) => void };
 
-/** The types offered to the chooser: game files have no registered type of their own. */
+/** The types offered to the web view's chooser: game files have no registered type of their own. */
 export const IMPORT_FILE_TYPES = ['text/plain', 'text/*', 'application/octet-stream', '*/*'];
 
+/** One chosen file: its name, its path from the picked folder's parent, its size and its content. */
+export type PickedFile = { name: string; relativePath: string; size?: number; readBytes: () => Promise<Uint8Array> };
+
+/** Several files or one folder; `title` names the dialog in the page's language. */
+type ChooserOptions = { directory: boolean; title?: string };
+/** Opens a chooser; resolves with the chosen files, none when it was closed without a choice. */
+export type Chooser = (options: ChooserOptions) => Promise<PickedFile[]>;
+
+type HostPick = { name?: unknown; relativePath?: unknown; size?: unknown };
+
 /**
- * How long after the window gets its focus back a choice may still arrive.
- * The web engine announces a dismissed chooser with no event of its own, so a
- * chooser that gave nothing by then counts as cancelled; without this the
- * import would stay busy for ever after a cancel.
+ * The host's own file dialog: it answers a cancel as plainly as a choice, so
+ * the import never waits on a guess. The files are read through the host by
+ * their number in the pick, one at a time as the import reaches them.
+ */
+export function hostChooser(call: typeof invoke = invoke): Chooser {
+  return async ({ directory, title }) => {
+    const picked = await call<HostPick[] | null>(HostCommand.dialogPickImportFiles, {
+      mode: directory ? 'folder' : 'files',
+      ...(title ? { title } : {}),
+    });
+    if (!Array.isArray(picked)) return [];
+    return picked.map((f, index) => {
+      const name = typeof f.name === 'string' ? f.name : '';
+      return {
+        name,
+        relativePath: typeof f.relativePath === 'string' ? f.relativePath : name,
+        ...(typeof f.size === 'number' ? { size: f.size } : {}),
+        readBytes: async () => {
+          const bytes = await call<ArrayBuffer>(HostCommand.dialogReadPickedFile, { index });
+          return new Uint8Array(bytes);
+        },
+      };
+    });
+  };
+}
+
+/**
+ * The web view's own chooser, for the page outside the desktop shell. The web
+ * engine announces a dismissed chooser with no event of its own there, so a
+ * chooser that gave nothing within `CHOOSER_SETTLE_MS` of the window's focus
+ * coming back counts as cancelled.
  */
 export const CHOOSER_SETTLE_MS = 2_000;
 
-type ChooserOptions = { directory: boolean };
-
-/** Opens the chooser; resolves with the chosen files, none when it was dismissed. */
-export function chooseFiles({ directory }: ChooserOptions): Promise<File[]> {
+export function webChooser({ directory }: ChooserOptions): Promise<PickedFile[]> {
   return new Promise((resolve) => {
     const input = document.createElement('input');
     input.type = 'file';
@@ -46,7 +82,14 @@ export function chooseFiles({ directory }: ChooserOptions): Promise<File[]> {
       if (timer) clearTimeout(timer);
       window.removeEventListener('focus', onFocus);
       input.remove();
-      resolve(files);
+      resolve(
+        files.map((f) => ({
+          name: f.name,
+          relativePath: f.webkitRelativePath || f.name,
+          size: f.size,
+          readBytes: () => f.arrayBuffer().then((b) => new Uint8Array(b)),
+        })),
+      );
     };
     const onFocus = () => {
       if (timer) clearTimeout(timer);
@@ -60,32 +103,41 @@ export function chooseFiles({ directory }: ChooserOptions): Promise<File[]> {
   });
 }
 
-const fileBytes = (file: File) => () => file.arrayBuffer().then((b) => new Uint8Array(b));
+/** The host's dialog in the desktop shell, the web view's chooser elsewhere. */
+export const chooseFiles: Chooser = (options) => {
+  const host = hostChooser();
+  return host(options).catch((e: unknown) => {
+    if (e === BRIDGE_UNAVAILABLE) return webChooser(options);
+    throw e;
+  });
+};
 
 const isCancel = (e: unknown) => /cancel/i.test(e instanceof Error ? e.message : String(e));
 
-export async function pickImportFiles(choose = chooseFiles, reading: PickReading = {}): Promise<ImportOutcome> {
+export async function pickImportFiles(
+  choose = chooseFiles,
+  title?: string,
+  reading: PickReading = {},
+): Promise<ImportOutcome> {
   try {
-    const files = await choose({ directory: false });
+    const files = await choose({ directory: false, title });
     if (files.length === 0) return { ok: false, reason: 'cancelled' };
-    const picked: ImportFile[] = files.map((f) => ({ name: f.name, size: f.size, readBytes: fileBytes(f) }));
+    const picked: ImportFile[] = files.map((f) => ({ name: f.name, size: f.size, readBytes: f.readBytes }));
     return await rowsFromImportFiles(picked, 'read', MAX_IMPORT_ROWS, reading);
   } catch (e) {
     return { ok: false, reason: isCancel(e) ? 'cancelled' : 'read' };
   }
 }
 
-export async function pickImportFolder(choose = chooseFiles, reading: PickReading = {}): Promise<ImportOutcome> {
+export async function pickImportFolder(
+  choose = chooseFiles,
+  title?: string,
+  reading: PickReading = {},
+): Promise<ImportOutcome> {
   try {
-    const files = await choose({ directory: true });
+    const files = await choose({ directory: true, title });
     if (files.length === 0) return { ok: false, reason: 'cancelled' };
-    const listed = files.map((f) => ({
-      name: f.name,
-      relativePath: f.webkitRelativePath || f.name,
-      size: f.size,
-      readBytes: fileBytes(f),
-    }));
-    const sorted = sortFolderFiles(listed);
+    const sorted = sortFolderFiles(files);
     if (sorted.length === 0) return { ok: false, reason: 'empty' };
     const picked: ImportFile[] = sorted.map((f) => {
       const groupPath = groupPathFromWebRelativePath(f.relativePath);

@@ -357,6 +357,14 @@ export function addBook(data: UserBooksData, built: { book: UserBook; items: Use
   };
 }
 
+/** The book under a new title; an empty title changes nothing. */
+export function renameBookIn(data: UserBooksData, id: string, title: string, now: number): UserBooksData {
+  const name = title.trim();
+  const book = data.books.find((b) => b.id === id);
+  if (!book || !name || book.title === name) return data;
+  return { ...data, books: data.books.map((b) => (b.id === id ? { ...b, title: name, updatedAt: now } : b)) };
+}
+
 export function removeBookFrom(data: UserBooksData, id: string): UserBooksData {
   if (!data.books.some((b) => b.id === id)) return data;
   const books = data.books.filter((b) => b.id !== id);

@@ -36,6 +36,7 @@ import {
   readMovesPart,
   removeBookFrom,
   removeChapterFrom,
+  renameBookIn,
   removeItemFrom,
   repairUserBooks,
   setLastItemIn,
@@ -66,6 +67,7 @@ export type UserBooksState = RestoredFlag &
       now: number;
     }) => Promise<UserBook | undefined>;
     removeBook: (id: string) => void;
+    renameBook: (id: string, title: string) => void;
     removeItem: (id: string) => void;
     removeChapter: (bookId: string, path: readonly string[]) => void;
     setLastItem: (bookId: string, itemId: string) => void;
@@ -244,6 +246,11 @@ export function createUserBooksStore(
           return built.book;
         },
         removeBook: (id) => remove((current) => removeBookFrom(current, id)),
+        renameBook: (id, title) => {
+          const current = data(get());
+          const next = renameBookIn(current, id, title, Date.now());
+          if (next !== current) set({ books: next.books });
+        },
         removeItem: (id) => remove((current) => removeItemFrom(current, id, Date.now())),
         removeChapter: (bookId, path) => remove((current) => removeChapterFrom(current, bookId, path, Date.now())),
         setLastItem: (bookId, itemId) => {

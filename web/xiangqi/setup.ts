@@ -23,6 +23,7 @@ export type SetupIssueCode =
   | 'advisor_outside_palace'
   | 'elephant_across_river'
   | 'pawn_wrong_file'
+  | 'pawn_wrong_side'
   | 'pawn_illegal_square'
   | 'missing_king'
   | 'too_many_kings'
@@ -173,8 +174,11 @@ export function setupPlacementErrorCode(piece: Piece, col: number, row: number):
     case 'T':
       return 'elephant_across_river';
     case 'C': {
-      const homeRows = piece.side === 'red' ? [3, 4] : [5, 6];
-      if (onBoard(col, row) && col % 2 === 1 && homeRows.includes(row)) return 'pawn_wrong_file';
+      // On its starting rank the file is wrong; one step ahead it could only
+      // have got there sideways; behind that rank no file would do.
+      const start = piece.side === 'red' ? 3 : 6;
+      if (onBoard(col, row) && row === start) return 'pawn_wrong_file';
+      if (piece.side === 'red' ? row < start : row > start) return 'pawn_wrong_side';
       return 'pawn_illegal_square';
     }
     default:

@@ -3,6 +3,7 @@
 #include "commands.hpp"
 
 #include "cdn/http_commands.hpp"
+#include "dialog/picked_files.hpp"
 #include "kv/kv_store.hpp"
 #include "pikafish/pikafish.hpp"
 #include "recognition/recognition.hpp"
@@ -14,6 +15,7 @@ void registerCommands(CommandTable& table) {
   registerPikafishCommands(table);
   registerRecognitionCommands(table);
   registerCdnCommands(table);
+  registerDialogCommands(table);
 }
 
 void releasePageResources(EngineState& state) { (void)pikafish::stop(state); }

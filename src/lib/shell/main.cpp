@@ -22,6 +22,7 @@
 #include "app_context.hpp"
 #include "bridge.hpp"
 #include "clipboard_images.hpp"
+#include "file_chooser.hpp"
 #include "commands.hpp"
 #include "core/paths.hpp"
 #include "core/task_runtime.hpp"
@@ -187,6 +188,7 @@ int run(int argc, char** argv) {
   page->onNewDocument = release;
 
   Plugins plugins(context, view.get());
+  dialog::setChooser(qtImportChooser(view.get()));
   auto* channel = new QWebChannel(page);
   auto* bridge = new Bridge(page, dispatcher, plugins, page);
   events.attach(bridge->gate());

@@ -255,3 +255,19 @@ TEST_F(ModelDownload, SizesOtherThanThisVersionsAreRefused) {
 
 }  // namespace
 }  // namespace corvessa::recognition
+
+namespace corvessa::recognition {
+namespace {
+
+// The models' fallback address is on the model hub: its host is allowed for
+// the model download, and the page's HTTPS commands still cannot reach it.
+TEST(ModelDownloadPolicyOfThisRun, AllowsTheModelHubForModelsAlone) {
+  const ModelDownloadPolicy policy = modelDownloadPolicyFromEnvironment();
+  const auto hub = cdn::originHost(compiledModelHubUrl());
+  ASSERT_TRUE(hub.has_value());
+  EXPECT_TRUE(cdn::isAllowedHost(*hub, policy.allow));
+  EXPECT_FALSE(cdn::isAllowedHost(*hub, cdn::allowListOfThisRun(policy.network)));
+}
+
+}  // namespace
+}  // namespace corvessa::recognition

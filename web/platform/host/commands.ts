@@ -22,6 +22,8 @@ export const HostCommand = {
   recognitionPasteClipboardImage: 'recognition_paste_clipboard_image',
   recognitionReleaseImages: 'recognition_release_images',
   recognitionSaveCroppedImage: 'recognition_save_cropped_image',
+  dialogPickImportFiles: 'dialog_pick_import_files',
+  dialogReadPickedFile: 'dialog_read_picked_file',
 } as const;
 
 export type HostCommandName = (typeof HostCommand)[keyof typeof HostCommand];

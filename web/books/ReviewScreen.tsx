@@ -8,10 +8,11 @@ import { Spacing, ThemedText, useTheme } from '../platform/themeKit';
 import { stackOptions } from '../platform/navigation';
 import { useBookmarkStore } from '../reader/bookmarkStore';
 import { useCatalogOverlayBooks, useLibraryOverlay, useXqipuSessionOverlay } from '../content/useOverlays';
-import { useTrainingProgressStore } from './trainingProgressStore';
-import { onClockMoved, trainingNow } from './trainingClock';
-import { reviewKeys, reviewSections, type ReviewRow, type ReviewSection } from './reviewList';
-import { bookItemOfKey, reviewRowResolver } from './reviewRows';
+import { useUserBooksStore } from '../workbench/userBooksStore';
+import { useTrainingProgressStore } from '../training/trainingProgressStore';
+import { onClockMoved, trainingNow } from '../training/trainingClock';
+import { reviewKeys, reviewSections, type ReviewRow, type ReviewSection } from '../training/reviewList';
+import { bookItemOfKey, reviewRowResolver } from '../training/reviewRows';
 import { DONE_GREEN } from '../platform/colors';
 
 const DONE = DONE_GREEN;
@@ -24,6 +25,8 @@ export function ReviewScreen() {
   useEffect(() => onClockMoved(() => setNow(trainingNow())), []);
   const records = useTrainingProgressStore((s) => s.records);
   const bookmarks = useBookmarkStore((s) => s.bookmarks);
+  const personalBooks = useUserBooksStore((s) => s.books);
+  const personalItems = useUserBooksStore((s) => s.items);
 
   const keys = useMemo(() => reviewKeys(records, bookmarks, now), [records, bookmarks, now]);
   const bookKeys = useMemo(
@@ -39,9 +42,16 @@ export function ReviewScreen() {
         records,
         bookmarks,
         now,
-        reviewRowResolver({ locale, t, catalogs: overlays, library: library.overlay, sessions: sessions.overlay }),
+        reviewRowResolver({
+          locale,
+          t,
+          catalogs: overlays,
+          library: library.overlay,
+          sessions: sessions.overlay,
+          personal: { books: personalBooks, items: personalItems },
+        }),
       ).map((s) => ({ ...s, title: sectionTitle(s, t), data: s.rows })),
-    [records, bookmarks, now, locale, t, overlays, library.overlay, sessions.overlay],
+    [records, bookmarks, now, locale, t, overlays, library.overlay, sessions.overlay, personalBooks, personalItems],
   );
 
   const header = <Stack.Screen options={stackOptions({ title: t('review.title') }) as never} />;

@@ -45,7 +45,7 @@ const FLOOR_IMPORTS = {
 // A page module past this many lines holds more than one idea.
 export const MODULE_LINE_LIMIT = 700;
 // Modules over the limit that are being split; the list only shrinks.
-const OVERSIZED = new Set(['web/play/engineGame.ts']);
+const OVERSIZED = new Set([]);
 // Folders whose modules a tool writes.
 const GENERATED_DIR = 'generated';
 // Packages the rules core must not reach: it runs anywhere, with no screen and no storage.

@@ -22,6 +22,20 @@ def cmd_train(a):
     train(a)
 
 
+def cmd_import(a):
+    import torch
+
+    from recogtrain.networks import EMPTY_SHARE
+    from recogtrain.onnx_import import check_same, import_onnx
+    net = import_onnx(a.onnx, a.arch)
+    diff = check_same(net, a.arch, a.onnx)
+    print(f"{a.onnx} -> {a.out} ({a.arch}); largest difference from ONNX Runtime on a random input: {diff:.2e}")
+    if diff > 1e-3:
+        raise SystemExit("the imported network does not answer like the file")
+    os.makedirs(os.path.dirname(os.path.abspath(a.out)), exist_ok=True)
+    torch.save(dict(model=a.arch.split("-")[0], arch=a.arch, frozen_bn=True, empty_share=EMPTY_SHARE if a.arch == "layout-patch" else 1.0, state=net.state_dict(), steps=0, seen=0, minutes=0.0), a.out)
+
+
 def cmd_export(a):
     from recogtrain.export import export
     export(a)
@@ -74,6 +88,12 @@ def main(argv=None):
     t.add_argument("--refine", metavar="POSE_PT", help="pose: add a corner refiner to this trained pose checkpoint and train the refiner alone")
     t.add_argument("--patch", action="store_true", help="layout: classify a full-resolution patch around each point")
     t.set_defaults(func=cmd_train)
+
+    i = sub.add_parser("import", help="a checkpoint from an exported ONNX model, to train further from it")
+    i.add_argument("--onnx", required=True, help="models/pose.onnx or models/layout.onnx")
+    i.add_argument("--arch", required=True, choices=["pose-refined", "pose-fine-refined", "pose", "layout-patch", "layout"])
+    i.add_argument("--out", required=True, help="checkpoint file to write (.pt)")
+    i.set_defaults(func=cmd_import)
 
     e = sub.add_parser("export", help="export checkpoints to ONNX (outputs in the host's order) and check them")
     e.add_argument("--pose", required=True, help="pose checkpoint (.pt)")

@@ -58,7 +58,7 @@ _POSE = {}
 def pose_corners(path, pose, frame):
     """Corners a pose checkpoint finds in a pose image (working-image pixels), one torch thread per worker."""
     import torch
-    from .export import load_net
+    from .networks import load_net
     from .pipeline import from_pose, image_to_tensor
     if path not in _POSE:
         torch.set_num_threads(1)

@@ -16,9 +16,9 @@ from PIL import Image
 
 from . import pipeline as P
 from .common import CELL_LABELS, MODELS_DIR, STRAIGHT_CORNERS
+from .ort import ORT_NODE_MODULES, ort_run
 from .scene import DIFFICULTIES, render_scene
 
-ORT_NODE_MODULES = os.environ.get("CORVESSA_ORT_NODE_MODULES", "/tmp/corvessa-ort/node_modules")
 
 
 class Runner:
@@ -30,8 +30,8 @@ class Runner:
         self.torch = os.path.exists(pt)
         if self.torch:
             import torch
-            from .export import empty_share, load_net
             from .models import LayoutExport, PoseExport
+            from .networks import empty_share, load_net
             torch.set_num_threads(threads)
             self.pose = PoseExport(load_net("pose", pt)).eval()
             lp = os.path.join(models, "layout.pt")
@@ -50,7 +50,6 @@ class Runner:
                     r = r if isinstance(r, tuple) else (r,)
                     out.append([v.numpy() for v in r])
             return out
-        from .ort import ort_run
         name = "pose.onnx" if kind == "pose" else "layout.onnx"
         return ort_run(os.path.join(self.models, name), tensors, ORT_NODE_MODULES)
 
@@ -185,7 +184,6 @@ def bench(a):
         print(f"{kind}.onnx: {os.path.getsize(path):,} bytes (as committed, before the origin pads it)")
     if a.host:
         host_bench(a)
-    from .ort import ort_run
     rng = np.random.default_rng(0)
     pose_x = rng.normal(0, 1, (1, 3, 256, 256)).astype(np.float32)
     lay_x = rng.normal(0, 1, (1, 3, 315, 280)).astype(np.float32)

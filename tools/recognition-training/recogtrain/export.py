@@ -6,25 +6,13 @@ import onnx
 import torch
 
 from .common import LAYOUT_H, LAYOUT_W, POSE_SIZE
-from .models import LayoutExport, LayoutNet, PoseExport, PoseNet
+from . import pipeline as P
+from .models import LayoutExport, PoseExport
+from .networks import empty_share, load_net
+from .ort import ORT_NODE_MODULES, ort_run
+from .scene import render_scene
 
 OPSET = 13
-
-
-def load_net(kind, path):
-    from .train import build
-    ck = torch.load(path)
-    net = build(ck.get("arch", kind))
-    state = dict(ck["state"])
-    state.pop("index", None)  # the patch layout is the code's, not the checkpoint's
-    net.load_state_dict(state, strict=False)
-    net.eval()
-    return net
-
-
-def empty_share(path):
-    ck = torch.load(path)
-    return ck.get("empty_share", 0.06 if ck.get("arch") == "layout-patch" else 1.0)
 
 
 def export_one(wrapper, shape, names, path):
@@ -54,16 +42,12 @@ def export(a):
 
 def check_against_torch(pose, layout, out_dir, count=4):
     """ONNX Runtime must answer like torch on held-out pictures (both outputs of the pose model, the layout's)."""
-    from . import pipeline as P
-    from .evaluate import ORT_NODE_MODULES
-    from .ort import ort_run
-    from .scene import render_scene
     if not os.path.isdir(os.path.join(ORT_NODE_MODULES, "onnxruntime-node")):
         print(f"no onnxruntime-node in {ORT_NODE_MODULES}: ONNX Runtime check skipped (run setup.sh)")
         return
     pose_in, lay_in = [], []
     for k in range(count):
-        s = render_scene(31337 + k, "perspective", held_out=True)
+        s = render_scene(31337 + k, "photo", held_out=True)
         img = P.working_image(s["image"])
         pose_in.append(P.image_to_tensor(P.pose_input(img)[0]))
         lay_in.append(P.image_to_tensor(P.layout_input(img, s["corners"])))

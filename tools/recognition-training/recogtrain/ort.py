@@ -8,6 +8,7 @@ import tempfile
 import numpy as np
 
 SCRIPT = os.path.join(os.path.dirname(__file__), "ort_run.mjs")
+ORT_NODE_MODULES = os.environ.get("CORVESSA_ORT_NODE_MODULES", "/tmp/corvessa-ort/node_modules")
 
 
 def ort_run(model, inputs, node_modules, times=None):

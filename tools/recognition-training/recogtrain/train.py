@@ -12,8 +12,8 @@ import torch.nn.functional as F
 
 from .common import MEAN, STD
 from .common import POSE_SIZE
-from .models import (WINDOW, LayoutNet, LayoutPatchNet, PoseNet, RefinedPose, corner_windows, heat_centres, patch_index, soft_argmax,
-                     window_argmax)
+from .models import WINDOW, LayoutPatchNet, RefinedPose, corner_windows, heat_centres, patch_index, soft_argmax, window_argmax
+from .networks import EMPTY_SHARE, build, freeze_batch_norms, load_net
 
 MEAN_T = torch.tensor(MEAN, dtype=torch.float32).view(1, 3, 1, 1)
 STD_T = torch.tensor(STD, dtype=torch.float32).view(1, 3, 1, 1)
@@ -121,7 +121,6 @@ def refine_batch_loss(net, pose, xy, present, g):
     return loss, dict(xy=float(err.mean()) / 2, heat=float(loss_h))
 
 
-EMPTY_SHARE = 0.06
 MISPLACE = 5
 
 
@@ -153,12 +152,6 @@ def layout_batch_loss(net, layout, labels, g):
     return loss, dict(acc=float(acc))
 
 
-def build(arch):
-    return {"pose": lambda: PoseNet(), "pose-fine": lambda: PoseNet(fine=True), "layout": lambda: LayoutNet(),
-            "layout-patch": lambda: LayoutPatchNet(), "pose-refined": lambda: RefinedPose(PoseNet()),
-            "pose-fine-refined": lambda: RefinedPose(PoseNet(fine=True))}[arch]()
-
-
 def train(a):
     torch.set_num_threads(a.threads)
     torch.manual_seed(a.seed)
@@ -166,12 +159,16 @@ def train(a):
     g = torch.Generator().manual_seed(a.seed)
     arch = a.model + ("-fine" if getattr(a, "fine", False) else "") + ("-patch" if getattr(a, "patch", False) else "")
     refine = a.model == "pose" and getattr(a, "refine", None)
+    frozen = False
+    if a.resume and not refine:
+        ck = torch.load(a.resume)
+        arch, frozen = ck.get("arch", arch), ck.get("frozen_bn", False)
     if refine:
-        # A trained pose network gets a corner refiner; only the refiner learns.
-        from .export import load_net
+        # A trained pose network gets a corner refiner (or keeps its own); only the refiner learns.
         base = load_net("pose", a.refine)
-        arch = ("pose-fine" if base.fine else "pose") + "-refined"
-        net = RefinedPose(base)
+        frozen = torch.load(a.refine).get("frozen_bn", False)
+        net = base if isinstance(base, RefinedPose) else RefinedPose(base)
+        arch = ("pose-fine" if net.base.fine else "pose") + "-refined"
     else:
         net = build(arch)
     if a.resume and refine:
@@ -196,7 +193,7 @@ def train(a):
     os.makedirs(os.path.dirname(os.path.abspath(a.out)), exist_ok=True)
 
     def save():
-        torch.save(dict(model=a.model, arch=arch, empty_share=EMPTY_SHARE if arch == "layout-patch" else 1.0, state=net.state_dict(), steps=step, seen=seen,
+        torch.save(dict(model=a.model, arch=arch, frozen_bn=frozen, empty_share=EMPTY_SHARE if arch == "layout-patch" else 1.0, state=net.state_dict(), steps=step, seen=seen,
                         minutes=(time.time() - start) / 60), a.out)
 
     for epoch in range(a.epochs):
@@ -222,6 +219,8 @@ def train(a):
                 for grp in opt.param_groups:
                     grp["lr"] = lr_at(a.lr, elapsed, total)
                 net.train()
+                if frozen:
+                    freeze_batch_norms(net)
                 if refine:
                     net.base.eval()
                     loss, st = refine_batch_loss(net, arrays[0][idx], arrays[1][idx], arrays[2][idx], g)

@@ -1,12 +1,13 @@
 """ONNX export: one input, outputs in the order the host reads them."""
+
 import os
 
 import numpy as np
 import onnx
 import torch
 
-from .common import LAYOUT_H, LAYOUT_W, POSE_SIZE
 from . import pipeline as P
+from .common import LAYOUT_H, LAYOUT_W, POSE_SIZE
 from .models import LayoutExport, PoseExport
 from .networks import empty_share, load_net
 from .ort import ORT_NODE_MODULES, ort_run
@@ -17,8 +18,7 @@ OPSET = 13
 
 def export_one(wrapper, shape, names, path):
     x = torch.zeros(*shape)
-    torch.onnx.export(wrapper, x, path, input_names=["image"], output_names=names, opset_version=OPSET,
-                      do_constant_folding=True)
+    torch.onnx.export(wrapper, x, path, input_names=["image"], output_names=names, opset_version=OPSET, do_constant_folding=True)
     m = onnx.load(path)
     # The origin pads this field to the published size; keep it empty here.
     m.doc_string = ""
@@ -60,5 +60,7 @@ def check_against_torch(pose, layout, out_dir, count=4):
                 want = want if isinstance(want, tuple) else (want,)
                 for w, o in zip(want, outs):
                     worst[name] = max(worst.get(name, 0.0), float(np.abs(w.numpy() - o).max()))
-    print(f"ONNX Runtime vs torch on {count} held-out pictures: largest difference pose {worst['pose']:.2e}, "
-          f"layout {worst['layout']:.2e}")
+    print(
+        f"ONNX Runtime vs torch on {count} held-out pictures: largest difference pose {worst['pose']:.2e}, "
+        f"layout {worst['layout']:.2e}"
+    )

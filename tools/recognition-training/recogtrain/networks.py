@@ -1,4 +1,5 @@
 """Building networks by architecture name and loading checkpoints: shared by training, export and evaluation."""
+
 import torch
 
 from .models import LayoutNet, LayoutPatchNet, PoseNet, RefinedPose
@@ -7,9 +8,14 @@ EMPTY_SHARE = 0.06  # share of empty points the patch network trains on
 
 
 def build(arch):
-    return {"pose": lambda: PoseNet(), "pose-fine": lambda: PoseNet(fine=True), "layout": lambda: LayoutNet(),
-            "layout-patch": lambda: LayoutPatchNet(), "pose-refined": lambda: RefinedPose(PoseNet()),
-            "pose-fine-refined": lambda: RefinedPose(PoseNet(fine=True))}[arch]()
+    return {
+        "pose": lambda: PoseNet(),
+        "pose-fine": lambda: PoseNet(fine=True),
+        "layout": lambda: LayoutNet(),
+        "layout-patch": lambda: LayoutPatchNet(),
+        "pose-refined": lambda: RefinedPose(PoseNet()),
+        "pose-fine-refined": lambda: RefinedPose(PoseNet(fine=True)),
+    }[arch]()
 
 
 def load_net(kind, path):

@@ -5,6 +5,7 @@ come back into the torch network with every batch norm set to add the folded
 bias only (unit scale, zero mean, unit variance); those checkpoints keep their
 batch norms frozen while they train further (`frozen_bn`).
 """
+
 import onnx
 import torch
 from onnx import numpy_helper
@@ -23,8 +24,9 @@ def wrap(net, arch):
 def conv_order(wrapper, shape):
     """Convolutions of the network in the order a forward pass runs them (a shared one at each use)."""
     order = []
-    hooks = [m.register_forward_hook(lambda mod, i, o: order.append(mod))
-             for m in wrapper.modules() if isinstance(m, torch.nn.Conv2d)]
+    hooks = [
+        m.register_forward_hook(lambda mod, i, o: order.append(mod)) for m in wrapper.modules() if isinstance(m, torch.nn.Conv2d)
+    ]
     with torch.no_grad():
         wrapper(torch.zeros(*shape))
     for h in hooks:
@@ -83,6 +85,7 @@ def check_same(net, arch, path, ort_check=None):
     import numpy as np
 
     from .ort import ORT_NODE_MODULES, ort_run
+
     wrapper = wrap(net, arch)
     shape = (1, 3, 256, 256) if arch.startswith("pose") else (1, 3, 315, 280)
     x = np.random.default_rng(0).normal(0, 1, shape).astype(np.float32)

@@ -1,5 +1,6 @@
 """Runs ONNX models with ONNX Runtime through node (onnxruntime-node), for
 checking that the exported files answer like the training framework."""
+
 import json
 import os
 import subprocess
@@ -27,6 +28,6 @@ def ort_run(model, inputs, node_modules, times=None):
         if times is not None:
             times.extend(json.load(open(os.path.join(tmp, "times.json"))))
         res = []
-        for i, outs in enumerate(meta):
+        for outs in meta:
             res.append([np.fromfile(o["file"], dtype=np.float32).reshape(o["shape"]) for o in outs])
         return res

@@ -7,8 +7,16 @@ red (upper case) at the bottom.
 """
 
 START = [
-    "rnbakabnr", ".........", ".c.....c.", "p.p.p.p.p", ".........",
-    ".........", "P.P.P.P.P", ".C.....C.", ".........", "RNBAKABNR",
+    "rnbakabnr",
+    ".........",
+    ".c.....c.",
+    "p.p.p.p.p",
+    ".........",
+    ".........",
+    "P.P.P.P.P",
+    ".C.....C.",
+    ".........",
+    "RNBAKABNR",
 ]
 
 
@@ -28,7 +36,7 @@ def moves_of(grid, r, c):
     ch = grid[r][c]
     red = ch.isupper()
     kind = ch.upper()
-    mine = (lambda x: x != "." and x.isupper() == red)
+    mine = lambda x: x != "." and x.isupper() == red
     out = []
 
     def add(r1, c1):
@@ -88,8 +96,13 @@ def played_position(rng, plies=None, greed=None):
     greed = float(rng.uniform(0.15, 0.8)) if greed is None else greed
     red = True
     for _ in range(plies):
-        moves = [((r, c), m) for r in range(10) for c in range(9)
-                 if grid[r][c] != "." and grid[r][c].isupper() == red for m in moves_of(grid, r, c)]
+        moves = [
+            ((r, c), m)
+            for r in range(10)
+            for c in range(9)
+            if grid[r][c] != "." and grid[r][c].isupper() == red
+            for m in moves_of(grid, r, c)
+        ]
         # Kings are never taken: a game ends with both on the board.
         moves = [mv for mv in moves if grid[mv[1][0]][mv[1][1]] not in "Kk"]
         if not moves:

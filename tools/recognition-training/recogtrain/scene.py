@@ -5,6 +5,7 @@
 (top-left, top-right, bottom-left, bottom-right; None without a board) and
 the 10 x 9 class indices as seen in the picture (row 0 at the top).
 """
+
 import io
 import math
 
@@ -20,6 +21,7 @@ from .positions import START, played_position
 # a photo-like picture (tilt, rotation, blur, JPEG, noise, uneven light), a flipped board in a screenshot
 # (black at the bottom, positions from play); "own" is the application's own skins, flat.
 DIFFICULTIES = ["clean", "window", "photo", "flipped"]
+
 
 def placement(rng):
     """10 x 9 grid of piece letters ('.' empty) with red at the bottom."""
@@ -52,6 +54,7 @@ def placement(rng):
 
 
 # ---------------------------------------------------------------- board picture
+
 
 def compose_board(rng, held_out, grid_w, art=None, flip=None):
     board, board_id = styles.make_board(rng, grid_w, held_out, art)
@@ -93,13 +96,21 @@ def paste_clipped(img, p, x, y):
 
 # ---------------------------------------------------------------- backgrounds
 
-UI_THEMES = [((245, 245, 245), (225, 228, 232), (40, 40, 40)), ((32, 33, 36), (48, 50, 54), (220, 220, 220)),
-             ((250, 248, 240), (230, 220, 200), (60, 50, 40)), ((22, 30, 48), (36, 48, 72), (200, 210, 230))]
-LATIN_WORDS = ("the game move board position analysis engine depth score open save settings file edit view help window "
-               "chariot horse cannon elephant advisor general soldier red black draw win loss time player rating lesson "
-               "chapter puzzle export import undo redo new review book study notes 1. 2. 3. 10 25 +0.35 -1.2").split()
-CJK_TEXT = ("炮二平五馬８進７馬二進三車９平８車一平二卒７進１兵七進一馬２進３第一局中炮對屏風馬紅方先走黑方後手"
-            "這是一個關於象棋開局的研究我們來看看雙方的走法以及變化局面評分和棋勝負時間設置文件編輯視圖幫助")
+UI_THEMES = [
+    ((245, 245, 245), (225, 228, 232), (40, 40, 40)),
+    ((32, 33, 36), (48, 50, 54), (220, 220, 220)),
+    ((250, 248, 240), (230, 220, 200), (60, 50, 40)),
+    ((22, 30, 48), (36, 48, 72), (200, 210, 230)),
+]
+LATIN_WORDS = (
+    "the game move board position analysis engine depth score open save settings file edit view help window "
+    "chariot horse cannon elephant advisor general soldier red black draw win loss time player rating lesson "
+    "chapter puzzle export import undo redo new review book study notes 1. 2. 3. 10 25 +0.35 -1.2"
+).split()
+CJK_TEXT = (
+    "炮二平五馬８進７馬二進三車９平８車一平二卒７進１兵七進一馬２進３第一局中炮對屏風馬紅方先走黑方後手"
+    "這是一個關於象棋開局的研究我們來看看雙方的走法以及變化局面評分和棋勝負時間設置文件編輯視圖幫助"
+)
 
 
 def text_font(rng, size, cjk=False):
@@ -112,7 +123,7 @@ def text_font(rng, size, cjk=False):
 def words(rng, n, cjk=False):
     if cjk:
         i = int(rng.integers(0, len(CJK_TEXT) - n))
-        return CJK_TEXT[i:i + n]
+        return CJK_TEXT[i : i + n]
     return " ".join(LATIN_WORDS[int(rng.integers(len(LATIN_WORDS)))] for _ in range(n))
 
 
@@ -132,8 +143,9 @@ def thumbnail(rng, w, h):
     """A small picture beside the board: a gradient, a texture, a small chess or go board, a photo-like blur."""
     kind = rng.random()
     if kind < 0.3:
-        return styles.gradient_image(rng, w, h, styles.hsv_colour(rng, (0, 360), (0, 1), (0.2, 1)),
-                                     styles.hsv_colour(rng, (0, 360), (0, 1), (0.2, 1)))
+        return styles.gradient_image(
+            rng, w, h, styles.hsv_colour(rng, (0, 360), (0, 1), (0.2, 1)), styles.hsv_colour(rng, (0, 360), (0, 1), (0.2, 1))
+        )
     if kind < 0.55:
         return styles.wood_texture(rng, w, h, styles.jitter_colour(rng, (150, 110, 75), 60))
     if kind < 0.8:
@@ -162,8 +174,12 @@ def ui_background(rng, w, h, clutter):
         if rng.random() < 0.5:
             d.rectangle([x0, y0, x0 + int(rng.integers(20, 200)), y0 + lh], fill=styles.jitter_colour(rng, ink, 30))
         else:
-            d.text((x0, y0), words(rng, int(rng.integers(1, 6)), rng.random() < 0.3), fill=styles.jitter_colour(rng, ink, 30),
-                   font=text_font(rng, int(rng.integers(9, 20)), False))
+            d.text(
+                (x0, y0),
+                words(rng, int(rng.integers(1, 6)), rng.random() < 0.3),
+                fill=styles.jitter_colour(rng, ink, 30),
+                font=text_font(rng, int(rng.integers(9, 20)), False),
+            )
     if clutter:
         add_distractors(rng, img, ink)
     return img
@@ -210,8 +226,11 @@ def window_background(rng, w, h, clutter, webpage=False):
         x = 8
         while x < w - tool:
             if rng.random() < 0.7:
-                d.rounded_rectangle([x, title + 5, x + tool - 10, title + tool - 5], radius=4,
-                                    fill=styles.hsv_colour(rng, (0, 360), (0, 0.7), (0.3, 0.95)))
+                d.rounded_rectangle(
+                    [x, title + 5, x + tool - 10, title + tool - 5],
+                    radius=4,
+                    fill=styles.hsv_colour(rng, (0, 360), (0, 0.7), (0.3, 0.95)),
+                )
             else:
                 d.text((x, title + tool // 3), words(rng, 1), fill=ink, font=text_font(rng, fs))
             x += tool + int(rng.integers(0, 30))
@@ -227,7 +246,9 @@ def window_background(rng, w, h, clutter, webpage=False):
                 x += th + 10
         for _ in range(int(rng.integers(0, 5))):  # buttons
             x0, y0 = int(rng.integers(0, w - 80)), int(rng.integers(top, h - 30))
-            d.rounded_rectangle([x0, y0, x0 + 80, y0 + 26], radius=6, fill=styles.hsv_colour(rng, (0, 360), (0.3, 0.9), (0.4, 0.9)))
+            d.rounded_rectangle(
+                [x0, y0, x0 + 80, y0 + 26], radius=6, fill=styles.hsv_colour(rng, (0, 360), (0.3, 0.9), (0.4, 0.9))
+            )
             d.text((x0 + 8, y0 + 6), words(rng, 1), fill=(255, 255, 255), font=text_font(rng, 12))
     if clutter:
         add_distractors(rng, img, ink)
@@ -304,8 +325,13 @@ def draw_chess(rng, d, box, pieces=True):
         f = styles.font("dejavu-sans", max(6, int(sx * 0.8)))
         for _ in range(int(rng.integers(4, 32))):
             i, j = int(rng.integers(n)), int(rng.integers(n))
-            d.text((x0 + (i + 0.5) * sx, y0 + (j + 0.5) * sy), CHESS[int(rng.integers(len(CHESS)))], fill=(0, 0, 0) if rng.random() < 0.5 else (250, 250, 250),
-                   font=f, anchor="mm")
+            d.text(
+                (x0 + (i + 0.5) * sx, y0 + (j + 0.5) * sy),
+                CHESS[int(rng.integers(len(CHESS)))],
+                fill=(0, 0, 0) if rng.random() < 0.5 else (250, 250, 250),
+                font=f,
+                anchor="mm",
+            )
 
 
 def lined_grid(d, box, cols, rows, line, width=1):
@@ -321,11 +347,23 @@ def lined_grid(d, box, cols, rows, line, width=1):
 def negative_canvas(rng, kind, side):
     """A board-free object about side pixels wide: other games' boards, grids, text, user interfaces, textures."""
     w = int(side)
-    h = int(side * float(rng.uniform(0.7, 1.4))) if kind not in ("chess", "go", "shogi") else int(side * float(rng.uniform(0.95, 1.12)))
-    bg = styles.hsv_colour(rng, (0, 360), (0, 0.4), (0.6, 1.0)) if rng.random() < 0.8 else styles.hsv_colour(rng, (0, 360), (0, 0.5), (0.05, 0.3))
+    h = (
+        int(side * float(rng.uniform(0.7, 1.4)))
+        if kind not in ("chess", "go", "shogi")
+        else int(side * float(rng.uniform(0.95, 1.12)))
+    )
+    bg = (
+        styles.hsv_colour(rng, (0, 360), (0, 0.4), (0.6, 1.0))
+        if rng.random() < 0.8
+        else styles.hsv_colour(rng, (0, 360), (0, 0.5), (0.05, 0.3))
+    )
     ink = (30, 30, 30) if styles.luminance(bg) > 128 else (220, 220, 220)
     if kind == "texture":
-        img = thumbnail(rng, w, h) if rng.random() < 0.5 else styles.wood_texture(rng, w, h, styles.jitter_colour(rng, (150, 110, 75), 60))
+        img = (
+            thumbnail(rng, w, h)
+            if rng.random() < 0.5
+            else styles.wood_texture(rng, w, h, styles.jitter_colour(rng, (150, 110, 75), 60))
+        )
         return img.convert("RGBA")
     img = Image.new("RGBA", (w, h), bg + (255,))
     d = ImageDraw.Draw(img)
@@ -340,7 +378,9 @@ def negative_canvas(rng, kind, side):
         for _ in range(int(rng.integers(0, n * n // 3))):
             i, j = int(rng.integers(n)), int(rng.integers(n))
             cx, cy, r = box[0] + i * cs, box[1] + j * (box[3] - box[1]) / (n - 1), cs * 0.47
-            d.ellipse([cx - r, cy - r, cx + r, cy + r], fill=(20, 20, 20) if rng.random() < 0.5 else (245, 245, 245), outline=(0, 0, 0))
+            d.ellipse(
+                [cx - r, cy - r, cx + r, cy + r], fill=(20, 20, 20) if rng.random() < 0.5 else (245, 245, 245), outline=(0, 0, 0)
+            )
     elif kind == "shogi":
         lined_grid(d, box, 9, 9, ink, max(1, int(side / 300)))
         cs = (box[2] - box[0]) / 9
@@ -349,8 +389,11 @@ def negative_canvas(rng, kind, side):
             i, j = int(rng.integers(9)), int(rng.integers(9))
             cx, cy = box[0] + (i + 0.5) * cs, box[1] + (j + 0.5) * (box[3] - box[1]) / 9
             a, b = cs * 0.4, cs * 0.45
-            d.polygon([(cx, cy - b), (cx + a * 0.8, cy - b * 0.6), (cx + a, cy + b), (cx - a, cy + b), (cx - a * 0.8, cy - b * 0.6)],
-                      fill=(235, 205, 150), outline=(60, 40, 20))
+            d.polygon(
+                [(cx, cy - b), (cx + a * 0.8, cy - b * 0.6), (cx + a, cy + b), (cx - a, cy + b), (cx - a * 0.8, cy - b * 0.6)],
+                fill=(235, 205, 150),
+                outline=(60, 40, 20),
+            )
             d.text((cx, cy + b * 0.15), SHOGI[int(rng.integers(len(SHOGI)))], fill=(20, 20, 20), font=f, anchor="mm")
     elif kind in ("sheet", "calendar", "table"):
         cols = int(rng.integers(4, 14)) if kind != "calendar" else 7
@@ -369,7 +412,11 @@ def negative_canvas(rng, kind, side):
         for j in range(rows):
             for i in range(cols):
                 if rng.random() < 0.7:
-                    txt = str(int(rng.integers(1, 32))) if kind == "calendar" else (str(int(rng.integers(0, 9999))) if rng.random() < 0.6 else words(rng, 1))
+                    txt = (
+                        str(int(rng.integers(1, 32)))
+                        if kind == "calendar"
+                        else (str(int(rng.integers(0, 9999))) if rng.random() < 0.6 else words(rng, 1))
+                    )
                     d.text((box[0] + (box[2] - box[0]) * i / cols + 3, top + ch * j + ch * 0.2), txt, fill=ink, font=f)
         if kind == "calendar":
             d.text((box[0], box[1]), words(rng, 2), fill=ink, font=text_font(rng, int(side * 0.06)))
@@ -381,7 +428,9 @@ def negative_canvas(rng, kind, side):
         while y < box[3] - fs * 2:
             d.text((box[0], y), words(rng, int(rng.integers(1, 5))), fill=ink, font=text_font(rng, fs))
             on = rng.random() < 0.5
-            d.rounded_rectangle([box[2] - fs * 3, y, box[2], y + fs * 1.3], radius=fs // 2, fill=(50, 120, 220) if on else (180, 180, 180))
+            d.rounded_rectangle(
+                [box[2] - fs * 3, y, box[2], y + fs * 1.3], radius=fs // 2, fill=(50, 120, 220) if on else (180, 180, 180)
+            )
             y += fs * float(rng.uniform(2, 3.2))
             if rng.random() < 0.3:
                 d.line([box[0], y - fs * 0.5, box[2], y - fs * 0.5], fill=styles.jitter_colour(rng, ink, 60))
@@ -391,6 +440,7 @@ def negative_canvas(rng, kind, side):
 
 
 # ---------------------------------------------------------------- photometric
+
 
 def degrade(rng, img, blur, noise, jpeg, light):
     if light > 0:
@@ -418,11 +468,24 @@ def degrade(rng, img, blur, noise, jpeg, light):
 
 # ---------------------------------------------------------------- scene
 
+
 def params(rng, difficulty):
     """Geometry, degradation and surroundings of one picture."""
     u = rng.uniform
-    p = dict(rot=0.0, tilt=0.0, persp=0.0, blur=0.0, noise=0.0, jpeg=None, light=0.0, clutter=False, scene="ui",
-             fill=float(u(0.6, 0.98)), flip=None, art=None)
+    p = dict(
+        rot=0.0,
+        tilt=0.0,
+        persp=0.0,
+        blur=0.0,
+        noise=0.0,
+        jpeg=None,
+        light=0.0,
+        clutter=False,
+        scene="ui",
+        fill=float(u(0.6, 0.98)),
+        flip=None,
+        art=None,
+    )
     if difficulty in ("clean", "own"):
         p.update(art=True if difficulty == "own" else None, flip=False if difficulty == "own" else None)
     elif difficulty == "flipped":
@@ -430,21 +493,31 @@ def params(rng, difficulty):
     elif difficulty == "window":
         p.update(scene="window", fill=float(u(0.35, 0.75)))
     elif difficulty == "photo":
-        p.update(rot=float(u(-10, 10)), tilt=float(u(5, 25)), persp=float(u(0, 0.03)), scene="desk" if rng.random() < 0.6 else "ui",
-                 blur=float(u(0.5, 2.0)), noise=float(u(2, 8)), jpeg=int(rng.integers(40, 71)), light=float(u(0.05, 0.3)))
+        p.update(
+            rot=float(u(-10, 10)),
+            tilt=float(u(5, 25)),
+            persp=float(u(0, 0.03)),
+            scene="desk" if rng.random() < 0.6 else "ui",
+            blur=float(u(0.5, 2.0)),
+            noise=float(u(2, 8)),
+            jpeg=int(rng.integers(40, 71)),
+            light=float(u(0.05, 0.3)),
+        )
     else:  # training: everything, continuously
         photo = rng.random() < 0.45
         k = rng.random()
-        p.update(rot=float(u(-12, 12)) if photo else (float(u(-2, 2)) if rng.random() < 0.3 else 0.0),
-                 tilt=float(u(0, 28)) if photo and rng.random() < 0.7 else 0.0,
-                 persp=float(u(0, 0.1)) if photo else 0.0,
-                 blur=float(u(0, 2.2)) if rng.random() < 0.45 else 0.0,
-                 noise=float(u(0, 10)) if rng.random() < 0.45 else 0.0,
-                 jpeg=int(rng.integers(20, 96)) if rng.random() < 0.5 else None,
-                 light=float(u(0, 0.35)) if photo else 0.0,
-                 clutter=rng.random() < 0.3,
-                 scene="desk" if photo and rng.random() < 0.7 else ("window" if k < 0.4 else "ui"),
-                 fill=float(u(0.3, 0.98)))
+        p.update(
+            rot=float(u(-12, 12)) if photo else (float(u(-2, 2)) if rng.random() < 0.3 else 0.0),
+            tilt=float(u(0, 28)) if photo and rng.random() < 0.7 else 0.0,
+            persp=float(u(0, 0.1)) if photo else 0.0,
+            blur=float(u(0, 2.2)) if rng.random() < 0.45 else 0.0,
+            noise=float(u(0, 10)) if rng.random() < 0.45 else 0.0,
+            jpeg=int(rng.integers(20, 96)) if rng.random() < 0.5 else None,
+            light=float(u(0, 0.35)) if photo else 0.0,
+            clutter=rng.random() < 0.3,
+            scene="desk" if photo and rng.random() < 0.7 else ("window" if k < 0.4 else "ui"),
+            fill=float(u(0.3, 0.98)),
+        )
     return p
 
 

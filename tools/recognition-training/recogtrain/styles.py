@@ -3,6 +3,7 @@
 Some artwork skins, piece sets, fonts and drawn colour families are held out
 of training so the evaluation measures looks the models never saw.
 """
+
 import functools
 import math
 import os
@@ -50,16 +51,49 @@ FONT_FILES = {
 }
 # Held out of training: whole fonts, so the evaluation reads glyph shapes the models never saw.
 HELD_OUT_FONTS = {"uming", "wqy-zenhei", "cwtex-fs", "dejavu-serif-bold"}
-CJK_FONT_NAMES = ["noto-serif-bold", "noto-serif", "noto-sans-bold", "noto-sans", "ukai", "uming", "wqy-zenhei", "wqy-microhei",
-                  "bkai", "bsmi", "gkai", "gbsn", "cwtex-kai", "cwtex-ming", "cwtex-heib", "cwtex-yen", "cwtex-fs", "cns-kai",
-                  "cns-sung", "hanazono", "ipa-mincho", "ipa-gothic", "lxgw-wenkai"]
+CJK_FONT_NAMES = [
+    "noto-serif-bold",
+    "noto-serif",
+    "noto-sans-bold",
+    "noto-sans",
+    "ukai",
+    "uming",
+    "wqy-zenhei",
+    "wqy-microhei",
+    "bkai",
+    "bsmi",
+    "gkai",
+    "gbsn",
+    "cwtex-kai",
+    "cwtex-ming",
+    "cwtex-heib",
+    "cwtex-yen",
+    "cwtex-fs",
+    "cns-kai",
+    "cns-sung",
+    "hanazono",
+    "ipa-mincho",
+    "ipa-gothic",
+    "lxgw-wenkai",
+]
 LETTER_FONTS = ["dejavu-bold", "dejavu-serif-bold"]
 
 # Glyph choices per piece: traditional and simplified forms seen on real sets.
 GLYPHS = {
-    "K": ["帥", "帅"], "A": ["仕", "士"], "B": ["相"], "N": ["傌", "馬", "马"], "R": ["俥", "車", "车"],
-    "C": ["炮", "砲"], "P": ["兵"],
-    "k": ["將", "将"], "a": ["士"], "b": ["象"], "n": ["馬", "马"], "r": ["車", "车"], "c": ["砲", "炮", "包"], "p": ["卒"],
+    "K": ["帥", "帅"],
+    "A": ["仕", "士"],
+    "B": ["相"],
+    "N": ["傌", "馬", "马"],
+    "R": ["俥", "車", "车"],
+    "C": ["炮", "砲"],
+    "P": ["兵"],
+    "k": ["將", "将"],
+    "a": ["士"],
+    "b": ["象"],
+    "n": ["馬", "马"],
+    "r": ["車", "车"],
+    "c": ["砲", "炮", "包"],
+    "p": ["卒"],
 }
 LETTERS = [dict(K="K", A="A", B="E", N="H", R="R", C="C", P="P"), dict(K="K", A="A", B="B", N="N", R="R", C="C", P="P")]
 
@@ -69,8 +103,13 @@ HELD_OUT_BOARD_FAMILIES = {"blue", "slate"}
 PIECE_FAMILIES = ["classic", "filled", "flat", "letters", "outline-disc", "outline-char", "shaded", "dark-face", "hollow"]
 HELD_OUT_PIECE_FAMILIES = {"dark-face", "hollow"}
 # Side colours of drawn pieces: (red side, black side).
-SIDE_COLOURS = [((190, 30, 25), (25, 25, 25)), ((200, 30, 30), (20, 120, 40)), ((200, 35, 30), (30, 60, 170)),
-                ((30, 30, 30), (245, 245, 240)), ((215, 70, 20), (40, 40, 60))]
+SIDE_COLOURS = [
+    ((190, 30, 25), (25, 25, 25)),
+    ((200, 30, 30), (20, 120, 40)),
+    ((200, 35, 30), (30, 60, 170)),
+    ((30, 30, 30), (245, 245, 240)),
+    ((215, 70, 20), (40, 40, 60)),
+]
 
 
 def existing(path):
@@ -144,7 +183,7 @@ def fonts_for(held_out, letters=False):
 
 def hexrgb(h):
     h = h.lstrip("#")
-    return tuple(int(h[i:i + 2], 16) for i in (0, 2, 4))
+    return tuple(int(h[i : i + 2], 16) for i in (0, 2, 4))
 
 
 def jitter_colour(rng, c, amount=18):
@@ -152,6 +191,7 @@ def jitter_colour(rng, c, amount=18):
 
 
 # ---------------------------------------------------------------- boards
+
 
 class BoardCanvas:
     """An RGBA board picture with its grid: first point (gx, gy) and spacing (sx, sy)."""
@@ -183,6 +223,7 @@ def luminance(c):
 def hsv_colour(rng, h, s, v):
     """An RGB colour from hue (degrees), saturation and value ranges (each a pair)."""
     import colorsys
+
     r, g, b = colorsys.hsv_to_rgb(float(rng.uniform(*h)) % 360 / 360, float(rng.uniform(*s)), float(rng.uniform(*v)))
     return (int(r * 255), int(g * 255), int(b * 255))
 
@@ -242,7 +283,8 @@ def wood_texture(rng, w, h, tint):
     cw, ch = wood.size
     s = max(w / cw, h / ch) * float(rng.uniform(1.0, 2.0))
     wood = wood.resize((max(w, int(cw * s) + 1), max(h, int(ch * s) + 1)), Image.BILINEAR)
-    x = int(rng.integers(0, wood.width - w + 1)); y = int(rng.integers(0, wood.height - h + 1))
+    x = int(rng.integers(0, wood.width - w + 1))
+    y = int(rng.integers(0, wood.height - h + 1))
     wood = wood.crop((x, y, x + w, y + h))
     a = np.asarray(wood, dtype=np.float32)
     a = a / a.mean(axis=(0, 1)) * np.array(tint, dtype=np.float32)
@@ -261,7 +303,7 @@ def gradient_image(rng, w, h, c0, c1):
 CN_NUMERALS = "一二三四五六七八九"
 
 
-def draw_mark(d, shape, x, y, g, l, lw, line, left, right):
+def draw_mark(d, shape, x, y, g, length, lw, line, left, right):
     """One cannon or pawn point mark: corner brackets, a cross, a small circle or a dot."""
     if shape == "brackets":
         for dx in (-1, 1):
@@ -269,17 +311,17 @@ def draw_mark(d, shape, x, y, g, l, lw, line, left, right):
                 continue
             for dy in (-1, 1):
                 x0, y0 = x + dx * g, y + dy * g
-                d.line([x0, y0, x0 + dx * l, y0], fill=line, width=lw)
-                d.line([x0, y0, x0, y0 + dy * l], fill=line, width=lw)
+                d.line([x0, y0, x0 + dx * length, y0], fill=line, width=lw)
+                d.line([x0, y0, x0, y0 + dy * length], fill=line, width=lw)
     elif shape == "cross":
         for dx, dy in ((-1, -1), (1, -1), (-1, 1), (1, 1)):
             if (not left and dx < 0) or (not right and dx > 0):
                 continue
-            d.line([x + dx * g, y + dy * g, x + dx * (g + l), y + dy * (g + l)], fill=line, width=lw)
+            d.line([x + dx * g, y + dy * g, x + dx * (g + length), y + dy * (g + length)], fill=line, width=lw)
     elif shape == "circle":
-        d.ellipse([x - l, y - l, x + l, y + l], outline=line, width=lw)
+        d.ellipse([x - length, y - length, x + length, y + length], outline=line, width=lw)
     else:
-        r = max(1.5, l * 0.45)
+        r = max(1.5, length * 0.45)
         d.ellipse([x - r, y - r, x + r, y + r], fill=line)
 
 
@@ -292,7 +334,8 @@ def drawn_board(rng, grid_w, held_out):
     sy = sx * float(rng.uniform(0.95, 1.12))
     coords = rng.random() < 0.35
     margin = sx * float(rng.uniform(0.75 if coords else 0.35, 1.2 if coords else 1.0))
-    w = int(round(grid_w + 2 * margin)); h = int(round(9 * sy + 2 * margin))
+    w = int(round(grid_w + 2 * margin))
+    h = int(round(9 * sy + 2 * margin))
     if fam == "wood" and rng.random() < 0.6:
         img = wood_texture(rng, w, h, bg).convert("RGBA")
     elif fam == "gradient" or rng.random() < 0.15:
@@ -317,8 +360,11 @@ def drawn_board(rng, grid_w, held_out):
         d.rectangle([X(0) - off, Y(0) - off, X(8) + off, Y(9) + off], outline=line, width=fw)
         if frame < 0.3:
             off2 = off + sx * float(rng.uniform(0.06, 0.18))
-            d.rectangle([X(0) - off2, Y(0) - off2, X(8) + off2, Y(9) + off2], outline=line,
-                        width=max(1, int(round(lw * float(rng.uniform(0.8, 3))))))
+            d.rectangle(
+                [X(0) - off2, Y(0) - off2, X(8) + off2, Y(9) + off2],
+                outline=line,
+                width=max(1, int(round(lw * float(rng.uniform(0.8, 3))))),
+            )
     for r in range(10):
         d.line([X(0), Y(r), X(8), Y(r)], fill=line, width=lw)
     for c in range(9):
@@ -332,10 +378,10 @@ def drawn_board(rng, grid_w, held_out):
         d.line([X(5), Y(r0), X(3), Y(r0 + 2)], fill=line, width=lw)
     if rng.random() < 0.7:  # cannon and pawn marks in one of several shapes
         shape = ["brackets", "brackets", "cross", "circle", "dot"][int(rng.integers(5))]
-        g, l = sx * float(rng.uniform(0.05, 0.1)), sx * float(rng.uniform(0.1, 0.2))
+        g, length = sx * float(rng.uniform(0.05, 0.1)), sx * float(rng.uniform(0.1, 0.2))
         pts = [(2, 1), (2, 7), (7, 1), (7, 7)] + [(r, c) for r in (3, 6) for c in (0, 2, 4, 6, 8)]
         for r, c in pts:
-            draw_mark(d, shape, X(c), Y(r), g, l, max(1, lw - 1), line, c > 0, c < 8)
+            draw_mark(d, shape, X(c), Y(r), g, length, max(1, lw - 1), line, c > 0, c < 8)
     fnames = fonts_for(held_out)
     if rng.random() < 0.7:  # river text
         fname = fnames[int(rng.integers(len(fnames)))]
@@ -369,6 +415,7 @@ def make_board(rng, grid_w, held_out, art=None):
 
 
 # ---------------------------------------------------------------- pieces
+
 
 def art_pieces(folder, size):
     out = {}
@@ -420,8 +467,15 @@ def draw_piece(size, sp):
     if sp["outline"]:
         # An outlined character: the strokes' edges in ink, their inside the face colour (or see-through).
         inside = sp["face"] if sp["face"] is not None else (0, 0, 0, 0)
-        d.text((S / 2, S / 2), sp["text"], fill=inside, font=sp["font"], anchor="mm", stroke_width=sp["outline"],
-               stroke_fill=sp["ink"])
+        d.text(
+            (S / 2, S / 2),
+            sp["text"],
+            fill=inside,
+            font=sp["font"],
+            anchor="mm",
+            stroke_width=sp["outline"],
+            stroke_fill=sp["ink"],
+        )
         if sp["face"] is None:  # cut the inside of the strokes out again
             hole = Image.new("L", (S, S), 0)
             ImageDraw.Draw(hole).text((S / 2, S / 2), sp["text"], fill=255, font=sp["font"], anchor="mm")
@@ -459,8 +513,19 @@ def drawn_pieces(rng, size, held_out):
     for key in "KABNRCPkabnrcp":
         red = key.isupper()
         side = red_ink if red else black_ink
-        sp = dict(face=cream, rim=rim, rim_width=rim_width, rings=rings, ring_colour=side, ink=side, outline=0,
-                  text=letter_map[key.upper()] if letters else choice[key], font=fnt, shadow=shadow, shaded=None)
+        sp = dict(
+            face=cream,
+            rim=rim,
+            rim_width=rim_width,
+            rings=rings,
+            ring_colour=side,
+            ink=side,
+            outline=0,
+            text=letter_map[key.upper()] if letters else choice[key],
+            font=fnt,
+            shadow=shadow,
+            shaded=None,
+        )
         if fam == "filled":
             light_ink = (250, 245, 235) if luminance(side) < 150 else (30, 30, 30)
             sp.update(face=side, rim=jitter_colour(rng, side, 10), ink=light_ink, ring_colour=light_ink)
@@ -474,15 +539,19 @@ def drawn_pieces(rng, size, held_out):
             face = None if rng.random() < 0.5 else cream
             sp.update(face=face, rings=[(0.05, float(rng.uniform(0.02, 0.06)))] + rings, shadow=False)
         elif fam == "outline-char":
-            sp.update(outline=outline, face=cream if rng.random() < 0.6 else side,
-                      ink=side if rng.random() < 0.6 else (30, 30, 30))
+            sp.update(
+                outline=outline, face=cream if rng.random() < 0.6 else side, ink=side if rng.random() < 0.6 else (30, 30, 30)
+            )
         elif fam == "shaded":
             face = side if rng.random() < 0.5 else cream
             ink = side if face is cream else ((250, 245, 235) if luminance(side) < 150 else (30, 30, 30))
             sp.update(face=face, ink=ink, ring_colour=ink, shaded=light, rim=jitter_colour(rng, face, 30))
         elif fam == "dark-face":
-            sp.update(face=jitter_colour(rng, (90, 60, 35), 15), rim=jitter_colour(rng, (40, 25, 10), 10),
-                      ink=jitter_colour(rng, (240, 90, 70), 15) if red else jitter_colour(rng, (240, 230, 200), 10))
+            sp.update(
+                face=jitter_colour(rng, (90, 60, 35), 15),
+                rim=jitter_colour(rng, (40, 25, 10), 10),
+                ink=jitter_colour(rng, (240, 90, 70), 15) if red else jitter_colour(rng, (240, 230, 200), 10),
+            )
             sp["ring_colour"] = sp["ink"]
         elif fam == "hollow":
             # Two thin rings and an outlined character, nothing filled.

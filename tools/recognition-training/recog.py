@@ -156,6 +156,9 @@ def main(argv=None):
     x.add_argument("--out", required=True)
     x.add_argument("--per", type=int, default=1, help="pictures per difficulty")
     x.add_argument("--max-side", type=int, default=760, help="skip pictures larger than this")
+    x.add_argument(
+        "--drawn-pieces", action="store_true", help="only pictures whose pieces are drawn here (held-out designs and fonts)"
+    )
     x.add_argument("--seed", type=int, default=515151)
     x.add_argument("--threads", type=int, default=1)
     x.set_defaults(func=lambda a: __import__("recogtrain.evaluate", fromlist=["fixtures"]).fixtures(a))

@@ -339,7 +339,7 @@ def fixtures(a):
             k += 1
             s = render_scene(seed, "train" if name == "no_board" else name, held_out=True, board=name != "no_board")
             h, w = s["image"].shape[:2]
-            if max(h, w) > a.max_side:
+            if max(h, w) > a.max_side or (a.drawn_pieces and name != "no_board" and "/drawn-" not in s["style"]):
                 continue
             ext = "png" if name == "clean" else "jpg"
             f = f"{name}-{got}.{ext}"

@@ -47,6 +47,7 @@ step "page type check" npx tsc --noEmit -p .
 step "page import rule" node scripts/check-imports.mjs
 step "page lint" npm run -s lint
 step "format check" npm run -s format:check
+step "python lint" node scripts/lint-python.mjs
 step "host unit tests" ctest --test-dir build --output-on-failure -j"$(nproc)"
 step "page logic tests" node scripts/run-node-tests.mjs
 step "page component tests" node scripts/run-jest.mjs

@@ -17,6 +17,7 @@ real models' order of work (for the benchmark), copies padded to the real
 files' byte sizes (for the download tests, --padded) and photos drawn with
 PIL, described in photos.json.
 """
+
 import json
 import math
 import os
@@ -38,8 +39,20 @@ LABELS = ".xKABNRCPkabnrcp"
 PALETTE = [
     (230, 190, 130),  # .  the board's wood
     (128, 128, 128),  # x
-    (255, 0, 0), (255, 0, 110), (255, 110, 0), (190, 0, 0), (255, 90, 90), (180, 60, 0), (190, 0, 90),
-    (0, 0, 0), (0, 0, 90), (0, 90, 0), (70, 70, 70), (0, 70, 140), (60, 0, 60), (0, 90, 90),
+    (255, 0, 0),
+    (255, 0, 110),
+    (255, 110, 0),
+    (190, 0, 0),
+    (255, 90, 90),
+    (180, 60, 0),
+    (190, 0, 90),
+    (0, 0, 0),
+    (0, 0, 90),
+    (0, 90, 0),
+    (70, 70, 70),
+    (0, 70, 140),
+    (60, 0, 60),
+    (0, 90, 90),
 ]
 WOOD = PALETTE[0]
 # For each ring: each channel must be above 200 (+1) or below 55 (-1).
@@ -85,13 +98,13 @@ def pose_bins(g, x, axis_sum, coords, deep_term=None):
     """Per ring: centre along one axis from the mask sums, spread as a
     triangle over 512 bins whose peak is at twice the centre."""
     rgb = denormalise(g, x)
-    rgb5 = g.op("Unsqueeze", [rgb, g.const([1], np.int64)])             # [1,1,3,H,W]
+    rgb5 = g.op("Unsqueeze", [rgb, g.const([1], np.int64)])  # [1,1,3,H,W]
     signs = np.array(RING_SIGNS, dtype=np.float32).reshape(1, 4, 3, 1, 1)
     thresholds = np.where(signs > 0, 200.0, -55.0).astype(np.float32)
     inside = g.op("Greater", [g.op("Mul", [rgb5, g.const(signs)]), g.const(thresholds)])
     mask = g.op("ReduceMin", [g.op("Cast", [inside], to=TensorProto.FLOAT)], axes=[2], keepdims=0)  # [1,4,H,W]
-    profile = g.op("ReduceSum", [mask, g.const([axis_sum], np.int64)], keepdims=0)                 # [1,4,L]
-    total = g.op("ReduceSum", [profile, g.const([2], np.int64)], keepdims=1)                       # [1,4,1]
+    profile = g.op("ReduceSum", [mask, g.const([axis_sum], np.int64)], keepdims=0)  # [1,4,L]
+    total = g.op("ReduceSum", [profile, g.const([2], np.int64)], keepdims=1)  # [1,4,1]
     weighted = g.op("ReduceSum", [g.op("Mul", [profile, g.const(coords)]), g.const([2], np.int64)], keepdims=1)
     centre = g.op("Div", [weighted, g.op("Add", [total, g.const(1e-6)])])
     bins = g.const(np.arange(512, dtype=np.float32).reshape(1, 1, 512))
@@ -112,8 +125,10 @@ def conv_stack(g, x, channels, strides, seed):
     for c_out, stride in zip(channels, strides):
         w = (rng.standard_normal((c_out, c_in, 3, 3)) * math.sqrt(2.0 / (9 * c_in))).astype(np.float32)
         b = np.zeros(c_out, dtype=np.float32)
-        cur = g.op("Relu", [g.op("Conv", [cur, g.const(w), g.const(b)], kernel_shape=[3, 3],
-                                 strides=[stride, stride], pads=[1, 1, 1, 1])])
+        cur = g.op(
+            "Relu",
+            [g.op("Conv", [cur, g.const(w), g.const(b)], kernel_shape=[3, 3], strides=[stride, stride], pads=[1, 1, 1, 1])],
+        )
         c_in = c_out
     mean = g.op("ReduceMean", [cur], keepdims=0)  # a scalar
     return g.op("Mul", [mean, g.const(0.0)])
@@ -134,8 +149,10 @@ def pose_model(variant="exact"):
         x = g.op("Mul", [x, g.const(float("nan"))])
     g.named("simcc_x", x)
     g.named("simcc_y", y)
-    outputs = [helper.make_tensor_value_info("simcc_x", TensorProto.FLOAT, [1, 4, 512]),
-               helper.make_tensor_value_info("simcc_y", TensorProto.FLOAT, [1, 4, 512])]
+    outputs = [
+        helper.make_tensor_value_info("simcc_x", TensorProto.FLOAT, [1, 4, 512]),
+        helper.make_tensor_value_info("simcc_y", TensorProto.FLOAT, [1, 4, 512]),
+    ]
     if variant == "one-output":
         outputs = outputs[:1]
     inputs = [helper.make_tensor_value_info("image", TensorProto.FLOAT, [1, 3, 256, 256])]
@@ -163,20 +180,21 @@ def layout_model(variant="exact"):
     g = Graph()
     rgb = denormalise(g, "image")
     flat = g.op("Reshape", [rgb, g.const([3, 315 * 280], np.int64)])
-    patches = g.op("Gather", [flat, g.const(layout_centres(), np.int64)], axis=1)          # [3, 360]
+    patches = g.op("Gather", [flat, g.const(layout_centres(), np.int64)], axis=1)  # [3, 360]
     colours = g.op("ReduceMean", [g.op("Reshape", [patches, g.const([3, 90, 4], np.int64)])], axes=[2], keepdims=0)
     colours = g.op("Unsqueeze", [g.op("Transpose", [colours], perm=[1, 0]), g.const([1], np.int64)])  # [90,1,3]
     palette = np.array(PALETTE, dtype=np.float32).reshape(1, 16, 3)
     diff = g.op("Sub", [colours, g.const(palette)])
-    dist2 = g.op("ReduceSum", [g.op("Mul", [diff, diff]), g.const([2], np.int64)], keepdims=0)       # [90,16]
+    dist2 = g.op("ReduceSum", [g.op("Mul", [diff, diff]), g.const([2], np.int64)], keepdims=0)  # [90,16]
     scores = g.op("Softmax", [g.op("Mul", [dist2, g.const(-1.0 / 200)])], axis=1)
     if variant == "deep":
         scores = g.op("Add", [scores, conv_stack(g, "image", [32, 64, 128, 256, 256, 256, 256], [2, 2, 2, 2, 1, 1, 1], 2)])
     out = g.op("Reshape", [scores, g.const([1, 90, 16], np.int64)])
     shape = [1, 90, 16]
     if variant == "short":
-        out = g.op("Slice", [g.op("Reshape", [out, g.const([1440], np.int64)]), g.const([0], np.int64),
-                             g.const([1439], np.int64)])
+        out = g.op(
+            "Slice", [g.op("Reshape", [out, g.const([1440], np.int64)]), g.const([0], np.int64), g.const([1439], np.int64)]
+        )
         shape = [1439]
     if variant == "nan":
         out = g.op("Mul", [out, g.const(float("nan"))])
@@ -267,8 +285,9 @@ def draw_photo(width, height, corners, layout, rings="corners", supersample=2):
         return (p[0] / p[2], p[1] / p[2])
 
     def circle(cx, cy, radius, n=48):
-        return [to_photo(cx + radius * math.cos(2 * math.pi * i / n), cy + radius * math.sin(2 * math.pi * i / n))
-                for i in range(n)]
+        return [
+            to_photo(cx + radius * math.cos(2 * math.pi * i / n), cy + radius * math.sin(2 * math.pi * i / n)) for i in range(n)
+        ]
 
     d.polygon([to_photo(-0.6, -0.6), to_photo(8.6, -0.6), to_photo(8.6, 9.6), to_photo(-0.6, 9.6)], fill=WOOD)
     line = (80, 50, 20)
@@ -292,7 +311,10 @@ def draw_photo(width, height, corners, layout, rings="corners", supersample=2):
             c, r = ring_at[k]
             inner = 0.45 + (0.3 * k if rings == "one-point" else 0)
             d.polygon(circle(c, r, inner + 0.25), fill=RING_COLOURS[k])
-            d.polygon(circle(c, r, inner), fill=PALETTE[LABELS.index(layout[r][c])] if rings == "corners" and layout[int(r)][int(c)] != "." else WOOD)
+            d.polygon(
+                circle(c, r, inner),
+                fill=PALETTE[LABELS.index(layout[r][c])] if rings == "corners" and layout[int(r)][int(c)] != "." else WOOD,
+            )
     return img.resize((width, height), Image.LANCZOS) if s != 1 else img
 
 
@@ -303,17 +325,30 @@ def photos(out):
         img = draw_photo(size[0], size[1], corners, layout, rings)
         img.save(os.path.join(out, name))
         scale = min(1.0, 1600 / max(size))
-        cases.append({"file": name, "width": size[0], "height": size[1], "expect": expect, "layout": layout,
-                      "corners": [{"x": x * scale, "y": y * scale} for x, y in corners]})
+        cases.append(
+            {
+                "file": name,
+                "width": size[0],
+                "height": size[1],
+                "expect": expect,
+                "layout": layout,
+                "corners": [{"x": x * scale, "y": y * scale} for x, y in corners],
+            }
+        )
 
     add("square-1024.png", (1024, 768), [(262, 134), (762, 134), (262, 696), (762, 696)], START)
     add("trapezoid-1024.png", (1024, 768), [(330, 150), (700, 160), (240, 690), (800, 680)], MIXED)
     add("red-on-top-1024.png", (1024, 768), [(300, 120), (740, 120), (300, 680), (740, 680)], RED_ON_TOP)
     add("square-3200.png", (3200, 2400), [(820, 420), (2380, 420), (820, 2170), (2380, 2170)], MIXED)
-    add("no-markers.png", (1024, 768), [(262, 134), (762, 134), (262, 696), (762, 696)], START, rings="none",
-        expect="no_board")
-    add("one-point.png", (1024, 768), [(262, 134), (762, 134), (262, 696), (762, 696)], START, rings="one-point",
-        expect="singular")
+    add("no-markers.png", (1024, 768), [(262, 134), (762, 134), (262, 696), (762, 696)], START, rings="none", expect="no_board")
+    add(
+        "one-point.png",
+        (1024, 768),
+        [(262, 134), (762, 134), (262, 696), (762, 696)],
+        START,
+        rings="one-point",
+        expect="singular",
+    )
     # The same picture as JPEG and WebP: decoding by content.
     Image.open(os.path.join(out, "square-1024.png")).save(os.path.join(out, "square-1024.jpg"), quality=95)
     Image.open(os.path.join(out, "square-1024.png")).save(os.path.join(out, "square-1024.webp"), lossless=True)
@@ -345,8 +380,10 @@ def main():
     if "--padded" in sys.argv:
         origin = os.path.join(out, "origin", "xiangqi-recognition")
         os.makedirs(origin, exist_ok=True)
-        for name, model, size in (("4_v6-0301.onnx", models["pose.onnx"], POSE_SIZE),
-                                  ("nano_v3-0319.onnx", models["layout.onnx"], LAYOUT_SIZE)):
+        for name, model, size in (
+            ("4_v6-0301.onnx", models["pose.onnx"], POSE_SIZE),
+            ("nano_v3-0319.onnx", models["layout.onnx"], LAYOUT_SIZE),
+        ):
             with open(os.path.join(origin, name), "wb") as f:
                 f.write(padded(model, size))
     photos(out)

@@ -4,6 +4,7 @@
 Run with Debian's interpreter (/usr/bin/python3), which has python3-torch and
 python3-onnx; setup.sh beside this file installs them and the fonts.
 """
+
 import argparse
 import os
 import sys
@@ -13,37 +14,78 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 def cmd_render(a):
     from recogtrain.data import render_dataset
-    render_dataset(a.out, a.count, a.seed, a.workers, held_out=a.held_out, first=a.first_shard,
-                   no_board_share=a.no_board_share, pose_model=a.pose_model)
+
+    render_dataset(
+        a.out,
+        a.count,
+        a.seed,
+        a.workers,
+        held_out=a.held_out,
+        first=a.first_shard,
+        no_board_share=a.no_board_share,
+        pose_model=a.pose_model,
+    )
 
 
 def cmd_train(a):
     from recogtrain.train import train
+
     train(a)
+
+
+def cmd_import(a):
+    import torch
+    from recogtrain.networks import EMPTY_SHARE
+    from recogtrain.onnx_import import check_same, import_onnx
+
+    net = import_onnx(a.onnx, a.arch)
+    diff = check_same(net, a.arch, a.onnx)
+    print(f"{a.onnx} -> {a.out} ({a.arch}); largest difference from ONNX Runtime on a random input: {diff:.2e}")
+    if diff > 1e-3:
+        raise SystemExit("the imported network does not answer like the file")
+    os.makedirs(os.path.dirname(os.path.abspath(a.out)), exist_ok=True)
+    torch.save(
+        dict(
+            model=a.arch.split("-")[0],
+            arch=a.arch,
+            frozen_bn=True,
+            empty_share=EMPTY_SHARE if a.arch == "layout-patch" else 1.0,
+            state=net.state_dict(),
+            steps=0,
+            seen=0,
+            minutes=0.0,
+        ),
+        a.out,
+    )
 
 
 def cmd_export(a):
     from recogtrain.export import export
+
     export(a)
 
 
 def cmd_evaluate(a):
     from recogtrain.evaluate import evaluate
+
     evaluate(a)
 
 
 def cmd_publish(a):
     from recogtrain.publish import publish
+
     publish(a.models, a.out)
 
 
 def cmd_bench(a):
     from recogtrain.evaluate import bench
+
     bench(a)
 
 
 def main(argv=None):
     from recogtrain.common import MODELS_DIR
+
     p = argparse.ArgumentParser(prog="recog.py", description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = p.add_subparsers(dest="cmd", required=True)
 
@@ -55,8 +97,12 @@ def main(argv=None):
     r.add_argument("--held-out", action="store_true", help="use only the held-out looks")
     r.add_argument("--first-shard", type=int, default=0, help="number of the first shard (to split a render across runs)")
     r.add_argument("--no-board-share", type=float, default=0.12, help="share of board-free pictures")
-    r.add_argument("--pose-model", metavar="POSE_PT", help="cut the layout pictures where this pose checkpoint finds the corners "
-                   "(when it is within 15 straightened-board pixels), so the layout model learns the pose model's misplacements")
+    r.add_argument(
+        "--pose-model",
+        metavar="POSE_PT",
+        help="cut the layout pictures where this pose checkpoint finds the corners "
+        "(when it is within 15 straightened-board pixels), so the layout model learns the pose model's misplacements",
+    )
     r.set_defaults(func=cmd_render)
 
     t = sub.add_parser("train", help="train the pose or the layout model from rendered shards")
@@ -71,9 +117,19 @@ def main(argv=None):
     t.add_argument("--seed", type=int, default=1)
     t.add_argument("--resume", help="checkpoint to start from")
     t.add_argument("--fine", action="store_true", help="pose: heatmaps at a quarter of the input instead of an eighth")
-    t.add_argument("--refine", metavar="POSE_PT", help="pose: add a corner refiner to this trained pose checkpoint and train the refiner alone")
+    t.add_argument(
+        "--refine",
+        metavar="POSE_PT",
+        help="pose: add a corner refiner to this trained pose checkpoint and train the refiner alone",
+    )
     t.add_argument("--patch", action="store_true", help="layout: classify a full-resolution patch around each point")
     t.set_defaults(func=cmd_train)
+
+    i = sub.add_parser("import", help="a checkpoint from an exported ONNX model, to train further from it")
+    i.add_argument("--onnx", required=True, help="models/pose.onnx or models/layout.onnx")
+    i.add_argument("--arch", required=True, choices=["pose-refined", "pose-fine-refined", "pose", "layout-patch", "layout"])
+    i.add_argument("--out", required=True, help="checkpoint file to write (.pt)")
+    i.set_defaults(func=cmd_import)
 
     e = sub.add_parser("export", help="export checkpoints to ONNX (outputs in the host's order) and check them")
     e.add_argument("--pose", required=True, help="pose checkpoint (.pt)")
@@ -86,9 +142,13 @@ def main(argv=None):
     v.add_argument("--count", type=int, default=100, help="pictures per difficulty")
     v.add_argument("--seed", type=int, default=424242)
     v.add_argument("--threads", type=int, default=3)
-    v.add_argument("--host", help="the host's recognize-image program: run the first pictures of each set through it too "
-                   "and check it gives the same labels and corners")
+    v.add_argument(
+        "--host",
+        help="the host's recognize-image program: run the first pictures of each set through it too "
+        "and check it gives the same labels and corners",
+    )
     v.add_argument("--save", help="folder to keep the rendered pictures and their truth in")
+    v.add_argument("--cache", help="file to keep the rendered pictures in and read them back from (same --count and --seed)")
     v.set_defaults(func=cmd_evaluate)
 
     x = sub.add_parser("fixtures", help="keep a few small held-out pictures and their truth for the program's pipeline check")
@@ -96,6 +156,9 @@ def main(argv=None):
     x.add_argument("--out", required=True)
     x.add_argument("--per", type=int, default=1, help="pictures per difficulty")
     x.add_argument("--max-side", type=int, default=760, help="skip pictures larger than this")
+    x.add_argument(
+        "--drawn-pieces", action="store_true", help="only pictures whose pieces are drawn here (held-out designs and fonts)"
+    )
     x.add_argument("--seed", type=int, default=515151)
     x.add_argument("--threads", type=int, default=1)
     x.set_defaults(func=lambda a: __import__("recogtrain.evaluate", fromlist=["fixtures"]).fixtures(a))

@@ -6,7 +6,11 @@
 # registry into a scratch folder (see README).
 set -euo pipefail
 pkgs=(python3-torch python3-onnx python3-numpy python3-pil fonts-noto-cjk fonts-dejavu-core
-      fonts-arphic-ukai fonts-arphic-uming fonts-wqy-zenhei fonts-wqy-microhei)
+      fonts-arphic-ukai fonts-arphic-uming fonts-wqy-zenhei fonts-wqy-microhei
+      fonts-arphic-bkai00mp fonts-arphic-bsmi00lp fonts-arphic-gkai00mp fonts-arphic-gbsn00lp
+      fonts-cwtex-kai fonts-cwtex-ming fonts-cwtex-heib fonts-cwtex-yen fonts-cwtex-fs
+      fonts-cns11643-kai fonts-cns11643-sung fonts-hanazono fonts-ipafont-mincho fonts-ipafont-gothic
+      fonts-lxgw-wenkai)
 missing=()
 for p in "${pkgs[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo

@@ -1,4 +1,5 @@
 """Contracts the host pipeline holds the two models to."""
+
 import os
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))

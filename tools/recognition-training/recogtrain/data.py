@@ -1,6 +1,6 @@
 """Rendering data sets into shards and reading them back for training."""
+
 import glob
-import json
 import os
 from multiprocessing import Pool
 
@@ -8,7 +8,7 @@ import numpy as np
 from PIL import Image
 
 from .common import LAYOUT_H, LAYOUT_W, POSE_SIZE, STRAIGHT_CORNERS
-from .pipeline import apply_h, board_homography, homography, pose_frame, to_pose
+from .pipeline import apply_h, board_homography, pose_frame, to_pose
 from .scene import render_scene
 
 SHARD = 200
@@ -58,8 +58,10 @@ _POSE = {}
 def pose_corners(path, pose, frame):
     """Corners a pose checkpoint finds in a pose image (working-image pixels), one torch thread per worker."""
     import torch
-    from .export import load_net
+
+    from .networks import load_net
     from .pipeline import from_pose, image_to_tensor
+
     if path not in _POSE:
         torch.set_num_threads(1)
         _POSE[path] = load_net("pose", path)
@@ -122,7 +124,9 @@ def render_dataset(out_dir, count, seed, workers, held_out=False, first=0, no_bo
     """Shards first .. first + count / SHARD; several renders may fill one folder with disjoint ranges."""
     os.makedirs(out_dir, exist_ok=True)
     shards = (count + SHARD - 1) // SHARD
-    jobs = [(out_dir, i, seed * 1_000_003 + i * SHARD, held_out, no_board_share, pose_model) for i in range(first, first + shards)]
+    jobs = [
+        (out_dir, i, seed * 1_000_003 + i * SHARD, held_out, no_board_share, pose_model) for i in range(first, first + shards)
+    ]
     with Pool(workers) as pool:
         for n, path in enumerate(pool.imap_unordered(render_shard, jobs), 1):
             print(f"shard {n}/{shards} {os.path.basename(path)}", flush=True)

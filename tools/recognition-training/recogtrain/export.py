@@ -1,36 +1,24 @@
 """ONNX export: one input, outputs in the order the host reads them."""
+
 import os
 
 import numpy as np
 import onnx
 import torch
 
+from . import pipeline as P
 from .common import LAYOUT_H, LAYOUT_W, POSE_SIZE
-from .models import LayoutExport, LayoutNet, PoseExport, PoseNet
+from .models import LayoutExport, PoseExport
+from .networks import empty_share, load_net
+from .ort import ORT_NODE_MODULES, ort_run
+from .scene import render_scene
 
 OPSET = 13
 
 
-def load_net(kind, path):
-    from .train import build
-    ck = torch.load(path)
-    net = build(ck.get("arch", kind))
-    state = dict(ck["state"])
-    state.pop("index", None)  # the patch layout is the code's, not the checkpoint's
-    net.load_state_dict(state, strict=False)
-    net.eval()
-    return net
-
-
-def empty_share(path):
-    ck = torch.load(path)
-    return ck.get("empty_share", 0.06 if ck.get("arch") == "layout-patch" else 1.0)
-
-
 def export_one(wrapper, shape, names, path):
     x = torch.zeros(*shape)
-    torch.onnx.export(wrapper, x, path, input_names=["image"], output_names=names, opset_version=OPSET,
-                      do_constant_folding=True)
+    torch.onnx.export(wrapper, x, path, input_names=["image"], output_names=names, opset_version=OPSET, do_constant_folding=True)
     m = onnx.load(path)
     # The origin pads this field to the published size; keep it empty here.
     m.doc_string = ""
@@ -54,16 +42,12 @@ def export(a):
 
 def check_against_torch(pose, layout, out_dir, count=4):
     """ONNX Runtime must answer like torch on held-out pictures (both outputs of the pose model, the layout's)."""
-    from . import pipeline as P
-    from .evaluate import ORT_NODE_MODULES
-    from .ort import ort_run
-    from .scene import render_scene
     if not os.path.isdir(os.path.join(ORT_NODE_MODULES, "onnxruntime-node")):
         print(f"no onnxruntime-node in {ORT_NODE_MODULES}: ONNX Runtime check skipped (run setup.sh)")
         return
     pose_in, lay_in = [], []
     for k in range(count):
-        s = render_scene(31337 + k, "perspective", held_out=True)
+        s = render_scene(31337 + k, "photo", held_out=True)
         img = P.working_image(s["image"])
         pose_in.append(P.image_to_tensor(P.pose_input(img)[0]))
         lay_in.append(P.image_to_tensor(P.layout_input(img, s["corners"])))
@@ -76,5 +60,7 @@ def check_against_torch(pose, layout, out_dir, count=4):
                 want = want if isinstance(want, tuple) else (want,)
                 for w, o in zip(want, outs):
                     worst[name] = max(worst.get(name, 0.0), float(np.abs(w.numpy() - o).max()))
-    print(f"ONNX Runtime vs torch on {count} held-out pictures: largest difference pose {worst['pose']:.2e}, "
-          f"layout {worst['layout']:.2e}")
+    print(
+        f"ONNX Runtime vs torch on {count} held-out pictures: largest difference pose {worst['pose']:.2e}, "
+        f"layout {worst['layout']:.2e}"
+    )

@@ -1,4 +1,5 @@
 """The two networks and the wrappers that give them the host's output contract."""
+
 import math
 
 import numpy as np
@@ -20,8 +21,14 @@ def stem(cin, cout):
 
 def dws(cin, cout, stride=1):
     """Depthwise then pointwise: cheap where the feature maps are large."""
-    return nn.Sequential(nn.Conv2d(cin, cin, 3, stride, 1, groups=cin, bias=False), nn.BatchNorm2d(cin), nn.ReLU(inplace=True),
-                         nn.Conv2d(cin, cout, 1, bias=False), nn.BatchNorm2d(cout), nn.ReLU(inplace=True))
+    return nn.Sequential(
+        nn.Conv2d(cin, cin, 3, stride, 1, groups=cin, bias=False),
+        nn.BatchNorm2d(cin),
+        nn.ReLU(inplace=True),
+        nn.Conv2d(cin, cout, 1, bias=False),
+        nn.BatchNorm2d(cout),
+        nn.ReLU(inplace=True),
+    )
 
 
 class PoseNet(nn.Module):
@@ -31,9 +38,9 @@ class PoseNet(nn.Module):
         super().__init__()
         # fine: heatmaps at a quarter of the input (64 x 64) instead of an eighth.
         self.fine = fine
-        self.s4 = nn.Sequential(stem(3, 24), dws(24, 32))          # 64
-        self.s8 = nn.Sequential(cbr(32, 48, 2), dws(48, 48))      # 32
-        self.s16 = nn.Sequential(cbr(48, 64, 2), cbr(64, 64))     # 16
+        self.s4 = nn.Sequential(stem(3, 24), dws(24, 32))  # 64
+        self.s8 = nn.Sequential(cbr(32, 48, 2), dws(48, 48))  # 32
+        self.s16 = nn.Sequential(cbr(48, 64, 2), cbr(64, 64))  # 16
         self.s32 = nn.Sequential(cbr(64, 96, 2), cbr(96, 96), cbr(96, 96))  # 8
         self.l32 = nn.Conv2d(96, 32, 1)
         self.l16 = nn.Conv2d(64, 32, 1)
@@ -123,9 +130,9 @@ class LayoutNet(nn.Module):
 
     def __init__(self):
         super().__init__()
-        self.s4 = nn.Sequential(stem(3, 32), dws(32, 32))         # 78 x 70
-        self.s8 = nn.Sequential(cbr(32, 64, 2), dws(64, 64))      # 39 x 35
-        self.s16 = nn.Sequential(cbr(64, 96, 2), cbr(96, 96))     # 20 x 18
+        self.s4 = nn.Sequential(stem(3, 32), dws(32, 32))  # 78 x 70
+        self.s8 = nn.Sequential(cbr(32, 64, 2), dws(64, 64))  # 39 x 35
+        self.s16 = nn.Sequential(cbr(64, 96, 2), cbr(96, 96))  # 20 x 18
         with torch.no_grad():
             shapes = self._shapes()
         self.register_buffer("m8", sampling_matrix(*shapes[0], 8))
@@ -141,8 +148,7 @@ class LayoutNet(nn.Module):
     def forward(self, x):
         f8 = self.s8(self.s4(x))
         f16 = self.s16(f8)
-        n = x.shape[0]
-        g8 = torch.matmul(f8.flatten(2), self.m8)    # N x 64 x 90
+        g8 = torch.matmul(f8.flatten(2), self.m8)  # N x 64 x 90
         g16 = torch.matmul(f16.flatten(2), self.m16)  # N x 96 x 90
         g = torch.cat([g8, g16], dim=1).transpose(1, 2)  # N x 90 x 160
         return self.cls(g)
@@ -181,7 +187,8 @@ def patch_index(offsets=None):
     for k, (x, y) in enumerate(intersection_points()):
         cx, cy = int(round(x)) + PAD, int(round(y)) + PAD
         if offsets is not None:
-            cx += int(offsets[k][0]); cy += int(offsets[k][1])
+            cx += int(offsets[k][0])
+            cy += int(offsets[k][1])
         for dy in range(-half, half):
             for dx in range(-half, half):
                 idx.append((cy + dy) * wp + (cx + dx))
@@ -194,9 +201,12 @@ class PatchNet(nn.Module):
     def __init__(self):
         super().__init__()
         self.body = nn.Sequential(
-            cbr(3, 16), cbr(16, 32, 2),      # 14
-            cbr(32, 32), cbr(32, 64, 2),     # 7
-            cbr(64, 64), cbr(64, 96, 2),     # 4
+            cbr(3, 16),
+            cbr(16, 32, 2),  # 14
+            cbr(32, 32),
+            cbr(32, 64, 2),  # 7
+            cbr(64, 64),
+            cbr(64, 96, 2),  # 4
         )
         self.fc = nn.Linear(96, 16)
 
@@ -253,9 +263,9 @@ class CornerRefiner(nn.Module):
 
     def __init__(self):
         super().__init__()
-        self.e1 = nn.Sequential(cbr(3, 24, 2), cbr(24, 32))          # 20
-        self.e2 = nn.Sequential(cbr(32, 48, 2), cbr(48, 48))         # 10
-        self.e3 = nn.Sequential(cbr(48, 64, 2), cbr(64, 64))         # 5
+        self.e1 = nn.Sequential(cbr(3, 24, 2), cbr(24, 32))  # 20
+        self.e2 = nn.Sequential(cbr(32, 48, 2), cbr(48, 48))  # 10
+        self.e3 = nn.Sequential(cbr(48, 64, 2), cbr(64, 64))  # 5
         self.l3 = nn.Conv2d(64, 32, 1)
         self.l2 = nn.Conv2d(48, 32, 1)
         self.l1 = nn.Conv2d(32, 32, 1)

@@ -1,5 +1,6 @@
 """Runs ONNX models with ONNX Runtime through node (onnxruntime-node), for
 checking that the exported files answer like the training framework."""
+
 import json
 import os
 import subprocess
@@ -8,6 +9,7 @@ import tempfile
 import numpy as np
 
 SCRIPT = os.path.join(os.path.dirname(__file__), "ort_run.mjs")
+ORT_NODE_MODULES = os.environ.get("CORVESSA_ORT_NODE_MODULES", "/tmp/corvessa-ort/node_modules")
 
 
 def ort_run(model, inputs, node_modules, times=None):
@@ -26,6 +28,6 @@ def ort_run(model, inputs, node_modules, times=None):
         if times is not None:
             times.extend(json.load(open(os.path.join(tmp, "times.json"))))
         res = []
-        for i, outs in enumerate(meta):
+        for outs in meta:
             res.append([np.fromfile(o["file"], dtype=np.float32).reshape(o["shape"]) for o in outs])
         return res

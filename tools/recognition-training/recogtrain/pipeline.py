@@ -4,9 +4,10 @@ decoding, homography, straightening, layout input and label decoding).
 Training data goes through these same steps so the models see what the host
 feeds them, and the evaluation decodes model outputs exactly as the host does.
 """
+
 import numpy as np
 
-from .common import CELL_LABELS, MEAN, NO_BOARD_CONFIDENCE, POSE_SIZE, STD, STRAIGHT_CORNERS, LAYOUT_W, LAYOUT_H
+from .common import CELL_LABELS, LAYOUT_H, LAYOUT_W, MEAN, NO_BOARD_CONFIDENCE, POSE_SIZE, STD, STRAIGHT_CORNERS
 
 MAX_SIDE = 1600
 
@@ -101,7 +102,7 @@ def decode_pose(xs, ys, frame):
     nx, ny = len(X) // 4, len(Y) // 4
     corners, conf = [], None
     for k in range(4):
-        rx, ry = X[k * nx:(k + 1) * nx], Y[k * ny:(k + 1) * ny]
+        rx, ry = X[k * nx : (k + 1) * nx], Y[k * ny : (k + 1) * ny]
         ix, iy = int(np.argmax(rx)), int(np.argmax(ry))
         p = np.float32(rx[ix]) * np.float32(ry[iy])
         conf = p if conf is None else min(conf, p)
@@ -112,8 +113,10 @@ def decode_pose(xs, ys, frame):
 def homography(src, dst):
     a, b = [], []
     for (x, y), (X, Y) in zip(src, dst):
-        a.append([x, y, 1, 0, 0, 0, -X * x, -X * y]); b.append(X)
-        a.append([0, 0, 0, x, y, 1, -Y * x, -Y * y]); b.append(Y)
+        a.append([x, y, 1, 0, 0, 0, -X * x, -X * y])
+        b.append(X)
+        a.append([0, 0, 0, x, y, 1, -Y * x, -Y * y])
+        b.append(Y)
     h = np.linalg.solve(np.array(a, dtype=np.float64), np.array(b, dtype=np.float64))
     return np.append(h, 1.0).reshape(3, 3)
 

@@ -1,4 +1,5 @@
 """Lays the models out as the content origin serves them (the origin's own code does it)."""
+
 import os
 import subprocess
 

@@ -1,6 +1,7 @@
 """Training loops. Time-bounded (a cosine learning rate over --minutes) and
 seeded; shards are scanned again at each pass, so training may start while
 rendering still adds shards."""
+
 import glob
 import math
 import os
@@ -10,10 +11,9 @@ import numpy as np
 import torch
 import torch.nn.functional as F
 
-from .common import MEAN, STD
-from .common import POSE_SIZE
-from .models import (WINDOW, LayoutNet, LayoutPatchNet, PoseNet, RefinedPose, corner_windows, heat_centres, patch_index, soft_argmax,
-                     window_argmax)
+from .common import MEAN, POSE_SIZE, STD
+from .models import WINDOW, LayoutPatchNet, RefinedPose, corner_windows, heat_centres, patch_index, soft_argmax, window_argmax
+from .networks import EMPTY_SHARE, build, freeze_batch_norms, load_net
 
 MEAN_T = torch.tensor(MEAN, dtype=torch.float32).view(1, 3, 1, 1)
 STD_T = torch.tensor(STD, dtype=torch.float32).view(1, 3, 1, 1)
@@ -31,7 +31,9 @@ def colour_jitter(x, g, swap=0.0):
     n = x.shape[0]
     if swap > 0:
         perms = torch.tensor([[0, 1, 2], [0, 2, 1], [1, 0, 2], [1, 2, 0], [2, 0, 1], [2, 1, 0]])
-        pick = torch.where(torch.rand(n, generator=g) < swap, torch.randint(1, 6, (n,), generator=g), torch.zeros(n, dtype=torch.long))
+        pick = torch.where(
+            torch.rand(n, generator=g) < swap, torch.randint(1, 6, (n,), generator=g), torch.zeros(n, dtype=torch.long)
+        )
         x = torch.gather(x, 1, perms[pick][:, :, None, None].expand_as(x))
     gain = torch.empty(n, 1, 1, 1).uniform_(0.7, 1.3, generator=g)
     cast = torch.empty(n, 3, 1, 1).uniform_(0.9, 1.1, generator=g)
@@ -39,7 +41,7 @@ def colour_jitter(x, g, swap=0.0):
     x = x * gain * cast + bias
     grey = (torch.rand(n, generator=g) < 0.08).view(n, 1, 1, 1)
     x = torch.where(grey, x.mean(dim=1, keepdim=True).expand_as(x), x)
-    return ((x.clamp(0, 255) - MEAN_T) / STD_T)
+    return (x.clamp(0, 255) - MEAN_T) / STD_T
 
 
 def shard_paths(data):
@@ -56,15 +58,18 @@ SWAP_COLOURS = 0.3
 
 
 def pose_batch_loss(net, pose, xy, present, g):
-    n = pose.shape[0]
     x = to_tensor(pose)
     xy = torch.from_numpy(xy).clone()
     present = torch.from_numpy(present)
     # Mirror left-right and top-bottom: the corners swap places.
     if torch.rand(1, generator=g).item() < 0.5:
-        x = x.flip(3); xy[:, :, 0] = 255 - xy[:, :, 0]; xy = xy[:, [1, 0, 3, 2]]
+        x = x.flip(3)
+        xy[:, :, 0] = 255 - xy[:, :, 0]
+        xy = xy[:, [1, 0, 3, 2]]
     if torch.rand(1, generator=g).item() < 0.5:
-        x = x.flip(2); xy[:, :, 1] = 255 - xy[:, :, 1]; xy = xy[:, [2, 3, 0, 1]]
+        x = x.flip(2)
+        xy[:, :, 1] = 255 - xy[:, :, 1]
+        xy = xy[:, [2, 3, 0, 1]]
     x = colour_jitter(x, g, SWAP_COLOURS)
     heat, logit = net(x)
     pred, prob = soft_argmax(heat)
@@ -105,7 +110,8 @@ def refine_batch_loss(net, pose, xy, present, g):
     target = ((xy - origin) * direction).reshape(n * 4, 2)
     win = win.reshape(n * 4, 3, WINDOW, WINDOW)
     if torch.rand(1, generator=g).item() < 0.5:  # a top-left corner seen across its diagonal is one too
-        win = win.transpose(2, 3); target = target.flip(1)
+        win = win.transpose(2, 3)
+        target = target.flip(1)
     inside = ((target >= 0) & (target <= WINDOW - 1)).all(dim=1)
     heat = net.refiner(win[inside])
     t = target[inside]
@@ -121,7 +127,6 @@ def refine_batch_loss(net, pose, xy, present, g):
     return loss, dict(xy=float(err.mean()) / 2, heat=float(loss_h))
 
 
-EMPTY_SHARE = 0.06
 MISPLACE = 5
 
 
@@ -129,7 +134,8 @@ def layout_batch_loss(net, layout, labels, g):
     x = to_tensor(layout)
     y = torch.from_numpy(labels.astype(np.int64)).clone()
     if torch.rand(1, generator=g).item() < 0.1:  # photographed from the other side
-        x = x.flip(2).flip(3); y = y.flip(1).flip(2)
+        x = x.flip(2).flip(3)
+        y = y.flip(1).flip(2)
     dx, dy = (int(v) for v in torch.randint(-2, 3, (2,), generator=g))
     x = torch.roll(x, shifts=(dy, dx), dims=(2, 3))
     x = colour_jitter(x, g)
@@ -153,12 +159,6 @@ def layout_batch_loss(net, layout, labels, g):
     return loss, dict(acc=float(acc))
 
 
-def build(arch):
-    return {"pose": lambda: PoseNet(), "pose-fine": lambda: PoseNet(fine=True), "layout": lambda: LayoutNet(),
-            "layout-patch": lambda: LayoutPatchNet(), "pose-refined": lambda: RefinedPose(PoseNet()),
-            "pose-fine-refined": lambda: RefinedPose(PoseNet(fine=True))}[arch]()
-
-
 def train(a):
     torch.set_num_threads(a.threads)
     torch.manual_seed(a.seed)
@@ -166,18 +166,22 @@ def train(a):
     g = torch.Generator().manual_seed(a.seed)
     arch = a.model + ("-fine" if getattr(a, "fine", False) else "") + ("-patch" if getattr(a, "patch", False) else "")
     refine = a.model == "pose" and getattr(a, "refine", None)
+    frozen = False
+    if a.resume and not refine:
+        ck = torch.load(a.resume)
+        arch, frozen = ck.get("arch", arch), ck.get("frozen_bn", False)
     if refine:
-        # A trained pose network gets a corner refiner; only the refiner learns.
-        from .export import load_net
+        # A trained pose network gets a corner refiner (or keeps its own); only the refiner learns.
         base = load_net("pose", a.refine)
-        arch = ("pose-fine" if base.fine else "pose") + "-refined"
-        net = RefinedPose(base)
+        frozen = torch.load(a.refine).get("frozen_bn", False)
+        net = base if isinstance(base, RefinedPose) else RefinedPose(base)
+        arch = ("pose-fine" if net.base.fine else "pose") + "-refined"
     else:
         net = build(arch)
     if a.resume and refine:
         # Only the refiner comes from the checkpoint: the base is --refine's.
         state = torch.load(a.resume)["state"]
-        net.refiner.load_state_dict({k[len("refiner."):]: v for k, v in state.items() if k.startswith("refiner.")})
+        net.refiner.load_state_dict({k[len("refiner.") :]: v for k, v in state.items() if k.startswith("refiner.")})
     elif a.resume:
         state = torch.load(a.resume)["state"]
         state.pop("index", None)  # the patch layout is the code's, not the checkpoint's
@@ -196,8 +200,19 @@ def train(a):
     os.makedirs(os.path.dirname(os.path.abspath(a.out)), exist_ok=True)
 
     def save():
-        torch.save(dict(model=a.model, arch=arch, empty_share=EMPTY_SHARE if arch == "layout-patch" else 1.0, state=net.state_dict(), steps=step, seen=seen,
-                        minutes=(time.time() - start) / 60), a.out)
+        torch.save(
+            dict(
+                model=a.model,
+                arch=arch,
+                frozen_bn=frozen,
+                empty_share=EMPTY_SHARE if arch == "layout-patch" else 1.0,
+                state=net.state_dict(),
+                steps=step,
+                seen=seen,
+                minutes=(time.time() - start) / 60,
+            ),
+            a.out,
+        )
 
     for epoch in range(a.epochs):
         paths = shard_paths(a.data)
@@ -213,7 +228,7 @@ def train(a):
             n = len(arrays[0])
             order = rng.permutation(n)
             for b in range(0, n - a.batch + 1, a.batch):
-                idx = np.sort(order[b:b + a.batch])
+                idx = np.sort(order[b : b + a.batch])
                 elapsed = time.time() - start
                 if elapsed > total:
                     save()
@@ -222,6 +237,8 @@ def train(a):
                 for grp in opt.param_groups:
                     grp["lr"] = lr_at(a.lr, elapsed, total)
                 net.train()
+                if frozen:
+                    freeze_batch_norms(net)
                 if refine:
                     net.base.eval()
                     loss, st = refine_batch_loss(net, arrays[0][idx], arrays[1][idx], arrays[2][idx], g)
@@ -237,8 +254,11 @@ def train(a):
                 for k, v in st.items():
                     stats[k] = 0.95 * stats.get(k, v) + 0.05 * v
                 if step % 20 == 0:
-                    print(f"epoch {epoch} step {step} seen {seen} min {elapsed / 60:.1f} lr {lr_at(a.lr, elapsed, total):.5f} "
-                          + " ".join(f"{k} {v:.4f}" for k, v in stats.items()), flush=True)
+                    print(
+                        f"epoch {epoch} step {step} seen {seen} min {elapsed / 60:.1f} lr {lr_at(a.lr, elapsed, total):.5f} "
+                        + " ".join(f"{k} {v:.4f}" for k, v in stats.items()),
+                        flush=True,
+                    )
                 if step % 200 == 0:
                     save()
     save()

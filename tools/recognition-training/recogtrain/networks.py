@@ -1,0 +1,40 @@
+"""Building networks by architecture name and loading checkpoints: shared by training, export and evaluation."""
+
+import torch
+
+from .models import LayoutNet, LayoutPatchNet, PoseNet, RefinedPose
+
+EMPTY_SHARE = 0.06  # share of empty points the patch network trains on
+
+
+def build(arch):
+    return {
+        "pose": lambda: PoseNet(),
+        "pose-fine": lambda: PoseNet(fine=True),
+        "layout": lambda: LayoutNet(),
+        "layout-patch": lambda: LayoutPatchNet(),
+        "pose-refined": lambda: RefinedPose(PoseNet()),
+        "pose-fine-refined": lambda: RefinedPose(PoseNet(fine=True)),
+    }[arch]()
+
+
+def load_net(kind, path):
+    ck = torch.load(path)
+    net = build(ck.get("arch", kind))
+    state = dict(ck["state"])
+    state.pop("index", None)  # the patch layout is the code's, not the checkpoint's
+    net.load_state_dict(state, strict=False)
+    net.eval()
+    return net
+
+
+def empty_share(path):
+    ck = torch.load(path)
+    return ck.get("empty_share", EMPTY_SHARE if ck.get("arch") == "layout-patch" else 1.0)
+
+
+def freeze_batch_norms(net):
+    """Batch norms keep their statistics (checkpoints taken from exported files have them folded away)."""
+    for m in net.modules():
+        if isinstance(m, torch.nn.BatchNorm2d):
+            m.eval()

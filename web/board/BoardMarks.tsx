@@ -217,16 +217,21 @@ export const BoardCheckBanner = memo(function BoardCheckBanner({ side, width }: 
   );
 });
 
+/** A way on from the end of a game, offered on the victory card. */
+export type VictoryAction = { label: string; onPress: () => void; testID: string };
+
 export const BoardVictoryOverlay = memo(function BoardVictoryOverlay({
   winner,
   width,
   height,
   onDismiss,
+  actions,
 }: {
   winner: Side;
   width: number;
   height: number;
   onDismiss?: () => void;
+  actions?: readonly VictoryAction[];
 }) {
   const palette = useBoardPalette();
   const { t } = useTranslation();
@@ -258,6 +263,26 @@ export const BoardVictoryOverlay = memo(function BoardVictoryOverlay({
         </View>
         {/* The badge is piece-coloured in both modes, so its quiet text keeps the light mode's colour. */}
         <Text style={[styles.victorySubtitle, { color: BOARD_PALETTE.light.muted }]}>{subtitle}</Text>
+        {actions && actions.length > 0 ? (
+          <View style={styles.victoryActions}>
+            {actions.map((action) => (
+              <Pressable
+                key={action.testID}
+                testID={action.testID}
+                accessibilityRole="button"
+                accessibilityLabel={action.label}
+                onPress={() => {
+                  setOpen(false);
+                  onDismiss?.();
+                  action.onPress();
+                }}
+                style={({ pressed }) => [styles.victoryAction, { backgroundColor: color, opacity: pressed ? 0.8 : 1 }]}
+              >
+                <Text style={[styles.victoryActionText, { color: palette.pieceFace }]}>{action.label}</Text>
+              </Pressable>
+            ))}
+          </View>
+        ) : null}
         <View style={[styles.victoryClose, { borderColor: color }]}>
           <Text style={[styles.victoryCloseText, { color }]}>✕</Text>
         </View>
@@ -324,4 +349,7 @@ const styles = StyleSheet.create({
     justifyContent: 'center',
   },
   victoryCloseText: { fontSize: 13, fontWeight: '700' },
+  victoryActions: { flexDirection: 'row', flexWrap: 'wrap', justifyContent: 'center', gap: 8, marginTop: 12 },
+  victoryAction: { borderRadius: 16, paddingVertical: 6, paddingHorizontal: 14 },
+  victoryActionText: { fontSize: 14, fontWeight: '700' },
 });

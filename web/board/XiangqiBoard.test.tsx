@@ -97,6 +97,31 @@ test('the victory overlay closes on a press and stays closed until a new one com
   expect(screen.getByText('Red wins')).toBeTruthy();
 });
 
+test('the victory card offers its actions: each runs once and closes the card', () => {
+  const review = jest.fn();
+  const newGame = jest.fn();
+  const actions = [
+    { label: 'Game review', onPress: review, testID: 'victory.review' },
+    { label: 'New game', onPress: newGame, testID: 'victory.new-game' },
+  ];
+  for (const [id, ran, other] of [
+    ['victory.review', review, newGame],
+    ['victory.new-game', newGame, review],
+  ] as const) {
+    review.mockClear();
+    newGame.mockClear();
+    show({ victoryWinner: 'red', victoryActions: actions });
+    expect(screen.getByText('Game review')).toBeTruthy();
+    act(() => {
+      fireEvent.click(byId(id)!);
+    });
+    expect(ran).toHaveBeenCalledTimes(1);
+    expect(other).not.toHaveBeenCalled();
+    expect(byId('board-victory-overlay')).toBeNull();
+    cleanupWeb();
+  }
+});
+
 test('the river: the given label, else the title on skins without an inscription, else nothing', () => {
   const cases: [string, string | undefined, string | null][] = [
     ['pc-board-2', undefined, 'Corvessa'],

@@ -20,6 +20,7 @@ import {
   Marker,
   SelectionRing,
   ThreatSquareMarker,
+  type VictoryAction,
 } from './BoardMarks';
 import { BoardMoveComment } from './BoardMoveComment';
 import { BoardSketchLayer, UserSketchArrows } from './BoardSketchLayer';
@@ -71,6 +72,8 @@ export type XiangqiBoardProps = {
   threatMarkedSquares?: readonly Square[];
   checkKingSquare?: Square | null;
   victoryWinner?: Side | null;
+  /** What the victory card offers besides closing it (a review, a new game). */
+  victoryActions?: readonly VictoryAction[];
   choiceArrows?: readonly BoardChoiceArrow[];
   onChoicePress?: (index: number) => void;
   purposeAnchor?: Square | null;
@@ -254,6 +257,7 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
     threatMarkedSquares = EMPTY_COORDS,
     checkKingSquare = null,
     victoryWinner = null,
+    victoryActions,
     choiceArrows = EMPTY_CHOICE_ARROWS,
     onChoicePress,
     purposeAnchor = null,
@@ -512,6 +516,7 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
             width={width}
             height={height}
             onDismiss={() => setVictoryClosed(victoryWinner)}
+            actions={victoryActions}
           />
         </View>
       ) : null}

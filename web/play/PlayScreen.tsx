@@ -258,6 +258,7 @@ export function PlayGameSession(props: {
 }) {
   const { session, engineSettings, customPosition, source } = props;
   const { t } = useTranslation();
+  const router = useRouter();
   const palette = useBoardPalette();
   const accent = usePlayAccent();
   const theme = useTheme();
@@ -293,12 +294,15 @@ export function PlayGameSession(props: {
 
   // Record each ending once; reopening the game (undo, new game) re-arms it.
   const recorded = useRef(false);
+  // The finished game's record, so the victory card can open its review.
+  const [recordedId, setRecordedId] = useState<string | null>(null);
   const over = game.winner !== null || game.drawnReason !== null;
   const sidesRef = useRef(session.engineSides);
   sidesRef.current = session.engineSides;
   useEffect(() => {
     if (!over) {
       recorded.current = false;
+      setRecordedId(null);
       return;
     }
     if (recorded.current || game.state.moves.length === 0) return;
@@ -307,7 +311,7 @@ export function PlayGameSession(props: {
     const outcome = playOutcome(sides, humanSide, game.winner, game.drawnReason);
     const rated = isRatedGame({ sides, customPosition, customDepth: customDepth !== null, startFen: game.startFen });
     const uciMoves = game.state.moves.map((m) => moveToUci(m.from, m.to));
-    recordGame(
+    const record = recordGame(
       {
         startFen: game.startFen,
         uciMoves,
@@ -320,6 +324,7 @@ export function PlayGameSession(props: {
       },
       Date.now(),
     );
+    setRecordedId(record.id);
     trackPlayEnd({
       outcome,
       moveCount: uciMoves.length,
@@ -413,6 +418,21 @@ export function PlayGameSession(props: {
       </BannerSlot>
     </>
   );
+  const victoryActions = useMemo(
+    () => [
+      ...(recordedId
+        ? [
+            {
+              label: t('gameReview.title'),
+              onPress: () => router.push({ pathname: '/game-review', params: { id: recordedId } }),
+              testID: 'play.victory.review',
+            },
+          ]
+        : []),
+      { label: t('play.newGame'), onPress: game.newGame, testID: 'play.victory.new-game' },
+    ],
+    [recordedId, t, router, game.newGame],
+  );
   const board = (
     <XiangqiBoard
       board={game.state.board}
@@ -433,6 +453,7 @@ export function PlayGameSession(props: {
       onSketchClearAll={clearDiagram}
       checkKingSquare={game.checkKingSquare}
       victoryWinner={game.winner}
+      victoryActions={victoryActions}
       choiceArrows={hintArrows}
       riverLabel={game.engineStatus === 'thinking' ? t('play.riverThinking') : undefined}
       testID={ASO.board}

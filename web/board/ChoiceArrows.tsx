@@ -59,6 +59,7 @@ export const ChoiceArrows = memo(function ChoiceArrows({
         const bottom = Math.max(p.y1, p.y2) + grow + (label ? 0.48 * cell : 0);
         return (
           <View
+            // biome-ignore lint/suspicious/noArrayIndexKey: an arrow is its place in the list of choices (two choices may share a move).
             key={index}
             pointerEvents="box-none"
             style={[StyleSheet.absoluteFill, { opacity: arrow.studied ? 0.72 : 1 }]}

@@ -12,7 +12,6 @@ import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { launchApp } from '../tests/e2e/app.mjs';
 import { seedProfile } from '../tests/e2e/profile.mjs';
-import { waitUntil } from '../tests/e2e/page.mjs';
 
 process.env.QTWEBENGINE_DISABLE_SANDBOX ??= '1';
 process.env.QT_QPA_PLATFORM ??= 'offscreen';

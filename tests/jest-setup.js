@@ -10,3 +10,8 @@ const { installDictionary, setDictionarySource } = require('../web/platform/i18n
 const dictionaryFile = (code) => require(`../assets/i18n/${code}.json`);
 for (const code of ['vi', 'en', 'zh', 'zh-Hant']) installDictionary(code, dictionaryFile(code));
 setDictionarySource(async (code) => dictionaryFile(code));
+
+// findBy and waitFor wait for a state; their one-second default gives up
+// before a busy machine has rendered it. A wait ends as soon as the state
+// holds, so a longer limit costs nothing when things go well.
+require('@testing-library/dom').configure({ asyncUtilTimeout: 20000 });

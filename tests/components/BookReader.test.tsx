@@ -1,7 +1,7 @@
 import { act } from 'react';
 import { fireEvent, screen, waitFor } from '@testing-library/dom';
 import i18n from '../../web/platform/i18n';
-import { cleanupWeb, renderWeb } from './renderWeb';
+import { cleanupWeb, reactIdle, renderWeb } from './renderWeb';
 import { BookItemRoute } from '../../web/reader/BookItemRoute';
 import { CucViewer } from '../../web/reader/CucViewer';
 import { setBookDataClient, type BookDataClient } from '../../web/content/dataClientPort';
@@ -76,7 +76,8 @@ async function press(k: string, want: string) {
 async function pressTimes(k: string, n: number, stack: string, from: number, max: number) {
   for (let i = 1; i <= n; i++) await press(k, `${stack}#${from + i}/${max}`);
 }
-const settle = () => new Promise((r) => setTimeout(r, 100));
+// Keys and presses reach handlers that effects put in place after each render.
+const settle = reactIdle;
 const find = (id: string) => screen.findByTestId(id, {}, { timeout: 15000 });
 /** The reader on screen with its key listener in place (effects run after the paint). */
 async function openReader() {

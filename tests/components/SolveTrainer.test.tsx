@@ -89,6 +89,13 @@ async function move(uci: string) {
   act(() => b.onMove!(from, to));
 }
 const settle = (ms = 500) => act(() => new Promise((r) => setTimeout(r, ms)));
+/** Waits for the program's reply: the board takes the user's presses again. */
+const yourTurn = () => waitFor(() => expect(mockBoard.props?.interactive).toBe(true));
+/** Waits for the line's record to be stored and returns it. */
+async function storedRecord(key: string) {
+  await waitFor(() => expect(useTrainingProgressStore.getState().records[key]).toBeDefined());
+  return useTrainingProgressStore.getState().records[key];
+}
 
 test('one wrong move, then the line to its end: "Not quite", one mistake, "Solved!" and a record due tomorrow', async () => {
   renderWeb(<SolveTrainerScreen cuc={plainItem(53)} title="Problem 4" recordKey={RECORD} />);
@@ -99,13 +106,12 @@ test('one wrong move, then the line to its end: "Not quite", one mistake, "Solve
   expect(screen.getByTestId('solve.mistakes').textContent).toBe('Mistakes: 1');
   const before = Date.now();
   await move('h2e2');
-  await settle();
+  await yourTurn();
   await move('h0g2');
-  await settle();
+  await yourTurn();
   await move('i0h0');
   await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved!'));
-  await settle();
-  const record = useTrainingProgressStore.getState().records[RECORD];
+  const record = await storedRecord(RECORD);
   expect(record).toMatchObject({
     status: 'solved',
     attempts: 1,
@@ -123,7 +129,7 @@ test('one wrong move, then the line to its end: "Not quite", one mistake, "Solve
 test('at a fork: no completion, "2" picks the second branch whose end records one solve, and back to the fork', async () => {
   renderWeb(<SolveTrainerScreen cuc={twoFootnotesItem(51)} recordKey="fan-gong-ma-zhuan-ji:51" />);
   await move('h2e2');
-  await settle();
+  await yourTurn();
   await move('h0g2');
   await waitFor(() => expect(banner()).toBe('Choose a variation to continue'));
   expect(mockBoard.props!.choiceArrows!.map((a) => a.label)).toEqual(['1', '2']);
@@ -131,11 +137,10 @@ test('at a fork: no completion, "2" picks the second branch whose end records on
   act(() => void fireEvent.keyDown(document.body, { key: '2' }));
   await waitFor(() => expect(banner()).toBe('Follow the solution · Your move'));
   await move('b0c2');
-  await settle();
+  await yourTurn();
   await move('i0h0');
   await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved!'));
-  await settle();
-  expect(useTrainingProgressStore.getState().records['fan-gong-ma-zhuan-ji:51']).toMatchObject({
+  expect(await storedRecord('fan-gong-ma-zhuan-ji:51')).toMatchObject({
     attempts: 1,
     srs: { reps: 1 },
   });
@@ -167,14 +172,14 @@ test('black moves first: the board is flipped, the program answers for red, and 
 test('reveal plays the next move at the cost of a hint, graded "again"', async () => {
   renderWeb(<SolveTrainerScreen cuc={plainItem(53)} recordKey={RECORD} />);
   await board();
-  fireEvent.click(screen.getByTestId('solve.reveal'));
-  await settle();
+  // Inside act, so the reveal's move is on the board before the wait for the reply.
+  act(() => void fireEvent.click(screen.getByTestId('solve.reveal')));
+  await yourTurn();
   await move('h0g2');
-  await settle();
+  await yourTurn();
   await move('i0h0');
   await waitFor(() => expect(screen.getByTestId('solve.bannerText').textContent).toBe('Solved!'));
-  await settle();
-  expect(useTrainingProgressStore.getState().records[RECORD]).toMatchObject({
+  expect(await storedRecord(RECORD)).toMatchObject({
     lastHints: 1,
     srs: { reps: 0, intervalDays: 1 },
   });
@@ -223,7 +228,7 @@ test('the review list with nothing due or saved', async () => {
 test('share: the picture is drawn from a copy of the board as shown (position and orientation)', async () => {
   renderWeb(<SolveTrainerScreen cuc={plainItem(53)} title="Problem 4" recordKey={RECORD} />);
   await move('h2e2');
-  await settle();
+  await yourTurn();
   fireEvent.click(screen.getByTestId('solve.flip'));
   const shown = (await board()) as BoardProps & { board?: unknown };
   fireEvent.click(screen.getByTestId('solve.share'));

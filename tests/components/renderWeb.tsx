@@ -39,6 +39,22 @@ export function renderRoutes(routes: RouteMap, initialUrl = '/'): HTMLElement {
   return renderWeb(<ExpoRoot context={getMockContext(routes)} location={initialUrl} />);
 }
 
+type Scheduler = {
+  unstable_scheduleCallback(priority: number, task: () => void): unknown;
+  unstable_IdlePriority: number;
+};
+
+/**
+ * Resolves once React has no render or effect work left. React queues its
+ * renders and effects in its scheduler; a task of idle priority runs only
+ * after every other task queued before it or while it waits, so this waits
+ * for a state (the effects have run) however busy the machine is.
+ */
+export function reactIdle(): Promise<void> {
+  const scheduler = require('scheduler') as Scheduler;
+  return new Promise((resolve) => scheduler.unstable_scheduleCallback(scheduler.unstable_IdlePriority, resolve));
+}
+
 export function cleanupWeb(): void {
   root?.unmount();
   root = null;

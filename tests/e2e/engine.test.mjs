@@ -82,15 +82,14 @@ test('the network file downloads once with progress, the engine starts and plays
       await byId(page, 'language.en').click();
       await byId(page, 'language.continue').click();
       await byId(page, 'intro.skip').click();
-      // The download has begun with the main screens.
+      // The download has begun with the main screens and reports as it goes.
       await waitUntil(
         page,
-        () => window.__engineEvents.some((e) => e.name === 'pikafish:nnue-progress'),
+        () => window.__engineEvents.filter((e) => e.name === 'pikafish:nnue-progress').length > 1,
         null,
-        'the first progress event',
+        'two progress events',
         60000,
       );
-      await new Promise((r) => setTimeout(r, 1000));
       const progress = await engineEvents(page, 'pikafish:nnue-progress');
       assert.ok(progress.length > 1, `progress events: ${progress.length}`);
       progress.forEach((p, i) => {

@@ -5,6 +5,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { isDeepStrictEqual } from 'node:util';
 import { join } from 'node:path';
 import { launchApp } from './app.mjs';
 import { waitUntil } from './page.mjs';
@@ -27,6 +28,18 @@ async function kvRecord(app, key) {
   const r = await app.invoke('kv_get', { key });
   assert.equal(r.ok, true, `kv_get ${key}: ${JSON.stringify(r)}`);
   return r.value == null ? null : JSON.parse(r.value);
+}
+
+/** Waits until the host holds `expected` under `key`: the page writes a record
+ * through the bridge after the screen has already shown the change. */
+async function expectStored(app, key, expected, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  let got = await kvRecord(app, key);
+  while (!isDeepStrictEqual(got, expected) && Date.now() < end) {
+    await new Promise((r) => setTimeout(r, 50));
+    got = await kvRecord(app, key);
+  }
+  assert.deepEqual(got, expected, `the stored ${key}`);
 }
 
 const bodyBackground = (page, selector) =>
@@ -80,8 +93,7 @@ test('first run, the tabs, and a restart', async (t) => {
         return [...document.fonts].some((f) => f.family.includes('ionicons') && f.status === 'loaded');
       });
       assert.equal(fontsReady, true, 'the icon font is bundled and loads');
-      const stored = await kvRecord(app, 'locale-preference');
-      assert.deepEqual(stored, {
+      await expectStored(app, 'locale-preference', {
         state: { preference: 'vi', hasChosenLocale: true, hasSeenAppIntro: true },
         version: 2,
       });
@@ -99,7 +111,7 @@ test('first run, the tabs, and a restart', async (t) => {
     await t.test('the dark theme is chosen on the settings page', async () => {
       await page.click(byTestId('aso.theme.dark'));
       await waitUntil(page, isSelected, 'aso.theme.dark', 'the dark segment');
-      assert.deepEqual(await kvRecord(app, 'theme-preference'), { state: { preference: 'dark' }, version: 0 });
+      await expectStored(app, 'theme-preference', { state: { preference: 'dark' }, version: 0 });
       await shot(page, 'settings-dark-vi');
       await page.mouse.move(550, 500);
       await page.mouse.wheel(0, 3000);

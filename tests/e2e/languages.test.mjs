@@ -8,7 +8,7 @@ import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchApp } from './app.mjs';
 import { seedProfile } from './profile.mjs';
-import { byId, clickSquare, hintReady, waitUntil } from './page.mjs';
+import { byId, hintBusySeen, hintReady, playAndAwaitReply, waitUntil, watchHintBusy } from './page.mjs';
 
 const SHOTS = join(process.cwd(), 'build', 'screenshots', 'languages');
 mkdirSync(SHOTS, { recursive: true });
@@ -27,8 +27,6 @@ const GAME = {
   eloBefore: 1200,
   eloAfter: 1200,
 };
-
-const hintBusy = () => document.querySelector('[data-testid="play.hint"]')?.getAttribute('aria-disabled') === 'true';
 
 const OWN_NAMES = { vi: 'Tiếng Việt', en: 'English', zh: '简体中文', 'zh-Hant': '繁體中文' };
 
@@ -79,10 +77,10 @@ for (const locale of ['zh', 'vi']) {
         await byId(page, 'play.level.Easy').click();
         await byId(page, 'aso.play.start').click();
         await waitUntil(page, hintReady, null, 'the engine to be ready', 60000);
-        await clickSquare(page, 'h2');
-        await clickSquare(page, 'e2');
-        await waitUntil(page, hintBusy, null, 'the engine to think');
+        await watchHintBusy(page);
+        await playAndAwaitReply(page, 'h2e2');
         await waitUntil(page, hintReady, null, 'the engine to answer', 60000);
+        assert.ok(await hintBusySeen(page), 'the hint waits while the engine thinks');
         await shot(page, `play-${locale}`);
         await byId(page, 'play.hint').click();
         await waitUntil(page, hintReady, null, 'the hint', 60000);

@@ -53,3 +53,44 @@ export async function drawnPieces(page) {
     return out.sort();
   }, box);
 }
+
+/** Starts noting, inside the page, whether the hint button is ever disabled
+ * (the engine thinking). The page notes it itself: a poll from the test can
+ * fall between two looks at a short busy spell on a loaded machine. */
+export function watchHintBusy(page) {
+  return page.evaluate(() => {
+    window.__hintBusySeen = false;
+    const look = () => {
+      if (document.querySelector('[data-testid="play.hint"]')?.getAttribute('aria-disabled') === 'true') {
+        window.__hintBusySeen = true;
+      }
+    };
+    window.__hintBusyWatch?.disconnect();
+    window.__hintBusyWatch = new MutationObserver(look);
+    window.__hintBusyWatch.observe(document.body, {
+      subtree: true,
+      childList: true,
+      attributes: true,
+      attributeFilter: ['aria-disabled'],
+    });
+  });
+}
+
+/** Whether the hint button was disabled since watchHintBusy. */
+export const hintBusySeen = (page) => page.evaluate(() => window.__hintBusySeen === true);
+
+/** Plays a move of the side at the bottom of an unflipped board and waits
+ * for the answer: a black piece drawn on a square where none stood. */
+export async function playAndAwaitReply(page, uci, timeoutMs = 60000) {
+  const black = (pieces) => pieces.filter((p) => p.startsWith('black_'));
+  const before = black(await drawnPieces(page));
+  await clickSquare(page, uci.slice(0, 2));
+  await clickSquare(page, uci.slice(2, 4));
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const now = black(await drawnPieces(page));
+    if (now.some((p) => !before.includes(p))) return;
+    if (Date.now() > end) throw new Error(`no reply after ${uci}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}

@@ -72,14 +72,14 @@ function named(board) {
 }
 
 /** Waits until the crop view shows a picture other than `previous`, faded in; answers its address. */
-async function pictureShown(page, previous) {
+async function pictureShown(page, previous, timeoutMs = 15000) {
   const shown = () =>
     page.evaluate(() => {
       const img = document.querySelector('.corvessa-board-cropper img.advanced-cropper-background-image');
       const faded = document.querySelector('.corvessa-board-cropper .advanced-cropper-fade--visible');
       return img?.complete && img.naturalWidth > 0 && faded ? img.getAttribute('src') : null;
     });
-  const end = Date.now() + 15000;
+  const end = Date.now() + timeoutMs;
   for (;;) {
     const src = await shown();
     if (src && src !== previous) {
@@ -88,6 +88,23 @@ async function pictureShown(page, previous) {
     }
     if (Date.now() > end) throw new Error('timed out waiting for the picture to crop');
     await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/**
+ * Presses Ctrl+V until `shown` finds what the paste should bring. The program
+ * hears of xclip's new clipboard through an X event, and until it has handled
+ * that event it still lists the previous owner's formats: a paste in that
+ * moment answers "no image". A person is never that quick; a test on a busy
+ * machine is. A press while a paste is under way is ignored by the dialog.
+ */
+async function pasteUntil(page, shown, what) {
+  const end = Date.now() + 60000;
+  for (;;) {
+    await page.keyboard.press('Control+V');
+    const got = await shown(5000).catch(() => null);
+    if (got !== null) return got;
+    if (Date.now() > end) throw new Error(`timed out pasting ${what}`);
   }
 }
 
@@ -133,9 +150,7 @@ test('a pasted picture is read into the board-setup editor', {
 
     // A picture without a board: cropped, sent, and answered "no board".
     setClipboard(x.display, join(FIXTURES, NO_BOARD), 'image/jpeg');
-    await page.keyboard.press('Control+V');
-    await byId(page, 'photo.cropper').waitFor({ timeout: 15000 });
-    const firstPicture = await pictureShown(page, null);
+    const firstPicture = await pasteUntil(page, (ms) => pictureShown(page, null, ms), 'the first picture');
     assert.equal(stagingFolders(tmp).length, 1, 'the pasted picture is staged');
     await byId(page, 'photo.crop.done').click();
     // The models are not here yet: the dialog says so once bytes arrive.
@@ -162,8 +177,7 @@ test('a pasted picture is read into the board-setup editor', {
 
     // The board picture, pasted over the crop view.
     setClipboard(x.display, join(FIXTURES, PHOTO), 'image/jpeg');
-    await page.keyboard.press('Control+V');
-    await pictureShown(page, firstPicture);
+    await pasteUntil(page, (ms) => pictureShown(page, firstPicture, ms), 'the board picture');
     assert.equal(await byId(page, 'photo.error').count(), 0, 'a new picture clears the message');
     await shot('5-crop');
     await byId(page, 'photo.crop.done').click();

@@ -9,7 +9,16 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { seedProfile } from './profile.mjs';
-import { byId, clickSquare, drawnPieces, hintReady, waitUntil } from './page.mjs';
+import {
+  byId,
+  clickSquare,
+  drawnPieces,
+  hintBusySeen,
+  hintReady,
+  playAndAwaitReply,
+  waitUntil,
+  watchHintBusy,
+} from './page.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const SHOTS = process.env.CORVESSA_SHOTS || join(ROOT, 'build', 'screenshots');
@@ -32,8 +41,6 @@ async function harness(bin) {
   // A fresh module instance reads CORVESSA_BIN again.
   return import(`./app.mjs?bin=${encodeURIComponent(bin ?? 'default')}`);
 }
-
-const hintBusy = () => document.querySelector('[data-testid="play.hint"]')?.getAttribute('aria-disabled') === 'true';
 
 async function openRoute(page, path) {
   await page.goto(`corvessa://app${path}`);
@@ -64,11 +71,12 @@ test('a game at the easiest level against the engine, with a hint', async () => 
     await startEasyGame(page);
     for (const move of ['h2e2', 'b0c2']) {
       const before = await drawnPieces(page);
-      await playMove(page, move);
-      // The engine thinks at least 1.5 s, then replies: exactly one black
-      // piece moves (perhaps capturing).
-      await waitUntil(page, hintBusy, null, `the engine thinking after ${move}`);
+      // The engine thinks at least 1.5 s, the hint waiting, then replies:
+      // exactly one black piece moves (perhaps capturing).
+      await watchHintBusy(page);
+      await playAndAwaitReply(page, move);
       await waitUntil(page, hintReady, null, `the reply to ${move}`);
+      assert.ok(await hintBusySeen(page), `the engine thinking after ${move}`);
       const after = await drawnPieces(page);
       const black = (labels) => labels.filter((l) => l.startsWith('black_'));
       const moved = black(after).filter((l) => !black(before).includes(l));
@@ -111,8 +119,9 @@ test('a finished game is in the history with its Elo change, survives a restart 
       const { page } = app;
       await startEasyGame(page);
       for (const move of ['b0c2', 'c2b0', 'b0c2', 'c2b0']) {
-        await playMove(page, move);
-        await waitUntil(page, hintBusy, null, `the engine thinking after ${move}`);
+        await watchHintBusy(page);
+        await playAndAwaitReply(page, move);
+        assert.ok(await hintBusySeen(page), `the engine thinking after ${move}`);
         await waitUntil(
           page,
           () =>

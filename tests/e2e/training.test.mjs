@@ -9,7 +9,7 @@ import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchApp } from './app.mjs';
 import { readKvState, seedProfile } from './profile.mjs';
-import { byId, clickSquare, drawnPieces, waitUntil } from './page.mjs';
+import { byId, clickSquare, drawnPieces, playAndAwaitReply, waitUntil } from './page.mjs';
 import { startContentOrigin } from '../../tools/content-origin/origin.mjs';
 
 const SHOTS = join(process.cwd(), 'build', 'screenshots', 'training');
@@ -97,21 +97,6 @@ async function waitBanner(page, want) {
 
 const revealEnabled = () =>
   document.querySelector('[data-testid="solve.reveal"]')?.getAttribute('aria-disabled') !== 'true';
-
-/** Plays one of the user's moves and waits for the program's answer (one black piece moved). */
-async function playAndAwaitReply(page, uci) {
-  const black = (pieces) => pieces.filter((p) => p.startsWith('black_'));
-  const before = black(await drawnPieces(page));
-  await clickSquare(page, uci.slice(0, 2));
-  await clickSquare(page, uci.slice(2, 4));
-  const end = Date.now() + 15000;
-  for (;;) {
-    const now = black(await drawnPieces(page));
-    if (now.some((p) => !before.includes(p))) break;
-    if (Date.now() > end) throw new Error(`no reply after ${uci}`);
-    await page.waitForTimeout(50);
-  }
-}
 
 test('solving a book item with one mistake, stored and due for review the next day', { timeout: 180000 }, async (t) => {
   const origin = await startContentOrigin({ port: ORIGIN_PORT });

@@ -79,9 +79,9 @@ test('each kind of upward or forbidden import is reported', () => {
       { 'web/review/a.ts': "link.send('isready');" },
       /writes engine protocol text/,
     ],
-    // biome-ignore lint/suspicious/noTemplateCurlyInString: the fixture is source text holding a template literal
     [
       'a search command built outside the engine',
+      // biome-ignore lint/suspicious/noTemplateCurlyInString: the fixture is source text holding a template literal
       { 'web/play/a.ts': 'send(`go depth ${d}`);' },
       /writes engine protocol text/,
     ],

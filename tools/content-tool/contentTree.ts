@@ -40,7 +40,9 @@ export function synthesiseSpeech(words: string, locale: string): Uint8Array {
   try {
     const raw = path.join(dir, 'raw.wav');
     const out = path.join(dir, 'out.wav');
-    execFileSync('espeak-ng', ['-v', locale, '-s', '150', '-w', raw, '--', words], { stdio: ['ignore', 'ignore', 'pipe'] });
+    execFileSync('espeak-ng', ['-v', locale, '-s', '150', '-w', raw, '--', words], {
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
     // -D: no dither, so the clip is the same on every run.
     execFileSync('sox', ['-D', raw, '-r', '22050', '-b', '16', '-c', '1', out, 'norm', '-1', 'pad', '0.05', '0.15'], {
       stdio: ['ignore', 'ignore', 'pipe'],
@@ -106,7 +108,11 @@ export async function narrationClipPath(entry: NarrationEntry): Promise<string> 
  * folder into `out` (its "data" and "tts" folders are replaced). Later
  * sources win over earlier ones for the same path.
  */
-export async function publishContent(options: { sources: string[]; out: string; keyHex: string }): Promise<PublishedFile[]> {
+export async function publishContent(options: {
+  sources: string[];
+  out: string;
+  keyHex: string;
+}): Promise<PublishedFile[]> {
   const key = dataKeyFromHex(options.keyHex);
   const staging = fs.mkdtempSync(path.join(path.dirname(path.resolve(options.out)), '.content-'));
   const published = new Map<string, PublishedFile>();

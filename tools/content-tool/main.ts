@@ -64,7 +64,10 @@ async function main(argv: string[]): Promise<number> {
     case 'encrypt': {
       const [input, output] = args;
       if (!input || !output) throw new Error('encrypt needs IN and OUT');
-      fs.writeFileSync(output, encryptEnvelope(new Uint8Array(fs.readFileSync(input)), dataKeyFromHex(dataKeyHexSetting(keyArg))));
+      fs.writeFileSync(
+        output,
+        encryptEnvelope(new Uint8Array(fs.readFileSync(input)), dataKeyFromHex(dataKeyHexSetting(keyArg))),
+      );
       return 0;
     }
     case 'decrypt': {

@@ -19,6 +19,7 @@ export const BoardMoveComment = memo(function BoardMoveComment({
   const dark = useThemeMode() === 'dark';
   const [hidden, setHidden] = useState(false);
   // A new comment shows again even after the last one was closed.
+  // biome-ignore lint/correctness/useExhaustiveDependencies: a new text is what reopens the card.
   useEffect(() => setHidden(false), [text]);
   if (hidden || !text) return null;
   const { cell, height } = boardMetrics(boardSize);

@@ -1,6 +1,6 @@
 // The user's own diagram over the board: numbered arrows drawn by dragging
 // between squares, removed by tapping them, cleared by a double tap.
-import { memo, useEffect, useMemo, useRef } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef } from 'react';
 import {
   PanResponder,
   Platform,
@@ -114,7 +114,7 @@ export const BoardSketchLayer = memo(function BoardSketchLayer(props: LayerProps
 
   // Layer coordinates of a responder event; page coordinates are turned
   // through the layer's own box so that children never skew them.
-  const local = (e: GestureResponderEvent) => {
+  const local = useCallback((e: GestureResponderEvent) => {
     const el = node.current as unknown as { getBoundingClientRect?: () => DOMRect } | null;
     if (Platform.OS === 'web' && el?.getBoundingClientRect) {
       const rect = el.getBoundingClientRect();
@@ -124,7 +124,7 @@ export const BoardSketchLayer = memo(function BoardSketchLayer(props: LayerProps
       return { x: cx - rect.left, y: cy - rect.top };
     }
     return { x: e.nativeEvent.locationX, y: e.nativeEvent.locationY };
-  };
+  }, []);
 
   const responder = useMemo(
     () =>
@@ -151,8 +151,7 @@ export const BoardSketchLayer = memo(function BoardSketchLayer(props: LayerProps
         onPanResponderTerminate: () => gesture.cancel(),
         onPanResponderTerminationRequest: () => false,
       }),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [gesture],
+    [gesture, local],
   );
 
   // A mouse double click clears too (the browser reports it on its own).

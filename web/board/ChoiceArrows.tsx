@@ -59,7 +59,12 @@ export const ChoiceArrows = memo(function ChoiceArrows({
         const right = Math.max(p.x1, p.x2) + grow;
         const bottom = Math.max(p.y1, p.y2) + grow + (label ? 0.48 * cell : 0);
         return (
-          <View key={index} pointerEvents="box-none" style={StyleSheet.absoluteFill}>
+          <View
+            // biome-ignore lint/suspicious/noArrayIndexKey: an arrow is its place in the list of choices (two choices may share a move).
+            key={index}
+            pointerEvents="box-none"
+            style={StyleSheet.absoluteFill}
+          >
             {/* A studied arrow fades; its badge does not, or its label would no longer read. */}
             {part !== 'presses' ? (
               <View pointerEvents="none" style={[StyleSheet.absoluteFill, { opacity: arrow.studied ? 0.72 : 1 }]}>

@@ -290,6 +290,7 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
 
   // A victory overlay closed by the user stays closed until a new one comes.
   const [victoryClosed, setVictoryClosed] = useState<Side | null>(null);
+  // biome-ignore lint/correctness/useExhaustiveDependencies: a new winner is what reopens the overlay.
   useEffect(() => setVictoryClosed(null), [victoryWinner]);
   const victoryShown = !!victoryWinner && victoryClosed !== victoryWinner;
 

@@ -4,7 +4,6 @@ const FALLBACK_NAME = 'the-co';
 // Characters no file system accepts in a name, plus the path separators.
 const FORBIDDEN = /[\\/:*?"<>|]/g;
 // Control characters (C0, DEL and C1) could hide or break the name on screen.
-// eslint-disable-next-line no-control-regex
 const CONTROL = /[\u0000-\u001f\u007f-\u009f]/g;
 
 export function boardImageFileName(title?: string | null): string {

@@ -13,7 +13,6 @@ export function installCjkFont(): void {
   if (installed || typeof document === 'undefined') return;
   installed = true;
   try {
-    // eslint-disable-next-line @typescript-eslint/no-require-imports
     const uri = moduleUri(require('../../assets/fonts/cjk/corvessa-cjk-serif.otf') as ImageModule);
     if (!uri) return;
     const style = document.createElement('style');

@@ -10,14 +10,12 @@ import type { ImageModule } from './imageModule';
 
 export { kindFromMove, moveFeedbackKey, type FeedbackKind } from './moveFeedbackKind';
 
-/* eslint-disable @typescript-eslint/no-require-imports */
 const SOUNDS: Record<FeedbackKind, ImageModule> = {
   move: require('../../assets/sounds/move.wav'),
   capture: require('../../assets/sounds/capture.wav'),
   check: require('../../assets/sounds/check.wav'),
   checkmate: require('../../assets/sounds/checkmate.wav'),
 };
-/* eslint-enable @typescript-eslint/no-require-imports */
 
 let audioModeSet = false;
 const players: Partial<Record<FeedbackKind, AudioPlayer>> = {};
@@ -79,13 +77,12 @@ export function useMoveFeedback(lastMove: Move | null | undefined, board: Board 
   const memory = useRef<FeedbackMemory>(null);
   const sound = useFeedbackPreferenceStore((s) => s.soundEnabled);
   const haptics = useFeedbackPreferenceStore((s) => s.hapticsEnabled);
+  // biome-ignore lint/correctness/useExhaustiveDependencies: only a new move plays; a change of preference or board alone does not.
   useEffect(() => {
     const step = feedbackStep(memory.current, lastMove);
     memory.current = step.memory;
     if (step.play && lastMove && (sound || haptics)) {
       playMoveFeedback(kindFromMove(lastMove, board), { sound, haptics });
     }
-    // Only a new move plays; a change of preference or board alone does not.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [lastMove]);
 }

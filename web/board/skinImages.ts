@@ -1,7 +1,6 @@
 // Static requires of every skin image, so that the bundler packages them and
 // names each file by its content. The paths match skinCatalog.ts; the artwork
 // check keeps the two in step. Regenerate by hand when a skin is added.
-/* eslint-disable @typescript-eslint/no-require-imports */
 import type { ImageModule } from './imageModule';
 
 export const BOARD_IMAGE_MODULES: Readonly<Record<string, ImageModule>> = {

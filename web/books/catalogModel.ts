@@ -172,7 +172,7 @@ export function lastVisitTab(
   visit: { itemBookKey: string; itemId: number } | null | undefined,
 ): number {
   const i = tabs.findIndex((tab) => locateItem(tab.sections, visit) !== null);
-  return i < 0 ? 0 : i;
+  return Math.max(i, 0);
 }
 
 /** Solved and due counts over every item of the sections, available or not. */

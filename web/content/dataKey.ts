@@ -12,7 +12,6 @@ type ConfigReader = () => unknown;
 function readAppConfigKey(): unknown {
   // Loaded on first use so that pure-logic tests never pull in the native config module.
   try {
-    // eslint-disable-next-line @typescript-eslint/no-require-imports
     const Constants = require('expo-constants').default as { expoConfig?: { extra?: Record<string, unknown> } };
     return Constants.expoConfig?.extra?.dataEncryptionKey;
   } catch {

@@ -27,6 +27,7 @@ export function useItemPagerSwitch(
   onNext?: (() => void) | null,
 ) {
   const [busy, setBusy] = useState<PagerBusy>(null);
+  // biome-ignore lint/correctness/useExhaustiveDependencies: a new item id is what ends the busy state.
   useEffect(() => {
     // A revalidating item keeps the old one on screen, so the flag clears only once the new id is shown.
     const timer = setTimeout(() => setBusy(null), ITEM_SWITCH_MS);

@@ -4,7 +4,6 @@ import { Asset } from 'expo-asset';
 import { useBoardPalette, useThemeMode } from './useTheme';
 import { WOOD_DARK_OVERLAY } from './theme';
 
-// eslint-disable-next-line @typescript-eslint/no-require-imports
 const WOOD_IMAGE = require('../../assets/images/wood-oak.jpg');
 
 function woodImageUri(): string | null {

@@ -14,7 +14,6 @@ let sinkPromise: Promise<AnalyticsSink | null> | undefined;
 
 async function firebaseSink(): Promise<AnalyticsSink | null> {
   // Loaded on first use: pure-logic code and its tests never pull in the service client.
-  // eslint-disable-next-line @typescript-eslint/no-require-imports
   const { getFirebaseWebApp } = require('./firebaseService') as typeof import('./firebaseService');
   const app = await getFirebaseWebApp();
   if (!app) return null;

@@ -56,7 +56,6 @@ export function localeFromLanguageTag(tag: string): LocaleCode {
 
 function firstPreferredLanguageTag(): string {
   try {
-    // eslint-disable-next-line @typescript-eslint/no-require-imports
     const { getLocales } = require('expo-localization') as typeof import('expo-localization');
     const tag = getLocales()[0]?.languageTag;
     if (tag) return tag;

@@ -90,12 +90,11 @@ export function PlayScreen(props: { fen?: string; title?: string; book?: string;
 
   // The stored engine settings may arrive after the setup screen is shown.
   const engineSettingsRestored = useEngineSettingsStore((s) => s._hasHydrated);
+  // biome-ignore lint/correctness/useExhaustiveDependencies: only the moment of the restore matters; closing the dialog keeps what the user chose.
   useEffect(() => {
     if (engineSettingsRestored && !dialogOpen) {
       setWorking((w) => ({ ...w, engineSettings: useEngineSettingsStore.getState().settings }));
     }
-    // Only the moment of the restore matters here.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [engineSettingsRestored]);
 
   // A FEN wins; otherwise a book and an item number play that item's start position.

@@ -23,6 +23,7 @@ export function useEngineGame(options: EngineGameOptions, link: EngineLink = pik
     };
   }, [game, link]);
   const { engineSides, coachEnabled, hintMultiPv } = options;
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the sides are compared by value: callers build a new object on every render.
   useEffect(() => {
     game.setOptions({ engineSides, coachEnabled, hintMultiPv: hintMultiPv ?? null });
   }, [game, engineSides?.red, engineSides?.black, coachEnabled, hintMultiPv]);

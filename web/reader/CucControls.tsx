@@ -21,6 +21,7 @@ export function BranchPickChips({
     <View style={styles.chips} testID={ASO.cucControl.nextChoice}>
       {choices.map((c, i) => (
         <Pressable
+          // biome-ignore lint/suspicious/noArrayIndexKey: a chip is numbered by its place in the list.
           key={i}
           accessibilityRole="button"
           accessibilityLabel={t('cuc.controls.pickVariant', { n: i + 1 })}

@@ -58,6 +58,8 @@ export function FloatingMoveComment({ text }: { text: string | null }) {
     () => (layer && card ? overlayPixels(stored, layer.width, layer.height, card.width, card.height) : { x: 0, y: 0 }),
     [stored, layer, card],
   );
+  // A new place or size puts the card where it belongs, unless it is being dragged.
+  // biome-ignore lint/correctness/useExhaustiveDependencies: these are the triggers, not inputs.
   useEffect(() => {
     if (!dragging.current) setHeld(null);
   }, [stored, layer, card]);

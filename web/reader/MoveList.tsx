@@ -23,7 +23,7 @@ import {
   type VariantTreeNode,
   type VariantTreeRow,
 } from './variantTree';
-import { BRANCH_GREEN, ON_COLOR_TEXT, SELECTION_BLUE } from '../platform/colors';
+import { BRANCH_GREEN, ON_COLOR_TEXT } from '../platform/colors';
 
 const SELECTED = SELECTED_BRANCH_BLUE;
 const RESTUDY = BRANCH_GREEN;

@@ -45,9 +45,11 @@ export function EvalChart(props: {
           <Svg width={width} height={height} pointerEvents="none">
             <Rect x={0} y={0} width={width} height={height} rx={10} ry={10} fill={theme.backgroundElement} />
             {areas.red.map((d, i) => (
+              // biome-ignore lint/suspicious/noArrayIndexKey: an area is its place along the chart.
               <Path key={`r${i}`} d={d} fill={palette.red} fillOpacity={0.28} />
             ))}
             {areas.black.map((d, i) => (
+              // biome-ignore lint/suspicious/noArrayIndexKey: an area is its place along the chart.
               <Path key={`b${i}`} d={d} fill={palette.moveArrowBlack} fillOpacity={0.28} />
             ))}
             <Line x1={0} y1={mid} x2={width} y2={mid} stroke={theme.backgroundSelected} strokeWidth={1} />

@@ -152,6 +152,7 @@ export function TreeBranchList(props: {
             const taken = path[depth] === i;
             return (
               <Pressable
+                // biome-ignore lint/suspicious/noArrayIndexKey: a variation is its number among the move's choices.
                 key={i}
                 accessibilityRole="button"
                 onPress={() => props.onSelectPath(extendPathMainline(tree, path.slice(0, depth), i), depth + 1)}
@@ -219,9 +220,10 @@ export function GameReviewScreen({ params }: { params: GameReviewParams }) {
     return (params.moves ?? '').split(/\s+/).filter(Boolean);
   }, [played, tree, path, record?.uciMoves, params.moves]);
 
+  const playedId = played?.id;
   useEffect(() => {
-    if (played) trackGameReviewOpen(played.id);
-  }, [played?.id]);
+    if (playedId !== undefined) trackGameReviewOpen(playedId);
+  }, [playedId]);
 
   const title = record?.title.trim() || params.title?.trim() || t('gameReview.title');
   if (
@@ -384,6 +386,7 @@ function ReviewBody(props: {
               <View style={styles.chips}>
                 {moveReview.bestLine.map((step, i) => (
                   <Pressable
+                    // biome-ignore lint/suspicious/noArrayIndexKey: a step is its place in the line.
                     key={i}
                     onPress={() => setBetterStep(betterStep === i + 1 ? 0 : i + 1)}
                     style={[

@@ -2,5 +2,4 @@
 // installs it too, but later than the early start needs it (earlyStart.ts):
 // imported first, this runs before any module that loads a chunk. Installing
 // it twice is harmless.
-// eslint-disable-next-line @typescript-eslint/no-require-imports
 require('expo/src/async-require');

@@ -42,6 +42,7 @@ export function useOnAppForeground(callback: () => void): void {
 export function useForceUpdate(fetchSettings: () => Promise<StartupFetchResult>): ForceUpdateStatus {
   const [status, setStatus] = useState<ForceUpdateStatus>({ status: 'checking' });
   const mounted = useRef(true);
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the check runs once per page load; a new callback is no new check.
   useEffect(() => {
     mounted.current = true;
     const fetching = fetchSettings();
@@ -62,8 +63,6 @@ export function useForceUpdate(fetchSettings: () => Promise<StartupFetchResult>)
     return () => {
       mounted.current = false;
     };
-    // once per mount
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
   useOnAppForeground(() => {
     fetchSettings()

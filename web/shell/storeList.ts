@@ -1,5 +1,4 @@
 // Every persisted store of the page, in the order the start-up restore starts them.
-import type { PersistedStore, RestoredFlag } from '../platform/storage/persistedStore';
 import { markBoot } from '../platform/bootMarks';
 import { BOOT_STORES, restoreAll, takeBootRestore, type StoreEntry } from './bootStores';
 import { useAccessConfigStore } from '../platform/accessConfigStore';
@@ -19,8 +18,6 @@ import { useEngineSettingsStore } from '../engine/engineSettingsStore';
 import { useBoardSkinStore } from '../board/boardSkinStore';
 import { useSavedPositionsStore } from '../workbench/savedPositionsStore';
 import { useUserBooksStore } from '../workbench/userBooksStore';
-
-type AnyStore = PersistedStore<RestoredFlag>;
 
 export const PERSISTED_STORES: readonly StoreEntry[] = [
   ...BOOT_STORES,

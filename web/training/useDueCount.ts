@@ -10,6 +10,7 @@ export function useDueCount(): number {
   const [now, setNow] = useState(trainingNow);
   useEffect(() => onClockMoved(() => setNow(trainingNow())), []);
   // The tab stays mounted; a record falling due while it is shown counts at the next change.
+  // biome-ignore lint/correctness/useExhaustiveDependencies: a change of the records is the moment to read the clock again.
   useEffect(() => setNow(trainingNow()), [records]);
   return useMemo(() => (hydrated ? dueProblems(records, now).length : 0), [hydrated, records, now]);
 }

@@ -68,6 +68,7 @@ export function useSolveTrainer(
 
   // The program's reply, cancelled by any change of position, turn or line and on unmount.
   const replyDue = !!line && !!state && needsProgramMove(line, state, humans);
+  // biome-ignore lint/correctness/useExhaustiveDependencies: a new ply or line cancels the pending reply and times the next one.
   useEffect(() => {
     if (!replyDue) return;
     const timer = setTimeout(() => update((l, s) => programMove(l, s, humans, holdCompletion)), REPLY_DELAY_MS);

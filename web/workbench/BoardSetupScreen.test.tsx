@@ -1,5 +1,5 @@
 import { fireEvent, screen, waitFor } from '@testing-library/dom';
-import { cleanupWeb, renderWeb } from '../../tests/components/renderWeb';
+import { cleanupWeb, reactIdle, renderWeb } from '../../tests/components/renderWeb';
 import i18n from '../platform/i18n';
 import { useSavedPositionsStore } from './savedPositionsStore';
 import { BoardSetupScreen } from './BoardSetupScreen';
@@ -25,7 +25,7 @@ function square(uci: string): HTMLElement {
 
 // The page's buttons take their new handlers in an effect after each render;
 // a person is never fast enough to press before that, a test is.
-const settle = () => new Promise((r) => setTimeout(r, 50));
+const settle = reactIdle;
 /** Presses a button once the screen has settled. */
 async function press(testId: string) {
   await settle();

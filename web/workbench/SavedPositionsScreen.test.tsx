@@ -1,5 +1,5 @@
 import { fireEvent, screen, waitFor, within } from '@testing-library/dom';
-import { cleanupWeb, renderWeb } from '../../tests/components/renderWeb';
+import { cleanupWeb, reactIdle, renderWeb } from '../../tests/components/renderWeb';
 import i18n from '../platform/i18n';
 import { useSavedPositionsStore } from './savedPositionsStore';
 import { SavedPositionsScreen } from './SavedPositionsScreen';
@@ -17,7 +17,7 @@ const position = (id: string, groupId: string | null, extra: Partial<SavedPositi
   testPosition(id, groupId, { title: `Position ${id}`, ...extra });
 
 // The page's buttons take their new handlers in an effect after each render.
-const settle = () => new Promise((r) => setTimeout(r, 50));
+const settle = reactIdle;
 /** Presses the index-th button with that label (its accessibility label, else its text). */
 async function pressLabel(label: string, index = 0) {
   await settle();

@@ -89,7 +89,6 @@ export function getStorage(): FallbackStore | null {
   if (typeof window === 'undefined' || typeof window.localStorage === 'undefined') return null;
   try {
     // Loaded lazily so that pure-logic code and tests never pull in the native module.
-    // eslint-disable-next-line @typescript-eslint/no-require-imports
     const { createMMKV } = require('react-native-mmkv') as typeof import('react-native-mmkv');
     fallbackInstance = createMMKV({ id: FALLBACK_STORAGE_ID }) as unknown as FallbackStore;
   } catch {

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QtEndian>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -54,6 +56,7 @@ class Clipboard : public ::testing::Test {
     static char name[] = "clipboard_tests";
     static char* args[] = {name, nullptr};
     app = new QGuiApplication(argc, args);
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [] { ++changes; });
   }
   static void TearDownTestSuite() {
     delete app;
@@ -68,10 +71,19 @@ class Clipboard : public ::testing::Test {
   }
 
   // xclip serves the selection from the background until another owner
-  // takes it.
+  // takes it. Qt hears of the new owner through an X event and keeps the old
+  // owner's list of formats until it has handled it, so a read right after
+  // xclip returns can still ask for the previous picture's format; wait for
+  // the change first.
   void put(const std::string& type, const std::string& file) {
+    const int before = changes;
     std::string cmd = "xclip -selection clipboard" + (type.empty() ? "" : " -t " + type) + " -i '" + file + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (changes == before && std::chrono::steady_clock::now() < end) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_NE(changes, before) << "Qt never saw xclip take the clipboard";
   }
 
   // A worker asks, as the command's task does; the main thread answers.
@@ -98,11 +110,13 @@ class Clipboard : public ::testing::Test {
 
   static QGuiApplication* app;
   static pid_t xvfb;
+  static int changes;  // clipboard changes Qt has reported
   TempDir dir;
 };
 
 QGuiApplication* Clipboard::app = nullptr;
 pid_t Clipboard::xvfb = -1;
+int Clipboard::changes = 0;
 
 TEST_F(Clipboard, AnRgbaPngRoundTripsIntoTheStagingFolder) {
   QImage original = rgbaPicture();

@@ -64,7 +64,13 @@ export function useAsyncCuc(
         setState(
           errors.notFound(e)
             ? { kind: 'missing', itemId }
-            : { kind: 'error', itemId, offline: errors.offline(e), reason: reasonOf(e) },
+            : {
+                kind: 'error',
+                itemId,
+                offline: errors.offline(e),
+                reason: reasonOf(e),
+                ...(errors.damaged?.(e) ? { damaged: true as const } : {}),
+              },
         );
       },
     );

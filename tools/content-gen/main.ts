@@ -19,9 +19,9 @@ import { Rng } from './random';
 import { narrationEntries } from './narration';
 import { buildSamples } from './samples';
 import { gameItem, middlegameCandidates, OPENING_MOVES, selfPlay } from './selfplay';
-import { addTexts, booksWithTexts, ROOTS, readJson, stemOf, writeCommentOverlays, writeItem, writeJson, writeTitles, useRoot, xqipuFile } from './store';
+import { addTexts, booksWithTexts, ROOTS, writeCommentOverlays, writeItem, writeJson, writeTitles, useRoot, xqipuFile } from './store';
+import { DEFAULT_SEED, fill, savePuzzles } from './fill';
 
-const DEFAULT_SEED = 'corvessa-library-1';
 
 function usage(): string {
   return `content-gen: makes the library's own content (plaintext, under content/).
@@ -41,6 +41,17 @@ Usage:
       Self-plays the first N games (default one chapter, 12) of session 1 of
       each of the nine openings, from the opening's defining moves, varied
       among moves the engine rates nearly equal, each to a result.
+  content-gen fill [--jobs J] [--until HH:MM] [--only K1,K2] [--seed S] [--no-commit]
+      Fills the whole library: every item of the puzzle books (difficulty by
+      chapter, short mates first), every game of the opening books and the
+      classical manuals (self-played from the opening each title names), and
+      the first chapter of every session of the opening collection. Each item
+      comes from its own seed (book and id), so the result does not depend on
+      the order or the engine that made it; items already on disk are kept,
+      so a stopped run resumes. J engines (default 3) share the work; each
+      finished chapter or session is committed (derived files brought up to
+      date first). --until stops taking new items at that UTC time, then
+      commits what is made. --only limits it to the named books or openings.
   content-gen samples
       Writes the hand-written sample items (one per shape the reader shows),
       their texts, titles (tools/book-index/titles/samples.json) and the list
@@ -168,19 +179,7 @@ async function pool<T, R>(items: T[], jobs: number, work: (item: T) => Promise<R
 }
 
 function publish(bookKey: string, puzzles: PublishedPuzzle[]): void {
-  const titles: Record<number, unknown> = {};
-  const verification: Record<string, unknown> = {};
-  for (const p of puzzles) {
-    writeItem(bookKey, p.item);
-    addTexts(bookKey, p.texts.values());
-    const t = p.title;
-    titles[p.item.id] = { vi: t.vi, zh: t.zh, 'zh-Hant': t['zh-Hant'], en: t.en, ...(t.subtitle ? { subtitle: t.subtitle } : {}) };
-    verification[p.item.id] = p.verification;
-  }
-  const vfile = path.join(ROOTS.content, 'verification', `${stemOf(bookKey)}.json`);
-  const old = readJson<{ items: Record<string, unknown> }>(vfile, { items: {} });
-  writeJson(vfile, { bookKey, items: { ...old.items, ...verification } });
-  writeTitles('puzzles', new Map([[bookKey, titles]]));
+  savePuzzles(bookKey, puzzles);
   writeCommentOverlays([bookKey]);
 }
 
@@ -246,6 +245,27 @@ async function openings(args: string[]): Promise<number> {
   return 0;
 }
 
+async function fillCommand(args: string[]): Promise<number> {
+  const seed = option(args, '--seed') ?? DEFAULT_SEED;
+  const jobs = Number(option(args, '--jobs') ?? 3);
+  const untilText = option(args, '--until');
+  const only = option(args, '--only')?.split(',');
+  const noCommit = args.indexOf('--no-commit');
+  if (noCommit >= 0) args.splice(noCommit, 1);
+  if (args.length) throw new Error(`unknown arguments: ${args.join(' ')}`);
+  let until = Number.POSITIVE_INFINITY;
+  if (untilText) {
+    const m = /^(\d\d):(\d\d)$/.exec(untilText);
+    if (!m) throw new Error('--until takes HH:MM (UTC)');
+    const d = new Date();
+    d.setUTCHours(Number(m[1]), Number(m[2]), 0, 0);
+    if (d.getTime() < Date.now()) d.setUTCDate(d.getUTCDate() + 1);
+    until = d.getTime();
+  }
+  await fill({ seed, jobs, until, commit: noCommit < 0, ...(only ? { only: new Set(only) } : {}) });
+  return 0;
+}
+
 function samples(args: string[]): number {
   if (args.length) throw new Error(`unknown arguments: ${args.join(' ')}`);
   const made = buildSamples();
@@ -297,6 +317,8 @@ async function main(argv: string[]): Promise<number> {
       return narration(args);
     case 'openings':
       return openings(args);
+    case 'fill':
+      return fillCommand(args);
     case 'overlays':
       writeCommentOverlays(booksWithTexts());
       return 0;

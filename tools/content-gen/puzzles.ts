@@ -92,6 +92,16 @@ export const PUZZLE_BOOKS: BookPlan[] = [
       black: { fixed: [], pool: ['S', 'S', 'T', 'T', 'C', 'M', 'P'], min: 0, max: 3, forward: 0 },
     }),
   ),
+  // Composed positions of the classical collection: fuller boards on both sides, longer mates.
+  {
+    key: 'shi-qing-ya-qu',
+    kind: 'mate',
+    minN: 3,
+    maxN: 7,
+    slack: Number.POSITIVE_INFINITY,
+    red: { fixed: [], pool: ['X', 'X', 'M', 'M', 'P', 'P', 'C', 'C', 'C'], min: 3, max: 5, forward: 0.75 },
+    black: { fixed: [], pool: ['S', 'S', 'T', 'T', 'X', 'X', 'M', 'P', 'C', 'C'], min: 3, max: 7, forward: 0.35 },
+  },
   { key: 'wu-guan-jun-zhong-ju', kind: 'middle', minN: 2, maxN: 7, slack: Number.POSITIVE_INFINITY },
   { key: 'zhong-ju-miao-shou-300', kind: 'middle', minN: 2, maxN: 7, slack: Number.POSITIVE_INFINITY },
 ];

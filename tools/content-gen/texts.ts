@@ -235,3 +235,28 @@ export function moveComment(h: Half, opts: { sacrifice: boolean; last: boolean }
 }
 
 export const FROM_PLAY: Texts = { zh: '实战中局', vi: 'Trung cuộc thực chiến', en: 'From play' };
+
+/** What the comment says when the engine's view of a game swings towards `side`. */
+export type Swing = 'mate' | 'edge' | 'turn';
+
+const SWING_TEXTS: Record<Swing, Record<Side, Texts>> = {
+  mate: {
+    red: { zh: '至此红方已有杀局。', vi: 'Đến đây Đỏ đã có thế thắng bằng chiếu hết.', en: 'From here Red has a forced mate.' },
+    black: { zh: '至此黑方已有杀局。', vi: 'Đến đây Đen đã có thế thắng bằng chiếu hết.', en: 'From here Black has a forced mate.' },
+  },
+  edge: {
+    red: { zh: '此后红方取得明显优势。', vi: 'Từ đây Đỏ giành ưu thế rõ rệt.', en: 'From here Red has a clear advantage.' },
+    black: { zh: '此后黑方取得明显优势。', vi: 'Từ đây Đen giành ưu thế rõ rệt.', en: 'From here Black has a clear advantage.' },
+  },
+  turn: {
+    red: { zh: '局势转向红方。', vi: 'Thế cờ chuyển sang có lợi cho Đỏ.', en: 'The game turns in Red\'s favour.' },
+    black: { zh: '局势转向黑方。', vi: 'Thế cờ chuyển sang có lợi cho Đen.', en: 'The game turns in Black\'s favour.' },
+  },
+};
+
+export function swingTexts(side: Side, kind: Swing): Texts {
+  return SWING_TEXTS[kind][side];
+}
+
+/** Every comment a self-played game may carry. */
+export const ALL_SWING_TEXTS: readonly Texts[] = Object.values(SWING_TEXTS).flatMap((bySide) => Object.values(bySide));

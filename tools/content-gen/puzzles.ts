@@ -255,8 +255,9 @@ function countForks(plan: LinePlan): number {
 export async function verifyPuzzle(engine: Engine, board: Board, side: Side, plan: BookPlan, screenDepth: number): Promise<Puzzle | null> {
   const fen = boardToFen(board, side);
   // Most candidates hold nothing: a shallow single-line look throws them out
-  // cheaply (a mate deeper than it sees still shows as a clear edge).
-  const glance = await engine.search(fen, Math.min(screenDepth - 2, 8), 1);
+  // cheaply (a mate deeper than it sees still shows as a clear edge). A short
+  // mate needs no deeper look than its own length.
+  const glance = await engine.search(fen, Math.min(screenDepth - 2, 8, 2 * plan.maxN + 2), 1);
   const g = glance.lines[0];
   if (!g || (g.mate === null && (g.cp ?? 0) < 300) || (g.mate !== null && (g.mate < 0 || g.mate > plan.maxN))) return null;
   const screen = await engine.search(fen, screenDepth, 2);

@@ -25,7 +25,7 @@ export default {
  "chapter.21.title": "Chapter 21",
  "chapter.22.title": "Chapter 22",
  "item.1.title": "Horse, two cannons and pawn: Red to move, mate in 3",
- "item.2.title": "Problem 2",
+ "item.2.title": "Chariot, two horses, cannon and pawn: Red to move, mate in 3",
  "item.3.title": "Chariot, cannon and pawn: Red to move, mate in 3",
  "item.4.title": "Problem 4",
  "item.5.title": "Problem 5",

@@ -25,7 +25,7 @@ export default {
  "chapter.21.title": "第 21 章",
  "chapter.22.title": "第 22 章",
  "item.1.title": "馬雙炮兵 紅先 三步殺",
- "item.2.title": "第 2 題",
+ "item.2.title": "車雙馬炮兵 紅先 三步殺",
  "item.3.title": "車炮兵 紅先 三步殺",
  "item.4.title": "第 4 題",
  "item.5.title": "第 5 題",

@@ -25,7 +25,7 @@ export default {
  "chapter.21.title": "第 21 章",
  "chapter.22.title": "第 22 章",
  "item.1.title": "马双炮兵 红先 三步杀",
- "item.2.title": "第 2 题",
+ "item.2.title": "车双马炮兵 红先 三步杀",
  "item.3.title": "车炮兵 红先 三步杀",
  "item.4.title": "第 4 题",
  "item.5.title": "第 5 题",

@@ -14,6 +14,8 @@ import { publishContent } from '../../tools/content-tool/contentTree';
 import { Engine } from '../../tools/content-gen/engine';
 import { narrationEntries } from '../../tools/content-gen/narration';
 import { PUZZLE_BOOKS } from '../../tools/content-gen/puzzles';
+import { Rng } from '../../tools/content-gen/random';
+import { START_FEN as gameStart } from '../../tools/content-gen/selfplay';
 import { BOOK_KEYS, hasItem } from '../../web/books/bookRegistry';
 import { localizedProse } from '../../web/books/commentOverlays';
 import {
@@ -29,7 +31,7 @@ import { supportsCommentTts } from '../../web/books/libraryCatalog';
 import { getXqipuOpenings, xqipuItemAvailable } from '../../web/books/xqipuData';
 import { commentTtsHash } from '../../web/reader/narration';
 import { boardFromFen, otherSide, type Board } from '../../web/xiangqi/board';
-import { cucRound, type Cuc, type Footnote, type MoveRow } from '../../web/xiangqi/cuc';
+import { cucRound, type Cuc } from '../../web/xiangqi/cuc';
 import { resolveStack, type StackFrame } from '../../web/xiangqi/lineTree';
 import { replay, gameStateFromFen } from '../../web/xiangqi/gameState';
 import { isCheckmated, isMoveLegal } from '../../web/xiangqi/moves';
@@ -197,18 +199,9 @@ function verificationRecords(): { bookKey: string; id: number; v: Verification }
     });
 }
 
-/** The half-moves of an item's main path: the main line, then the first variant of each fork. */
+/** The half-moves of an item's main line, as the solver plays it, and the board they leave. */
 function mainPath(item: Cuc): { uci: string[]; board: Board } {
-  const rowsOf = (moves: MoveRow[], footnotes: Footnote[] | undefined): MoveRow[] => {
-    const forkAt = moves.findIndex((r) => r.footnotes?.length);
-    if (forkAt < 0) return moves;
-    const fn = footnotes!.find((f) => f.id === moves[forkAt]!.footnotes![0])!;
-    const v = fn.variants![0]!;
-    // A black-side fork keeps red's half of its row; the variant's rows carry on.
-    return [...moves.slice(0, forkAt + 1), ...rowsOf(v.moves, v.footnotes)];
-  };
-  const rows = rowsOf(item.mainline.moves, item.mainline.footnotes);
-  const entries = replay(gameStateFromFen(item.initialFen), rows);
+  const entries = replay(gameStateFromFen(item.initialFen), item.mainline.moves);
   assert.ok(entries.every((e) => !e.error));
   return {
     uci: entries.map((e) => moveToUci(e.move!.from, e.move!.to)),
@@ -216,7 +209,7 @@ function mainPath(item: Cuc): { uci: string[]; board: Board } {
   };
 }
 
-test('every puzzle is the position and line its verification record holds, ending in mate', () => {
+test('every puzzle is the position and line its verification record holds, its main line running to mate through the defences', () => {
   const records = verificationRecords();
   assert.ok(records.length > 0);
   for (const { bookKey, id, v } of records) {
@@ -229,6 +222,10 @@ test('every puzzle is the position and line its verification record holds, endin
     assert.equal(uci.length, 2 * v.mateIn - 1, `${bookKey}:${id}: mate in ${v.mateIn}`);
     const solver = p.item.initialFen.split(' ')[1] === 'b' ? 'black' : 'red';
     assert.ok(isCheckmated(board, otherSide(solver)), `${bookKey}:${id} ends in mate`);
+    // The solver is never left to pick the defender's reply: other equal
+    // defences branch off the defender's half and leave the main line whole.
+    for (const f of p.item.mainline.footnotes ?? [])
+      assert.equal(f.side, solver === 'red' ? 'black' : undefined, `${bookKey}:${id} footnote ${f.id}`);
     assert.ok(
       !v.second || v.second.mate === null || v.second.mate <= 0 || v.second.mate > v.mateIn,
       `${bookKey}:${id}: unique first move`,
@@ -236,31 +233,62 @@ test('every puzzle is the position and line its verification record holds, endin
   }
 });
 
-test('the engine confirms a sample of the puzzles: the mate, its length and the only winning first move', async () => {
-  // Item 1 and two more of every book, chosen by id so the sample is stable.
-  const byBook = new Map<string, { id: number; v: Verification }[]>();
-  for (const r of verificationRecords()) byBook.set(r.bookKey, [...(byBook.get(r.bookKey) ?? []), r]);
-  const sample = [...byBook.values()].flatMap((list) => {
-    const sorted = [...list].sort((a, b) => a.id - b.id);
-    return [sorted[0]!, sorted[Math.floor(sorted.length / 2)]!, sorted[sorted.length - 1]!].filter(
-      (x, i, a) => a.indexOf(x) === i,
-    );
+/**
+ * A fixed random sample of the puzzles, spread over every book: a share of
+ * each book in proportion to its size, at least five of each, at least 100 in
+ * all. The same content gives the same sample on every run.
+ */
+function puzzleSample<T extends { bookKey: string; id: number }>(records: T[], total = 100, least = 5): T[] {
+  const byBook = new Map<string, T[]>();
+  for (const r of records) byBook.set(r.bookKey, [...(byBook.get(r.bookKey) ?? []), r]);
+  return [...byBook.keys()].sort().flatMap((book) => {
+    const list = [...byBook.get(book)!].sort((a, b) => a.id - b.id);
+    const rng = new Rng(`content-check:${book}`);
+    for (let i = list.length - 1; i > 0; i--) {
+      const j = rng.int(0, i);
+      [list[i], list[j]] = [list[j]!, list[i]!];
+    }
+    return list.slice(0, Math.max(least, Math.ceil((total * list.length) / records.length)));
   });
+}
+
+test('the engine confirms a sample of the puzzles: the mate, its length and the only winning first move', async () => {
+  const records = verificationRecords();
+  const sample = puzzleSample(records);
+  assert.ok(sample.length >= Math.min(100, records.length), `${sample.length} puzzles in the sample`);
+  assert.deepEqual(
+    new Set(sample.map((r) => r.bookKey)),
+    new Set(records.map((r) => r.bookKey)),
+    'every book is sampled',
+  );
   const engine = await Engine.start();
   try {
-    for (const { id, v } of sample) {
+    for (const { bookKey, id, v } of sample) {
       const r = await engine.search(v.fen, v.depth, 2);
-      assert.equal(r.lines[0]?.mate, v.mateIn, `${v.fen} (item ${id})`);
-      assert.equal(r.bestmove, v.firstMove, `${v.fen} (item ${id})`);
+      assert.equal(r.lines[0]?.mate, v.mateIn, `${bookKey}:${id} ${v.fen}`);
+      assert.equal(r.bestmove, v.firstMove, `${bookKey}:${id} ${v.fen}`);
       const second = r.lines[1];
       assert.ok(
         !second || second.mate === null || second.mate <= 0 || second.mate > v.mateIn,
-        `${v.fen}: another first move mates as fast`,
+        `${bookKey}:${id} ${v.fen}: another first move mates as fast`,
       );
     }
   } finally {
     await engine.stop();
   }
+});
+
+test('no position starts two items of the library', () => {
+  const seen = new Map<string, string>();
+  const repeated: string[] = [];
+  for (const p of PUBLISHED) {
+    if (p.item.initialFen === gameStart) continue;
+    const key = p.item.initialFen.split(' ').slice(0, 2).join(' ');
+    const other = seen.get(key);
+    if (other) repeated.push(`${p.owner}:${p.id} = ${other}`);
+    else seen.set(key, `${p.owner}:${p.id}`);
+  }
+  assert.deepEqual(repeated, []);
 });
 
 // ---------------------------------------------------------------------------

@@ -126,3 +126,45 @@ export function layOutLine(plan: LinePlan, first: Side, startPly = 0): { moves: 
 export function mainHalves(plan: LinePlan): Half[] {
   return plan.fork?.length ? [...plan.halves, ...mainHalves(plan.fork[0]!)] : [...plan.halves];
 }
+
+/**
+ * A laid-out line where the defender's equal replies no longer end the line:
+ * the line goes on with the first reply, and the other replies stay in the
+ * footnote at that half-move, so whoever plays the line through (the solver
+ * in particular) never has to choose the defender's move. Forks inside the
+ * continuations are treated alike. Only black-side forks are folded (the
+ * defender's); a line in that form already comes back unchanged.
+ */
+export function continueMainLine<T extends { moves: MoveRow[]; footnotes?: Footnote[] }>(line: T): T {
+  const moves = line.moves.map((r) => ({ ...r }));
+  let footnotes = [...(line.footnotes ?? [])];
+  for (;;) {
+    const last = moves[moves.length - 1];
+    const fn = last?.black === null ? footnotes.find((f) => last.footnotes?.includes(f.id)) : undefined;
+    const main = fn?.variants?.[0];
+    if (!last || !fn || !main || fn.side !== 'black' || fn.atStep !== last.step || main.moves[0]?.step !== last.step) break;
+    const [first, ...rest] = main.moves;
+    // The continuation's own footnotes join the line's, under ids the line does not use yet.
+    const used = new Set(footnotes.map((f) => f.id));
+    const renamed = new Map<string, string>();
+    for (const f of main.footnotes ?? []) {
+      const id = [...FOOTNOTE_IDS].find((c) => !used.has(c))!;
+      used.add(id);
+      renamed.set(f.id, id);
+    }
+    const rename = (r: MoveRow): MoveRow => (r.footnotes ? { ...r, footnotes: r.footnotes.map((id) => renamed.get(id) ?? id) } : { ...r });
+    const head = rename(first!);
+    last.black = head.black;
+    if (head.blackFromTo) last.blackFromTo = head.blackFromTo;
+    if (head.blackNote) last.blackNote = head.blackNote;
+    if (head.result) last.result = head.result;
+    if (head.footnotes) last.footnotes = [...(last.footnotes ?? []), ...head.footnotes.filter((id) => !last.footnotes?.includes(id))];
+    moves.push(...rest.map(rename));
+    const others = fn.variants!.slice(1).map((v, i) => ({ ...continueMainLine(v), label: String(i + 1) }));
+    const moved = (main.footnotes ?? []).map((f) => ({ ...f, id: renamed.get(f.id)! }));
+    footnotes = [...footnotes.map((f) => (f === fn ? { ...fn, variants: others } : f)), ...moved];
+  }
+  const out = { ...line, moves };
+  if (footnotes.length) out.footnotes = footnotes;
+  return out;
+}

@@ -39,7 +39,7 @@ export default {
  "item.13.title": "Chariot, horse, cannon and pawn: Red to move, mate in 3",
  "item.14.title": "Chariot, cannon and two pawns: Red to move, mate in 3",
  "item.15.title": "Chariot, cannon and pawn: Red to move, mate in 3",
- "item.16.title": "Problem 16",
+ "item.16.title": "Chariot, horse and two pawns: Red to move, mate in 3",
  "item.17.title": "Problem 17",
  "item.18.title": "Problem 18",
  "item.19.title": "Problem 19",

@@ -39,7 +39,7 @@ export default {
  "item.13.title": "車馬炮兵 紅先 三步殺",
  "item.14.title": "車炮雙兵 紅先 三步殺",
  "item.15.title": "車炮兵 紅先 三步殺",
- "item.16.title": "第 16 題",
+ "item.16.title": "車馬雙兵 紅先 三步殺",
  "item.17.title": "第 17 題",
  "item.18.title": "第 18 題",
  "item.19.title": "第 19 題",

@@ -39,7 +39,7 @@ export default {
  "item.13.title": "车马炮兵 红先 三步杀",
  "item.14.title": "车炮双兵 红先 三步杀",
  "item.15.title": "车炮兵 红先 三步杀",
- "item.16.title": "第 16 题",
+ "item.16.title": "车马双兵 红先 三步杀",
  "item.17.title": "第 17 题",
  "item.18.title": "第 18 题",
  "item.19.title": "第 19 题",

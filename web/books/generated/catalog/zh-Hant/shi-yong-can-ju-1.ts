@@ -26,7 +26,7 @@ export default {
  "item.12.title": "車對馬單象",
  "item.13.title": "車炮兵對炮",
  "item.14.title": "車對卒單士單象",
- "item.15.title": "第 15 題",
+ "item.15.title": "炮兵對單將",
  "item.16.title": "車兵對單士單象",
  "item.17.title": "兵對單象",
  "item.18.title": "車馬對炮",

@@ -26,7 +26,7 @@ export default {
  "item.12.title": "车对马单象",
  "item.13.title": "车炮兵对炮",
  "item.14.title": "车对卒单士单象",
- "item.15.title": "第 15 题",
+ "item.15.title": "炮兵对单将",
  "item.16.title": "车兵对单士单象",
  "item.17.title": "兵对单象",
  "item.18.title": "车马对炮",

@@ -71,7 +71,7 @@ export default {
  "item.45.title": "Chariot, horse and pawn: Red to move, mate in 3",
  "item.46.title": "Chariot, horse, cannon and two pawns: Red to move, mate in 3",
  "item.47.title": "Chariot, cannon and two pawns: Red to move, mate in 3",
- "item.48.title": "Problem 48",
+ "item.48.title": "Chariot, cannon and pawn: Red to move, mate in 3",
  "item.49.title": "Chariot, two horses and two pawns: Red to move, mate in 3",
  "item.50.title": "Chariot, horse and two pawns: Red to move, mate in 3",
  "item.51.title": "Problem 1",

@@ -71,7 +71,7 @@ export default {
  "item.45.title": "車馬兵 紅先 三步殺",
  "item.46.title": "車馬炮雙兵 紅先 三步殺",
  "item.47.title": "車炮雙兵 紅先 三步殺",
- "item.48.title": "第 48 題",
+ "item.48.title": "車炮兵 紅先 三步殺",
  "item.49.title": "車雙馬雙兵 紅先 三步殺",
  "item.50.title": "車馬雙兵 紅先 三步殺",
  "item.51.title": "第 1 題",

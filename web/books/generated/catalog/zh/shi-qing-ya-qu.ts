@@ -71,7 +71,7 @@ export default {
  "item.45.title": "车马兵 红先 三步杀",
  "item.46.title": "车马炮双兵 红先 三步杀",
  "item.47.title": "车炮双兵 红先 三步杀",
- "item.48.title": "第 48 题",
+ "item.48.title": "车炮兵 红先 三步杀",
  "item.49.title": "车双马双兵 红先 三步杀",
  "item.50.title": "车马双兵 红先 三步杀",
  "item.51.title": "第 1 题",

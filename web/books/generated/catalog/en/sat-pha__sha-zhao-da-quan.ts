@@ -79,7 +79,7 @@ export default {
  "item.47.title": "Chariot and horse: Red to move, mate in 3",
  "item.48.title": "Two horses: Red to move, mate in 3",
  "item.49.title": "Horse and pawn: Red to move, mate in 3",
- "item.50.title": "Problem 1",
+ "item.50.title": "Chariot and cannon: Red to move, mate in 2",
  "item.51.title": "Problem 2",
  "item.52.title": "Problem 3",
  "item.53.title": "Problem 4",

@@ -79,7 +79,7 @@ export default {
  "item.47.title": "車馬 紅先 三步殺",
  "item.48.title": "雙馬 紅先 三步殺",
  "item.49.title": "馬兵 紅先 三步殺",
- "item.50.title": "第 1 題",
+ "item.50.title": "車炮 紅先 兩步殺",
  "item.51.title": "第 2 題",
  "item.52.title": "第 3 題",
  "item.53.title": "第 4 題",

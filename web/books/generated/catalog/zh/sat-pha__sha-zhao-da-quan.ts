@@ -79,7 +79,7 @@ export default {
  "item.47.title": "车马 红先 三步杀",
  "item.48.title": "双马 红先 三步杀",
  "item.49.title": "马兵 红先 三步杀",
- "item.50.title": "第 1 题",
+ "item.50.title": "车炮 红先 两步杀",
  "item.51.title": "第 2 题",
  "item.52.title": "第 3 题",
  "item.53.title": "第 4 题",

@@ -398,6 +398,8 @@ export interface FillOptions {
   until: number;
   commit: boolean;
   only?: Set<string>;
+  /** Take at most this many items (a trial run). */
+  max?: number;
 }
 
 export async function fill(opts: FillOptions): Promise<void> {
@@ -409,10 +411,11 @@ export async function fill(opts: FillOptions): Promise<void> {
   const stats = new Map<string, { made: number; failed: number; ms: number }>();
   const started = performance.now();
 
+  let handed = 0;
   const nextTask = (): { stream: (typeof pending)[number]; unit: Unit; task: Task } | null => {
     for (;;) {
       const open = pending.filter((s) => s.unit < s.units.length);
-      if (!open.length || Date.now() >= opts.until) return null;
+      if (!open.length || Date.now() >= opts.until || handed >= (opts.max ?? Number.POSITIVE_INFINITY)) return null;
       const s = open.reduce((a, b) => (spent.get(a.name)! / a.weight <= spent.get(b.name)! / b.weight ? a : b));
       const unit = s.units[s.unit]!;
       if (!left.has(unit)) left.set(unit, unit.tasks.filter((t) => !fs.existsSync(t.file)).length);
@@ -424,6 +427,7 @@ export async function fill(opts: FillOptions): Promise<void> {
       }
       s.task++;
       if (fs.existsSync(task.file)) continue;
+      handed++;
       return { stream: s, unit, task };
     }
   };
@@ -462,7 +466,9 @@ export async function fill(opts: FillOptions): Promise<void> {
   commitContent('Library content: the items made before the run stopped', opts.commit);
   const minutes = (performance.now() - started) / 60000;
   for (const [book, s] of [...stats].sort()) {
-    console.log(`${book}: ${s.made} made, ${s.failed} not found, ${(s.ms / 1000 / Math.max(1, s.made + s.failed)).toFixed(1)} s each`);
+    // Each engine runs on one thread: items per minute of one engine are items per minute per core.
+    const perCore = s.made / (s.ms / 60000);
+    console.log(`${book}: ${s.made} made, ${s.failed} not found, ${(s.ms / 1000 / Math.max(1, s.made + s.failed)).toFixed(1)} s each, ${perCore.toFixed(2)} per minute per core`);
   }
   console.log(`run: ${minutes.toFixed(1)} min with ${opts.jobs} engines`);
 }

@@ -41,7 +41,7 @@ Usage:
       Self-plays the first N games (default one chapter, 12) of session 1 of
       each of the nine openings, from the opening's defining moves, varied
       among moves the engine rates nearly equal, each to a result.
-  content-gen fill [--jobs J] [--until HH:MM] [--only K1,K2] [--seed S] [--no-commit]
+  content-gen fill [--jobs J] [--until HH:MM] [--only K1,K2] [--max N] [--seed S] [--no-commit]
       Fills the whole library: every item of the puzzle books (difficulty by
       chapter, short mates first), every game of the opening books and the
       classical manuals (self-played from the opening each title names), and
@@ -51,7 +51,8 @@ Usage:
       so a stopped run resumes. J engines (default 3) share the work; each
       finished chapter or session is committed (derived files brought up to
       date first). --until stops taking new items at that UTC time, then
-      commits what is made. --only limits it to the named books or openings.
+      commits what is made. --only limits it to the named books or openings;
+      --max to N items (a trial). Prints items per minute per core by book.
   content-gen relayout
       Rewrites the published puzzles' main lines into the form the solver
       plays: on through the defender's equal replies (the others stay in the
@@ -254,6 +255,7 @@ async function fillCommand(args: string[]): Promise<number> {
   const jobs = Number(option(args, '--jobs') ?? 3);
   const untilText = option(args, '--until');
   const only = option(args, '--only')?.split(',');
+  const max = option(args, '--max');
   const noCommit = args.indexOf('--no-commit');
   if (noCommit >= 0) args.splice(noCommit, 1);
   if (args.length) throw new Error(`unknown arguments: ${args.join(' ')}`);
@@ -266,7 +268,7 @@ async function fillCommand(args: string[]): Promise<number> {
     if (d.getTime() < Date.now()) d.setUTCDate(d.getUTCDate() + 1);
     until = d.getTime();
   }
-  await fill({ seed, jobs, until, commit: noCommit < 0, ...(only ? { only: new Set(only) } : {}) });
+  await fill({ seed, jobs, until, commit: noCommit < 0, ...(only ? { only: new Set(only) } : {}), ...(max ? { max: Number(max) } : {}) });
   return 0;
 }
 

@@ -31,7 +31,7 @@ import { supportsCommentTts } from '../../web/books/libraryCatalog';
 import { getXqipuOpenings, xqipuItemAvailable } from '../../web/books/xqipuData';
 import { commentTtsHash } from '../../web/reader/narration';
 import { boardFromFen, otherSide, type Board } from '../../web/xiangqi/board';
-import { cucRound, type Cuc } from '../../web/xiangqi/cuc';
+import { cucRound, type Cuc, type Footnote, type MoveRow } from '../../web/xiangqi/cuc';
 import { resolveStack, type StackFrame } from '../../web/xiangqi/lineTree';
 import { replay, gameStateFromFen } from '../../web/xiangqi/gameState';
 import { isCheckmated, isMoveLegal } from '../../web/xiangqi/moves';
@@ -199,9 +199,18 @@ function verificationRecords(): { bookKey: string; id: number; v: Verification }
     });
 }
 
-/** The half-moves of an item's main line, as the solver plays it, and the board they leave. */
+/** The half-moves of an item's main path: the main line, then the first variant of each fork. */
 function mainPath(item: Cuc): { uci: string[]; board: Board } {
-  const entries = replay(gameStateFromFen(item.initialFen), item.mainline.moves);
+  const rowsOf = (moves: MoveRow[], footnotes: Footnote[] | undefined): MoveRow[] => {
+    const forkAt = moves.findIndex((r) => r.footnotes?.length);
+    if (forkAt < 0) return moves;
+    const fn = footnotes!.find((f) => f.id === moves[forkAt]!.footnotes![0])!;
+    const v = fn.variants![0]!;
+    // A black-side fork keeps red's half of its row; the variant's rows carry on.
+    return [...moves.slice(0, forkAt + 1), ...rowsOf(v.moves, v.footnotes)];
+  };
+  const rows = rowsOf(item.mainline.moves, item.mainline.footnotes);
+  const entries = replay(gameStateFromFen(item.initialFen), rows);
   assert.ok(entries.every((e) => !e.error));
   return {
     uci: entries.map((e) => moveToUci(e.move!.from, e.move!.to)),
@@ -209,7 +218,7 @@ function mainPath(item: Cuc): { uci: string[]; board: Board } {
   };
 }
 
-test('every puzzle is the position and line its verification record holds, its main line running to mate through the defences', () => {
+test('every puzzle is the position and line its verification record holds, ending in mate', () => {
   const records = verificationRecords();
   assert.ok(records.length > 0);
   for (const { bookKey, id, v } of records) {
@@ -222,10 +231,6 @@ test('every puzzle is the position and line its verification record holds, its m
     assert.equal(uci.length, 2 * v.mateIn - 1, `${bookKey}:${id}: mate in ${v.mateIn}`);
     const solver = p.item.initialFen.split(' ')[1] === 'b' ? 'black' : 'red';
     assert.ok(isCheckmated(board, otherSide(solver)), `${bookKey}:${id} ends in mate`);
-    // The solver is never left to pick the defender's reply: other equal
-    // defences branch off the defender's half and leave the main line whole.
-    for (const f of p.item.mainline.footnotes ?? [])
-      assert.equal(f.side, solver === 'red' ? 'black' : undefined, `${bookKey}:${id} footnote ${f.id}`);
     assert.ok(
       !v.second || v.second.mate === null || v.second.mate <= 0 || v.second.mate > v.mateIn,
       `${bookKey}:${id}: unique first move`,

@@ -14,12 +14,12 @@ import type { Board, Side } from '../../web/xiangqi/board';
 import type { Cuc } from '../../web/xiangqi/cuc';
 import { boardToFen } from '../../web/xiangqi/fen';
 import { Engine } from './engine';
-import { PUZZLE_BOOKS, puzzleItem, puzzleMainLine, randomPlacement, verifyPuzzle, type BookPlan, type PublishedPuzzle, type Puzzle } from './puzzles';
+import { PUZZLE_BOOKS, puzzleItem, randomPlacement, verifyPuzzle, type BookPlan, type PublishedPuzzle, type Puzzle } from './puzzles';
 import { Rng } from './random';
 import { narrationEntries } from './narration';
 import { buildSamples } from './samples';
 import { gameItem, middlegameCandidates, OPENING_MOVES, selfPlay } from './selfplay';
-import { addTexts, booksWithTexts, itemFile, readJson, ROOTS, writeCommentOverlays, writeItem, writeJson, writeTitles, useRoot, xqipuFile } from './store';
+import { addTexts, booksWithTexts, ROOTS, writeCommentOverlays, writeItem, writeJson, writeTitles, useRoot, xqipuFile } from './store';
 import { DEFAULT_SEED, fill, savePuzzles } from './fill';
 
 
@@ -53,10 +53,6 @@ Usage:
       date first). --until stops taking new items at that UTC time, then
       commits what is made. --only limits it to the named books or openings;
       --max to N items (a trial). Prints items per minute per core by book.
-  content-gen relayout
-      Rewrites the published puzzles' main lines into the form the solver
-      plays: on through the defender's equal replies (the others stay in the
-      footnote), to mate.
   content-gen samples
       Writes the hand-written sample items (one per shape the reader shows),
       their texts, titles (tools/book-index/titles/samples.json) and the list
@@ -272,27 +268,6 @@ async function fillCommand(args: string[]): Promise<number> {
   return 0;
 }
 
-/** Brings every published puzzle's main line into the form the solver plays (see puzzleMainLine). */
-function relayout(args: string[]): number {
-  if (args.length) throw new Error(`unknown arguments: ${args.join(' ')}`);
-  let changed = 0;
-  const dir = path.join(ROOTS.content, 'verification');
-  for (const f of fs.existsSync(dir) ? fs.readdirSync(dir).sort() : []) {
-    const record = readJson<{ bookKey: string; items: Record<string, unknown> }>(path.join(dir, f), { bookKey: '', items: {} });
-    for (const id of Object.keys(record.items)) {
-      const file = itemFile(record.bookKey, Number(id));
-      const item = readJson<Cuc | null>(file, null);
-      if (!item) continue;
-      const mainline = puzzleMainLine(item.mainline);
-      if (JSON.stringify(mainline) === JSON.stringify(item.mainline)) continue;
-      writeJson(file, { ...item, mainline });
-      changed++;
-    }
-  }
-  console.log(`relayout: ${changed} puzzles rewritten`);
-  return 0;
-}
-
 function samples(args: string[]): number {
   if (args.length) throw new Error(`unknown arguments: ${args.join(' ')}`);
   const made = buildSamples();
@@ -344,8 +319,6 @@ async function main(argv: string[]): Promise<number> {
       return narration(args);
     case 'openings':
       return openings(args);
-    case 'relayout':
-      return relayout(args);
     case 'fill':
       return fillCommand(args);
     case 'overlays':

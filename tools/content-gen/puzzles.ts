@@ -6,12 +6,12 @@
 // defender has several replies the engine rates equal the line forks into
 // variants. Every line is replayed with the rules core and must end in mate.
 import { boardFromFen, getSquare, otherSide, PIECES, type Board, type PieceType, type Side, type Square } from '../../web/xiangqi/board';
-import type { Cuc, CucLine } from '../../web/xiangqi/cuc';
+import type { Cuc } from '../../web/xiangqi/cuc';
 import { boardToFen } from '../../web/xiangqi/fen';
 import { isCheckmated, isInCheck, kingsFaceEachOther, legalMovesFor } from '../../web/xiangqi/moves';
 import { legalSetupSquaresFor } from '../../web/xiangqi/setup';
 import type { Engine, EngineLine } from './engine';
-import { continueMainLine, layOutLine, mainHalves, playUci, type Half, type LinePlan } from './lines';
+import { layOutLine, mainHalves, playUci, type Half, type LinePlan } from './lines';
 import type { Rng } from './random';
 import { attackTexts, defenceTexts, mateTexts, moveComment, toHant, type Texts } from './texts';
 
@@ -352,12 +352,6 @@ function annotate(plan: LinePlan, solver: Side, texts: Map<string, Texts>): void
   });
 }
 
-/** A puzzle's main line as the solver plays it: on through the defender's equal replies, to mate. */
-export function puzzleMainLine(line: CucLine): CucLine {
-  const out = continueMainLine(line);
-  return { ...out, endsAtFigure: out.moves[out.moves.length - 1]?.step ?? 0 };
-}
-
 export interface PublishedPuzzle {
   item: Cuc;
   title: TitleTexts;
@@ -380,7 +374,12 @@ export function puzzleItem(p: Puzzle, plan: BookPlan, id: number): PublishedPuzz
     initialFen: p.fen,
     title: title.vi,
     description,
-    mainline: puzzleMainLine({ label: 'main', endsAtFigure: 0, moves: laid.moves, ...(laid.footnotes.length ? { footnotes: laid.footnotes } : {}) }),
+    mainline: {
+      label: 'main',
+      endsAtFigure: laid.moves[laid.moves.length - 1]?.step ?? 0,
+      moves: laid.moves,
+      ...(laid.footnotes.length ? { footnotes: laid.footnotes } : {}),
+    },
   };
   return {
     item,

@@ -119,7 +119,7 @@ export default {
  "item.87.title": "车马 红先 两步杀",
  "item.88.title": "车马 红先 两步杀",
  "item.89.title": "车双马 红先 两步杀",
- "item.90.title": "第 41 题",
+ "item.90.title": "车兵 红先 两步杀",
  "item.91.title": "第 42 题",
  "item.92.title": "第 43 题",
  "item.93.title": "第 44 题",

@@ -120,7 +120,7 @@ export default {
  "item.88.title": "Chariot and horse: Red to move, mate in 2",
  "item.89.title": "Chariot and two horses: Red to move, mate in 2",
  "item.90.title": "Chariot and pawn: Red to move, mate in 2",
- "item.91.title": "Problem 42",
+ "item.91.title": "Chariot and horse: Red to move, mate in 2",
  "item.92.title": "Problem 43",
  "item.93.title": "Problem 44",
  "item.94.title": "Problem 45",

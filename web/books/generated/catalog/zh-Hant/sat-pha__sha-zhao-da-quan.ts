@@ -120,7 +120,7 @@ export default {
  "item.88.title": "車馬 紅先 兩步殺",
  "item.89.title": "車雙馬 紅先 兩步殺",
  "item.90.title": "車兵 紅先 兩步殺",
- "item.91.title": "第 42 題",
+ "item.91.title": "車馬 紅先 兩步殺",
  "item.92.title": "第 43 題",
  "item.93.title": "第 44 題",
  "item.94.title": "第 45 題",

@@ -120,7 +120,7 @@ export default {
  "item.88.title": "车马 红先 两步杀",
  "item.89.title": "车双马 红先 两步杀",
  "item.90.title": "车兵 红先 两步杀",
- "item.91.title": "第 42 题",
+ "item.91.title": "车马 红先 两步杀",
  "item.92.title": "第 43 题",
  "item.93.title": "第 44 题",
  "item.94.title": "第 45 题",

@@ -127,7 +127,7 @@ export default {
  "item.95.title": "Chariot, horse and pawn: Red to move, mate in 2",
  "item.96.title": "Chariot, horse and cannon: Red to move, mate in 2",
  "item.97.title": "Chariot and cannon: Red to move, mate in 2",
- "item.98.title": "Problem 49",
+ "item.98.title": "Two chariots and pawn: Red to move, mate in 2",
  "item.99.title": "Problem 1",
  "item.100.title": "Problem 2",
  "item.101.title": "Problem 3",

@@ -127,7 +127,7 @@ export default {
  "item.95.title": "車馬兵 紅先 兩步殺",
  "item.96.title": "車馬炮 紅先 兩步殺",
  "item.97.title": "車炮 紅先 兩步殺",
- "item.98.title": "第 49 題",
+ "item.98.title": "雙車兵 紅先 兩步殺",
  "item.99.title": "第 1 題",
  "item.100.title": "第 2 題",
  "item.101.title": "第 3 題",

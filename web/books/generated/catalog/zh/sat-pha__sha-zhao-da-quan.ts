@@ -127,7 +127,7 @@ export default {
  "item.95.title": "车马兵 红先 两步杀",
  "item.96.title": "车马炮 红先 两步杀",
  "item.97.title": "车炮 红先 两步杀",
- "item.98.title": "第 49 题",
+ "item.98.title": "双车兵 红先 两步杀",
  "item.99.title": "第 1 题",
  "item.100.title": "第 2 题",
  "item.101.title": "第 3 题",

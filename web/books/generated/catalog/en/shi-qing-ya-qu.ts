@@ -104,7 +104,7 @@ export default {
  "item.78.title": "Chariot, horse and two pawns: Red to move, mate in 3",
  "item.79.title": "Two chariots and two pawns: Red to move, mate in 3",
  "item.80.title": "Problem 30",
- "item.81.title": "Problem 31",
+ "item.81.title": "Two horses, cannon and two pawns: Red to move, mate in 3",
  "item.82.title": "Problem 32",
  "item.83.title": "Problem 33",
  "item.84.title": "Problem 34",

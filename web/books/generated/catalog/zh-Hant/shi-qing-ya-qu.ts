@@ -104,7 +104,7 @@ export default {
  "item.78.title": "車馬雙兵 紅先 三步殺",
  "item.79.title": "雙車雙兵 紅先 三步殺",
  "item.80.title": "第 30 題",
- "item.81.title": "第 31 題",
+ "item.81.title": "雙馬炮雙兵 紅先 三步殺",
  "item.82.title": "第 32 題",
  "item.83.title": "第 33 題",
  "item.84.title": "第 34 題",

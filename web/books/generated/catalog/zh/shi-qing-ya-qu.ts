@@ -104,7 +104,7 @@ export default {
  "item.78.title": "车马双兵 红先 三步杀",
  "item.79.title": "双车双兵 红先 三步杀",
  "item.80.title": "第 30 题",
- "item.81.title": "第 31 题",
+ "item.81.title": "双马炮双兵 红先 三步杀",
  "item.82.title": "第 32 题",
  "item.83.title": "第 33 题",
  "item.84.title": "第 34 题",

@@ -21,7 +21,7 @@ export default {
  "item.10.title": "Chariot, two horses and pawn: Red to move, mate in 4",
  "item.11.title": "Chariot, horse, cannon and pawn: Red to move, mate in 5",
  "item.12.title": "Horse, cannon and pawn: Red to move, mate in 5",
- "item.13.title": "Problem 1",
+ "item.13.title": "Horse, two cannons and pawn: Red to move, mate in 3",
  "item.14.title": "Problem 2",
  "item.15.title": "Problem 3",
  "item.16.title": "Problem 4",

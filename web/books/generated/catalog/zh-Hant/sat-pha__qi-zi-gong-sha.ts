@@ -21,7 +21,7 @@ export default {
  "item.10.title": "車雙馬兵 紅先 四步殺",
  "item.11.title": "車馬炮兵 紅先 五步殺",
  "item.12.title": "馬炮兵 紅先 五步殺",
- "item.13.title": "第 1 題",
+ "item.13.title": "馬雙炮兵 紅先 三步殺",
  "item.14.title": "第 2 題",
  "item.15.title": "第 3 題",
  "item.16.title": "第 4 題",

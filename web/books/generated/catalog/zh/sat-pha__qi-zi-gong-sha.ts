@@ -21,7 +21,7 @@ export default {
  "item.10.title": "车双马兵 红先 四步杀",
  "item.11.title": "车马炮兵 红先 五步杀",
  "item.12.title": "马炮兵 红先 五步杀",
- "item.13.title": "第 1 题",
+ "item.13.title": "马双炮兵 红先 三步杀",
  "item.14.title": "第 2 题",
  "item.15.title": "第 3 题",
  "item.16.title": "第 4 题",

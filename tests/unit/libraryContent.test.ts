@@ -34,6 +34,8 @@ import { boardFromFen, otherSide, type Board } from '../../web/xiangqi/board';
 import { cucRound, type Cuc, type Footnote, type MoveRow } from '../../web/xiangqi/cuc';
 import { resolveStack, type StackFrame } from '../../web/xiangqi/lineTree';
 import { replay, gameStateFromFen } from '../../web/xiangqi/gameState';
+import { buildSolutionLine, programForkChoice, trainerBranchChoices } from '../../web/training/solutionLine';
+import { choiceTargetFrames } from '../../web/reader/studyKeys';
 import { isCheckmated, isMoveLegal } from '../../web/xiangqi/moves';
 import { moveToUci } from '../../web/xiangqi/uci';
 
@@ -235,6 +237,35 @@ test('every puzzle is the position and line its verification record holds, endin
       !v.second || v.second.mate === null || v.second.mate <= 0 || v.second.mate > v.mateIn,
       `${bookKey}:${id}: unique first move`,
     );
+  }
+});
+
+test("every puzzle plays through in the solver to mate, the program answering at the defender's forks", () => {
+  for (const { bookKey, id, v } of verificationRecords()) {
+    const item = PUBLISHED.find((x) => x.owner === bookKey && x.id === id)!.item;
+    const solver = item.initialFen.split(' ')[1] === 'b' ? 'black' : 'red';
+    const humans = { red: solver === 'red', black: solver === 'black' };
+    let stack: StackFrame[] = [{ type: 'main' }];
+    const played: string[] = [];
+    for (let forks = 0; ; forks++) {
+      // A nested footnote that shares its parent's id sends the solver back to a sibling, round and round.
+      assert.ok(forks <= 2 * v.mateIn, `${bookKey}:${id}: the solver goes round in circles`);
+      const line = buildSolutionLine(item, 0, stack)!;
+      // A branch's line starts where it leaves its parent.
+      played.push(...line.halfMoves.map((m) => moveToUci(m.from, m.to)));
+      const choices = trainerBranchChoices(item, 0, stack);
+      if (!choices.length) {
+        assert.ok(
+          isCheckmated(line.states[line.states.length - 1]!.board, otherSide(solver)),
+          `${bookKey}:${id} ends in mate`,
+        );
+        break;
+      }
+      const choice = programForkChoice(choices, humans);
+      assert.ok(choice, `${bookKey}:${id}: the solver is left to choose at ${stack.length}`);
+      stack = choiceTargetFrames(stack, choice);
+    }
+    assert.deepEqual(played, v.mainLine, `${bookKey}:${id}`);
   }
 });
 

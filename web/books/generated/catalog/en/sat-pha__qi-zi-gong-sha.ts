@@ -26,7 +26,7 @@ export default {
  "item.15.title": "Chariot and two pawns: Red to move, mate in 3",
  "item.16.title": "Problem 4",
  "item.17.title": "Problem 5",
- "item.18.title": "Problem 6",
+ "item.18.title": "Chariot, horse and pawn: Red to move, mate in 3",
  "item.19.title": "Problem 7",
  "item.20.title": "Problem 8",
  "item.21.title": "Problem 9",

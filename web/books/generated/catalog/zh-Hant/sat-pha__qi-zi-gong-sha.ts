@@ -26,7 +26,7 @@ export default {
  "item.15.title": "車雙兵 紅先 三步殺",
  "item.16.title": "第 4 題",
  "item.17.title": "第 5 題",
- "item.18.title": "第 6 題",
+ "item.18.title": "車馬兵 紅先 三步殺",
  "item.19.title": "第 7 題",
  "item.20.title": "第 8 題",
  "item.21.title": "第 9 題",

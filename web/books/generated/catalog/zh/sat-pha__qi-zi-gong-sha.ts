@@ -26,7 +26,7 @@ export default {
  "item.15.title": "车双兵 红先 三步杀",
  "item.16.title": "第 4 题",
  "item.17.title": "第 5 题",
- "item.18.title": "第 6 题",
+ "item.18.title": "车马兵 红先 三步杀",
  "item.19.title": "第 7 题",
  "item.20.title": "第 8 题",
  "item.21.title": "第 9 题",

@@ -24,7 +24,7 @@ export default {
  "item.13.title": "马双炮兵 红先 三步杀",
  "item.14.title": "车炮双兵 红先 三步杀",
  "item.15.title": "车双兵 红先 三步杀",
- "item.16.title": "第 4 题",
+ "item.16.title": "马炮兵 红先 三步杀",
  "item.17.title": "第 5 题",
  "item.18.title": "车马兵 红先 三步杀",
  "item.19.title": "车马兵 红先 三步杀",

@@ -29,7 +29,7 @@ export default {
  "item.18.title": "Chariot, horse and pawn: Red to move, mate in 3",
  "item.19.title": "Chariot, horse and pawn: Red to move, mate in 3",
  "item.20.title": "Chariot, horse, cannon and pawn: Red to move, mate in 3",
- "item.21.title": "Problem 9",
+ "item.21.title": "Two horses and pawn: Red to move, mate in 3",
  "item.22.title": "Problem 10",
  "item.23.title": "Problem 11",
  "item.24.title": "Problem 12",

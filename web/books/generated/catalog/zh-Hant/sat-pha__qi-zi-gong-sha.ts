@@ -29,7 +29,7 @@ export default {
  "item.18.title": "車馬兵 紅先 三步殺",
  "item.19.title": "車馬兵 紅先 三步殺",
  "item.20.title": "車馬炮兵 紅先 三步殺",
- "item.21.title": "第 9 題",
+ "item.21.title": "雙馬兵 紅先 三步殺",
  "item.22.title": "第 10 題",
  "item.23.title": "第 11 題",
  "item.24.title": "第 12 題",

@@ -29,7 +29,7 @@ export default {
  "item.18.title": "车马兵 红先 三步杀",
  "item.19.title": "车马兵 红先 三步杀",
  "item.20.title": "车马炮兵 红先 三步杀",
- "item.21.title": "第 9 题",
+ "item.21.title": "双马兵 红先 三步杀",
  "item.22.title": "第 10 题",
  "item.23.title": "第 11 题",
  "item.24.title": "第 12 题",

@@ -25,7 +25,7 @@ export default {
  "item.14.title": "Chariot, cannon and two pawns: Red to move, mate in 3",
  "item.15.title": "Chariot and two pawns: Red to move, mate in 3",
  "item.16.title": "Horse, cannon and pawn: Red to move, mate in 3",
- "item.17.title": "Problem 5",
+ "item.17.title": "Chariot, horse and two pawns: Red to move, mate in 3",
  "item.18.title": "Chariot, horse and pawn: Red to move, mate in 3",
  "item.19.title": "Chariot, horse and pawn: Red to move, mate in 3",
  "item.20.title": "Chariot, horse, cannon and pawn: Red to move, mate in 3",

@@ -25,7 +25,7 @@ export default {
  "item.14.title": "車炮雙兵 紅先 三步殺",
  "item.15.title": "車雙兵 紅先 三步殺",
  "item.16.title": "馬炮兵 紅先 三步殺",
- "item.17.title": "第 5 題",
+ "item.17.title": "車馬雙兵 紅先 三步殺",
  "item.18.title": "車馬兵 紅先 三步殺",
  "item.19.title": "車馬兵 紅先 三步殺",
  "item.20.title": "車馬炮兵 紅先 三步殺",

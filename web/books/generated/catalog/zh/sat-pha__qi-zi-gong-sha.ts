@@ -25,7 +25,7 @@ export default {
  "item.14.title": "车炮双兵 红先 三步杀",
  "item.15.title": "车双兵 红先 三步杀",
  "item.16.title": "马炮兵 红先 三步杀",
- "item.17.title": "第 5 题",
+ "item.17.title": "车马双兵 红先 三步杀",
  "item.18.title": "车马兵 红先 三步杀",
  "item.19.title": "车马兵 红先 三步杀",
  "item.20.title": "车马炮兵 红先 三步杀",

@@ -37,7 +37,7 @@ export default {
  "item.16.title": "From play: red to move, mate in 4",
  "item.17.title": "From play: red to move, mate in 4",
  "item.18.title": "From play: red to move, mate in 6",
- "item.19.title": "Problem 1",
+ "item.19.title": "From play: red to move, mate in 2",
  "item.20.title": "Problem 2",
  "item.21.title": "Problem 3",
  "item.22.title": "Problem 4",

@@ -37,7 +37,7 @@ export default {
  "item.16.title": "實戰中局 紅先 四步殺",
  "item.17.title": "實戰中局 紅先 四步殺",
  "item.18.title": "實戰中局 紅先 六步殺",
- "item.19.title": "第 1 題",
+ "item.19.title": "實戰中局 紅先 兩步殺",
  "item.20.title": "第 2 題",
  "item.21.title": "第 3 題",
  "item.22.title": "第 4 題",

@@ -37,7 +37,7 @@ export default {
  "item.16.title": "实战中局 红先 四步杀",
  "item.17.title": "实战中局 红先 四步杀",
  "item.18.title": "实战中局 红先 六步杀",
- "item.19.title": "第 1 题",
+ "item.19.title": "实战中局 红先 两步杀",
  "item.20.title": "第 2 题",
  "item.21.title": "第 3 题",
  "item.22.title": "第 4 题",

@@ -40,7 +40,7 @@ export default {
  "item.19.title": "From play: red to move, mate in 2",
  "item.20.title": "From play: red to move, mate in 2",
  "item.21.title": "From play: black to move, mate in 2",
- "item.22.title": "Problem 4",
+ "item.22.title": "From play: red to move, mate in 2",
  "item.23.title": "Problem 5",
  "item.24.title": "Problem 6",
  "item.25.title": "Problem 7",

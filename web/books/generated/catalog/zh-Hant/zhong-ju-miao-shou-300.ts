@@ -40,7 +40,7 @@ export default {
  "item.19.title": "實戰中局 紅先 兩步殺",
  "item.20.title": "實戰中局 紅先 兩步殺",
  "item.21.title": "實戰中局 黑先 兩步殺",
- "item.22.title": "第 4 題",
+ "item.22.title": "實戰中局 紅先 兩步殺",
  "item.23.title": "第 5 題",
  "item.24.title": "第 6 題",
  "item.25.title": "第 7 題",

@@ -40,7 +40,7 @@ export default {
  "item.19.title": "实战中局 红先 两步杀",
  "item.20.title": "实战中局 红先 两步杀",
  "item.21.title": "实战中局 黑先 两步杀",
- "item.22.title": "第 4 题",
+ "item.22.title": "实战中局 红先 两步杀",
  "item.23.title": "第 5 题",
  "item.24.title": "第 6 题",
  "item.25.title": "第 7 题",

@@ -49,7 +49,7 @@ export default {
  "item.28.title": "From play: red to move, mate in 2",
  "item.29.title": "From play: red to move, mate in 2",
  "item.30.title": "From play: black to move, mate in 2",
- "item.31.title": "Problem 13",
+ "item.31.title": "From play: black to move, mate in 2",
  "item.32.title": "Problem 14",
  "item.33.title": "Problem 15",
  "item.34.title": "Problem 16",

@@ -49,7 +49,7 @@ export default {
  "item.28.title": "實戰中局 紅先 兩步殺",
  "item.29.title": "實戰中局 紅先 兩步殺",
  "item.30.title": "實戰中局 黑先 兩步殺",
- "item.31.title": "第 13 題",
+ "item.31.title": "實戰中局 黑先 兩步殺",
  "item.32.title": "第 14 題",
  "item.33.title": "第 15 題",
  "item.34.title": "第 16 題",

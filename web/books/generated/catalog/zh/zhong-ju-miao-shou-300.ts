@@ -49,7 +49,7 @@ export default {
  "item.28.title": "实战中局 红先 两步杀",
  "item.29.title": "实战中局 红先 两步杀",
  "item.30.title": "实战中局 黑先 两步杀",
- "item.31.title": "第 13 题",
+ "item.31.title": "实战中局 黑先 两步杀",
  "item.32.title": "第 14 题",
  "item.33.title": "第 15 题",
  "item.34.title": "第 16 题",

@@ -22,7 +22,7 @@ export default {
  "item.8.title": "炮兵對單士",
  "item.9.title": "兵對單將",
  "item.10.title": "車炮對單士單象",
- "item.11.title": "第 1 題",
+ "item.11.title": "車雙馬對炮單士單象",
  "item.12.title": "第 2 題",
  "item.13.title": "第 3 題",
  "item.14.title": "第 4 題",

@@ -22,7 +22,7 @@ export default {
  "item.8.title": "炮兵对单士",
  "item.9.title": "兵对单将",
  "item.10.title": "车炮对单士单象",
- "item.11.title": "第 1 题",
+ "item.11.title": "车双马对炮单士单象",
  "item.12.title": "第 2 题",
  "item.13.title": "第 3 题",
  "item.14.title": "第 4 题",

@@ -43,7 +43,7 @@ export default {
  "item.29.title": "車炮對馬單士單象",
  "item.30.title": "車對炮雙象",
  "item.31.title": "第 1 題",
- "item.32.title": "第 2 題",
+ "item.32.title": "車對馬卒單象",
  "item.33.title": "第 3 題",
  "item.34.title": "第 4 題",
  "item.35.title": "第 5 題",

@@ -42,7 +42,7 @@ export default {
  "item.28.title": "炮兵對單將",
  "item.29.title": "車炮對馬單士單象",
  "item.30.title": "車對炮雙象",
- "item.31.title": "第 1 題",
+ "item.31.title": "雙兵對單將",
  "item.32.title": "車對馬卒單象",
  "item.33.title": "第 3 題",
  "item.34.title": "第 4 題",

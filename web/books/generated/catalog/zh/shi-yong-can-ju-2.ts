@@ -42,7 +42,7 @@ export default {
  "item.28.title": "炮兵对单将",
  "item.29.title": "车炮对马单士单象",
  "item.30.title": "车对炮双象",
- "item.31.title": "第 1 题",
+ "item.31.title": "双兵对单将",
  "item.32.title": "车对马卒单象",
  "item.33.title": "第 3 题",
  "item.34.title": "第 4 题",

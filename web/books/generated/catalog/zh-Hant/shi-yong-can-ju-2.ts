@@ -44,7 +44,7 @@ export default {
  "item.30.title": "車對炮雙象",
  "item.31.title": "雙兵對單將",
  "item.32.title": "車對馬卒單象",
- "item.33.title": "第 3 題",
+ "item.33.title": "兵對單士",
  "item.34.title": "第 4 題",
  "item.35.title": "第 5 題",
  "item.36.title": "第 6 題",

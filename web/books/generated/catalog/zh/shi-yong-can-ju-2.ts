@@ -44,7 +44,7 @@ export default {
  "item.30.title": "车对炮双象",
  "item.31.title": "双兵对单将",
  "item.32.title": "车对马卒单象",
- "item.33.title": "第 3 题",
+ "item.33.title": "兵对单士",
  "item.34.title": "第 4 题",
  "item.35.title": "第 5 题",
  "item.36.title": "第 6 题",

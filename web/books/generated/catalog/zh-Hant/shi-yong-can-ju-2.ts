@@ -68,7 +68,7 @@ export default {
  "item.54.title": "炮兵對單將",
  "item.55.title": "車對單士單象",
  "item.56.title": "第 26 題",
- "item.57.title": "第 27 題",
+ "item.57.title": "車兵對卒單象",
  "item.58.title": "第 28 題",
  "item.59.title": "第 29 題",
  "item.60.title": "第 30 題",

@@ -68,7 +68,7 @@ export default {
  "item.54.title": "炮兵对单将",
  "item.55.title": "车对单士单象",
  "item.56.title": "第 26 题",
- "item.57.title": "第 27 题",
+ "item.57.title": "车兵对卒单象",
  "item.58.title": "第 28 题",
  "item.59.title": "第 29 题",
  "item.60.title": "第 30 题",

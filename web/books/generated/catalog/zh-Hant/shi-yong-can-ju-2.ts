@@ -69,7 +69,7 @@ export default {
  "item.55.title": "車對單士單象",
  "item.56.title": "雙兵對炮",
  "item.57.title": "車兵對卒單象",
- "item.58.title": "第 28 題",
+ "item.58.title": "雙兵對單士",
  "item.59.title": "車雙兵對單象",
  "item.60.title": "車兵對馬單象",
  "item.61.title": "第 1 題",

@@ -69,7 +69,7 @@ export default {
  "item.55.title": "车对单士单象",
  "item.56.title": "双兵对炮",
  "item.57.title": "车兵对卒单象",
- "item.58.title": "第 28 题",
+ "item.58.title": "双兵对单士",
  "item.59.title": "车双兵对单象",
  "item.60.title": "车兵对马单象",
  "item.61.title": "第 1 题",

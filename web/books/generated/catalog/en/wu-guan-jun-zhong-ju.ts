@@ -30,7 +30,7 @@ export default {
  "item.21.title": "From play: red to move, mate in 3",
  "item.22.title": "From play: red to move, mate in 3",
  "item.23.title": "From play: red to move, mate in 3",
- "item.24.title": "Problem 4",
+ "item.24.title": "From play: black to move, mate in 3",
  "item.25.title": "Problem 5",
  "item.26.title": "Problem 6",
  "item.27.title": "Problem 7",

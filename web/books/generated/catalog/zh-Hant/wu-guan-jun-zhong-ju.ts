@@ -30,7 +30,7 @@ export default {
  "item.21.title": "實戰中局 紅先 三步殺",
  "item.22.title": "實戰中局 紅先 三步殺",
  "item.23.title": "實戰中局 紅先 三步殺",
- "item.24.title": "第 4 題",
+ "item.24.title": "實戰中局 黑先 三步殺",
  "item.25.title": "第 5 題",
  "item.26.title": "第 6 題",
  "item.27.title": "第 7 題",

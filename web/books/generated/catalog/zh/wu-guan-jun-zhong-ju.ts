@@ -30,7 +30,7 @@ export default {
  "item.21.title": "实战中局 红先 三步杀",
  "item.22.title": "实战中局 红先 三步杀",
  "item.23.title": "实战中局 红先 三步杀",
- "item.24.title": "第 4 题",
+ "item.24.title": "实战中局 黑先 三步杀",
  "item.25.title": "第 5 题",
  "item.26.title": "第 6 题",
  "item.27.title": "第 7 题",

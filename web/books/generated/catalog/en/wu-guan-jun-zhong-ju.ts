@@ -35,7 +35,7 @@ export default {
  "item.26.title": "From play: red to move, mate in 3",
  "item.27.title": "From play: red to move, mate in 3",
  "item.28.title": "From play: red to move, mate in 3",
- "item.29.title": "Problem 9",
+ "item.29.title": "From play: black to move, mate in 3",
  "item.30.title": "From play: black to move, mate in 3",
  "item.31.title": "Problem 11",
  "item.32.title": "Problem 12",

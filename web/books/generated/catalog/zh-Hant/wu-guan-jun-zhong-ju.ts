@@ -35,7 +35,7 @@ export default {
  "item.26.title": "實戰中局 紅先 三步殺",
  "item.27.title": "實戰中局 紅先 三步殺",
  "item.28.title": "實戰中局 紅先 三步殺",
- "item.29.title": "第 9 題",
+ "item.29.title": "實戰中局 黑先 三步殺",
  "item.30.title": "實戰中局 黑先 三步殺",
  "item.31.title": "第 11 題",
  "item.32.title": "第 12 題",

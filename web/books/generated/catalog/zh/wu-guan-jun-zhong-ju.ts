@@ -35,7 +35,7 @@ export default {
  "item.26.title": "实战中局 红先 三步杀",
  "item.27.title": "实战中局 红先 三步杀",
  "item.28.title": "实战中局 红先 三步杀",
- "item.29.title": "第 9 题",
+ "item.29.title": "实战中局 黑先 三步杀",
  "item.30.title": "实战中局 黑先 三步杀",
  "item.31.title": "第 11 题",
  "item.32.title": "第 12 题",

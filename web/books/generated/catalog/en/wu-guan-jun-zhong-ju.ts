@@ -40,7 +40,7 @@ export default {
  "item.31.title": "From play: black to move, mate in 3",
  "item.32.title": "From play: black to move, mate in 3",
  "item.33.title": "From play: red to move, mate in 3",
- "item.34.title": "Problem 14",
+ "item.34.title": "From play: red to move, mate in 3",
  "item.35.title": "Problem 15",
  "item.36.title": "Problem 16",
  "item.37.title": "Problem 17",

@@ -40,7 +40,7 @@ export default {
  "item.31.title": "實戰中局 黑先 三步殺",
  "item.32.title": "實戰中局 黑先 三步殺",
  "item.33.title": "實戰中局 紅先 三步殺",
- "item.34.title": "第 14 題",
+ "item.34.title": "實戰中局 紅先 三步殺",
  "item.35.title": "第 15 題",
  "item.36.title": "第 16 題",
  "item.37.title": "第 17 題",

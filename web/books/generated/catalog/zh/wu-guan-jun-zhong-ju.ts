@@ -40,7 +40,7 @@ export default {
  "item.31.title": "实战中局 黑先 三步杀",
  "item.32.title": "实战中局 黑先 三步杀",
  "item.33.title": "实战中局 红先 三步杀",
- "item.34.title": "第 14 题",
+ "item.34.title": "实战中局 红先 三步杀",
  "item.35.title": "第 15 题",
  "item.36.title": "第 16 题",
  "item.37.title": "第 17 题",

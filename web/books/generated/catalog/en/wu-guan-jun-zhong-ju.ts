@@ -41,7 +41,7 @@ export default {
  "item.32.title": "From play: black to move, mate in 3",
  "item.33.title": "From play: red to move, mate in 3",
  "item.34.title": "From play: red to move, mate in 3",
- "item.35.title": "Problem 15",
+ "item.35.title": "From play: black to move, mate in 3",
  "item.36.title": "Problem 16",
  "item.37.title": "Problem 17",
  "item.38.title": "Problem 18",

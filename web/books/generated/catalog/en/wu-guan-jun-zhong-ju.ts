@@ -43,7 +43,7 @@ export default {
  "item.34.title": "From play: red to move, mate in 3",
  "item.35.title": "From play: black to move, mate in 3",
  "item.36.title": "Problem 16",
- "item.37.title": "Problem 17",
+ "item.37.title": "From play: red to move, mate in 3",
  "item.38.title": "Problem 18",
  "item.39.title": "Problem 19",
  "item.40.title": "Problem 20",

@@ -42,7 +42,7 @@ export default {
  "item.33.title": "From play: red to move, mate in 3",
  "item.34.title": "From play: red to move, mate in 3",
  "item.35.title": "From play: black to move, mate in 3",
- "item.36.title": "Problem 16",
+ "item.36.title": "From play: black to move, mate in 3",
  "item.37.title": "From play: red to move, mate in 3",
  "item.38.title": "Problem 18",
  "item.39.title": "Problem 19",

@@ -42,7 +42,7 @@ export default {
  "item.33.title": "實戰中局 紅先 三步殺",
  "item.34.title": "實戰中局 紅先 三步殺",
  "item.35.title": "實戰中局 黑先 三步殺",
- "item.36.title": "第 16 題",
+ "item.36.title": "實戰中局 黑先 三步殺",
  "item.37.title": "實戰中局 紅先 三步殺",
  "item.38.title": "第 18 題",
  "item.39.title": "第 19 題",

@@ -42,7 +42,7 @@ export default {
  "item.33.title": "实战中局 红先 三步杀",
  "item.34.title": "实战中局 红先 三步杀",
  "item.35.title": "实战中局 黑先 三步杀",
- "item.36.title": "第 16 题",
+ "item.36.title": "实战中局 黑先 三步杀",
  "item.37.title": "实战中局 红先 三步杀",
  "item.38.title": "第 18 题",
  "item.39.title": "第 19 题",

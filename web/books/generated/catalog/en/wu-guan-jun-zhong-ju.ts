@@ -44,7 +44,7 @@ export default {
  "item.35.title": "From play: black to move, mate in 3",
  "item.36.title": "From play: black to move, mate in 3",
  "item.37.title": "From play: red to move, mate in 3",
- "item.38.title": "Problem 18",
+ "item.38.title": "From play: black to move, mate in 3",
  "item.39.title": "Problem 19",
  "item.40.title": "Problem 20",
  "item.41.title": "Problem 1",

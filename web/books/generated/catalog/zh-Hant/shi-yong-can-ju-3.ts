@@ -49,7 +49,7 @@ export default {
  "item.18.title": "馬對單象",
  "item.19.title": "車馬炮對雙象",
  "item.20.title": "雙兵對單象",
- "item.21.title": "第 1 題",
+ "item.21.title": "炮雙兵對單將",
  "item.22.title": "第 2 題",
  "item.23.title": "第 3 題",
  "item.24.title": "第 4 題",

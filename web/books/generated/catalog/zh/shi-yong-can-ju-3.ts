@@ -49,7 +49,7 @@ export default {
  "item.18.title": "马对单象",
  "item.19.title": "车马炮对双象",
  "item.20.title": "双兵对单象",
- "item.21.title": "第 1 题",
+ "item.21.title": "炮双兵对单将",
  "item.22.title": "第 2 题",
  "item.23.title": "第 3 题",
  "item.24.title": "第 4 题",

@@ -46,7 +46,7 @@ export default {
  "item.37.title": "From play: red to move, mate in 3",
  "item.38.title": "From play: black to move, mate in 3",
  "item.39.title": "From play: black to move, mate in 3",
- "item.40.title": "Problem 20",
+ "item.40.title": "From play: red to move, mate in 3",
  "item.41.title": "Problem 1",
  "item.42.title": "Problem 2",
  "item.43.title": "Problem 3",

@@ -54,7 +54,7 @@ export default {
  "item.23.title": "車炮兵對馬炮卒",
  "item.24.title": "第 4 題",
  "item.25.title": "車對卒單象",
- "item.26.title": "第 6 題",
+ "item.26.title": "車兵對卒",
  "item.27.title": "第 7 題",
  "item.28.title": "第 8 題",
  "item.29.title": "第 9 題",

@@ -46,7 +46,7 @@ export default {
  "item.37.title": "實戰中局 紅先 三步殺",
  "item.38.title": "實戰中局 黑先 三步殺",
  "item.39.title": "實戰中局 黑先 三步殺",
- "item.40.title": "第 20 題",
+ "item.40.title": "實戰中局 紅先 三步殺",
  "item.41.title": "第 1 題",
  "item.42.title": "第 2 題",
  "item.43.title": "第 3 題",

@@ -54,7 +54,7 @@ export default {
  "item.23.title": "车炮兵对马炮卒",
  "item.24.title": "第 4 题",
  "item.25.title": "车对卒单象",
- "item.26.title": "第 6 题",
+ "item.26.title": "车兵对卒",
  "item.27.title": "第 7 题",
  "item.28.title": "第 8 题",
  "item.29.title": "第 9 题",

@@ -46,7 +46,7 @@ export default {
  "item.37.title": "实战中局 红先 三步杀",
  "item.38.title": "实战中局 黑先 三步杀",
  "item.39.title": "实战中局 黑先 三步杀",
- "item.40.title": "第 20 题",
+ "item.40.title": "实战中局 红先 三步杀",
  "item.41.title": "第 1 题",
  "item.42.title": "第 2 题",
  "item.43.title": "第 3 题",

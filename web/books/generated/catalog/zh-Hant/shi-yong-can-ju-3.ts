@@ -52,7 +52,7 @@ export default {
  "item.21.title": "炮雙兵對單將",
  "item.22.title": "車兵對炮",
  "item.23.title": "車炮兵對馬炮卒",
- "item.24.title": "第 4 題",
+ "item.24.title": "馬對單將",
  "item.25.title": "車對卒單象",
  "item.26.title": "車兵對卒",
  "item.27.title": "第 7 題",

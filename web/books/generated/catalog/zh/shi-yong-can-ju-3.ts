@@ -52,7 +52,7 @@ export default {
  "item.21.title": "炮双兵对单将",
  "item.22.title": "车兵对炮",
  "item.23.title": "车炮兵对马炮卒",
- "item.24.title": "第 4 题",
+ "item.24.title": "马对单将",
  "item.25.title": "车对卒单象",
  "item.26.title": "车兵对卒",
  "item.27.title": "第 7 题",

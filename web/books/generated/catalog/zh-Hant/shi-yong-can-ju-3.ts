@@ -66,7 +66,7 @@ export default {
  "item.35.title": "兵對單將",
  "item.36.title": "車馬雙兵對炮單象",
  "item.37.title": "車馬對炮單士",
- "item.38.title": "第 18 題",
+ "item.38.title": "炮兵對單將",
  "item.39.title": "第 19 題",
  "item.40.title": "第 20 題",
  "item.41.title": "第 1 題",

@@ -66,7 +66,7 @@ export default {
  "item.35.title": "兵对单将",
  "item.36.title": "车马双兵对炮单象",
  "item.37.title": "车马对炮单士",
- "item.38.title": "第 18 题",
+ "item.38.title": "炮兵对单将",
  "item.39.title": "第 19 题",
  "item.40.title": "第 20 题",
  "item.41.title": "第 1 题",

@@ -130,7 +130,7 @@ export default {
  "item.98.title": "Two chariots and pawn: Red to move, mate in 2",
  "item.99.title": "Chariot, cannon and pawn: Red to move, mate in 2",
  "item.100.title": "Chariot and horse: Red to move, mate in 2",
- "item.101.title": "Problem 3",
+ "item.101.title": "Chariot and two cannons: Red to move, mate in 2",
  "item.102.title": "Problem 4",
  "item.103.title": "Problem 5",
  "item.104.title": "Problem 6",

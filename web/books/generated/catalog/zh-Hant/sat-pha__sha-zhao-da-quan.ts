@@ -130,7 +130,7 @@ export default {
  "item.98.title": "雙車兵 紅先 兩步殺",
  "item.99.title": "車炮兵 紅先 兩步殺",
  "item.100.title": "車馬 紅先 兩步殺",
- "item.101.title": "第 3 題",
+ "item.101.title": "車雙炮 紅先 兩步殺",
  "item.102.title": "第 4 題",
  "item.103.title": "第 5 題",
  "item.104.title": "第 6 題",

@@ -130,7 +130,7 @@ export default {
  "item.98.title": "双车兵 红先 两步杀",
  "item.99.title": "车炮兵 红先 两步杀",
  "item.100.title": "车马 红先 两步杀",
- "item.101.title": "第 3 题",
+ "item.101.title": "车双炮 红先 两步杀",
  "item.102.title": "第 4 题",
  "item.103.title": "第 5 题",
  "item.104.title": "第 6 题",

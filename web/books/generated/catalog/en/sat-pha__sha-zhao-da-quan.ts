@@ -136,7 +136,7 @@ export default {
  "item.104.title": "Chariot and two horses: Red to move, mate in 2",
  "item.105.title": "Two chariots and pawn: Red to move, mate in 2",
  "item.106.title": "Horse and cannon: Red to move, mate in 2",
- "item.107.title": "Problem 9",
+ "item.107.title": "Two horses: Red to move, mate in 2",
  "item.108.title": "Two horses and pawn: Red to move, mate in 2",
  "item.109.title": "Problem 11",
  "item.110.title": "Problem 12",

@@ -136,7 +136,7 @@ export default {
  "item.104.title": "車雙馬 紅先 兩步殺",
  "item.105.title": "雙車兵 紅先 兩步殺",
  "item.106.title": "馬炮 紅先 兩步殺",
- "item.107.title": "第 9 題",
+ "item.107.title": "雙馬 紅先 兩步殺",
  "item.108.title": "雙馬兵 紅先 兩步殺",
  "item.109.title": "第 11 題",
  "item.110.title": "第 12 題",

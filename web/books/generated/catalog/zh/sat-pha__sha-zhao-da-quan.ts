@@ -136,7 +136,7 @@ export default {
  "item.104.title": "车双马 红先 两步杀",
  "item.105.title": "双车兵 红先 两步杀",
  "item.106.title": "马炮 红先 两步杀",
- "item.107.title": "第 9 题",
+ "item.107.title": "双马 红先 两步杀",
  "item.108.title": "双马兵 红先 两步杀",
  "item.109.title": "第 11 题",
  "item.110.title": "第 12 题",

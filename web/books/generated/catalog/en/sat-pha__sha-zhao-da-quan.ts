@@ -147,7 +147,7 @@ export default {
  "item.115.title": "Horse and cannon: Red to move, mate in 2",
  "item.116.title": "Chariot and horse: Red to move, mate in 2",
  "item.117.title": "Horse, cannon and pawn: Red to move, mate in 2",
- "item.118.title": "Problem 20",
+ "item.118.title": "Chariot, horse and pawn: Red to move, mate in 2",
  "item.119.title": "Problem 21",
  "item.120.title": "Problem 22",
  "item.121.title": "Problem 23",

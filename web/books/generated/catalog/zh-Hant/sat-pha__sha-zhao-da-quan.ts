@@ -147,7 +147,7 @@ export default {
  "item.115.title": "馬炮 紅先 兩步殺",
  "item.116.title": "車馬 紅先 兩步殺",
  "item.117.title": "馬炮兵 紅先 兩步殺",
- "item.118.title": "第 20 題",
+ "item.118.title": "車馬兵 紅先 兩步殺",
  "item.119.title": "第 21 題",
  "item.120.title": "第 22 題",
  "item.121.title": "第 23 題",

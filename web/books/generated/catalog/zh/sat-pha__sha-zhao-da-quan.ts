@@ -147,7 +147,7 @@ export default {
  "item.115.title": "马炮 红先 两步杀",
  "item.116.title": "车马 红先 两步杀",
  "item.117.title": "马炮兵 红先 两步杀",
- "item.118.title": "第 20 题",
+ "item.118.title": "车马兵 红先 两步杀",
  "item.119.title": "第 21 题",
  "item.120.title": "第 22 题",
  "item.121.title": "第 23 题",

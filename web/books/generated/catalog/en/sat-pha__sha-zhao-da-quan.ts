@@ -157,7 +157,7 @@ export default {
  "item.125.title": "Chariot and cannon: Red to move, mate in 2",
  "item.126.title": "Chariot, horse and cannon: Red to move, mate in 2",
  "item.127.title": "Two horses and pawn: Red to move, mate in 2",
- "item.128.title": "Problem 30",
+ "item.128.title": "Chariot and pawn: Red to move, mate in 2",
  "item.129.title": "Horse and cannon: Red to move, mate in 2",
  "item.130.title": "Chariot and cannon: Red to move, mate in 2",
  "item.131.title": "Chariot and horse: Red to move, mate in 2",

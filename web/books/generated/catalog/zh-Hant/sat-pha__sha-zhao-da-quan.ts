@@ -157,7 +157,7 @@ export default {
  "item.125.title": "車炮 紅先 兩步殺",
  "item.126.title": "車馬炮 紅先 兩步殺",
  "item.127.title": "雙馬兵 紅先 兩步殺",
- "item.128.title": "第 30 題",
+ "item.128.title": "車兵 紅先 兩步殺",
  "item.129.title": "馬炮 紅先 兩步殺",
  "item.130.title": "車炮 紅先 兩步殺",
  "item.131.title": "車馬 紅先 兩步殺",

@@ -157,7 +157,7 @@ export default {
  "item.125.title": "车炮 红先 两步杀",
  "item.126.title": "车马炮 红先 两步杀",
  "item.127.title": "双马兵 红先 两步杀",
- "item.128.title": "第 30 题",
+ "item.128.title": "车兵 红先 两步杀",
  "item.129.title": "马炮 红先 两步杀",
  "item.130.title": "车炮 红先 两步杀",
  "item.131.title": "车马 红先 两步杀",

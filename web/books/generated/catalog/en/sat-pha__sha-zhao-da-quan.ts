@@ -162,7 +162,7 @@ export default {
  "item.130.title": "Chariot and cannon: Red to move, mate in 2",
  "item.131.title": "Chariot and horse: Red to move, mate in 2",
  "item.132.title": "Chariot, horse and pawn: Red to move, mate in 2",
- "item.133.title": "Problem 35",
+ "item.133.title": "Chariot and pawn: Red to move, mate in 2",
  "item.134.title": "Problem 36",
  "item.135.title": "Problem 37",
  "item.136.title": "Problem 38",

@@ -162,7 +162,7 @@ export default {
  "item.130.title": "車炮 紅先 兩步殺",
  "item.131.title": "車馬 紅先 兩步殺",
  "item.132.title": "車馬兵 紅先 兩步殺",
- "item.133.title": "第 35 題",
+ "item.133.title": "車兵 紅先 兩步殺",
  "item.134.title": "第 36 題",
  "item.135.title": "第 37 題",
  "item.136.title": "第 38 題",

@@ -162,7 +162,7 @@ export default {
  "item.130.title": "车炮 红先 两步杀",
  "item.131.title": "车马 红先 两步杀",
  "item.132.title": "车马兵 红先 两步杀",
- "item.133.title": "第 35 题",
+ "item.133.title": "车兵 红先 两步杀",
  "item.134.title": "第 36 题",
  "item.135.title": "第 37 题",
  "item.136.title": "第 38 题",

@@ -101,7 +101,7 @@ export default {
  "item.87.title": "Chariot, two cannons and pawn: Red to move, mate in 4",
  "item.88.title": "Chariot, horse and pawn: Red to move, mate in 5",
  "item.89.title": "Two chariots: Red to move, mate in 5",
- "item.90.title": "Problem 1",
+ "item.90.title": "Chariot and cannon: Red to move, mate in 2",
  "item.91.title": "Problem 2",
  "item.92.title": "Problem 3",
  "item.93.title": "Problem 4",

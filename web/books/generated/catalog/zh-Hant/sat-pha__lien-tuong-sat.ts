@@ -101,7 +101,7 @@ export default {
  "item.87.title": "車雙炮兵 紅先 四步殺",
  "item.88.title": "車馬兵 紅先 五步殺",
  "item.89.title": "雙車 紅先 五步殺",
- "item.90.title": "第 1 題",
+ "item.90.title": "車炮 紅先 兩步殺",
  "item.91.title": "第 2 題",
  "item.92.title": "第 3 題",
  "item.93.title": "第 4 題",

@@ -101,7 +101,7 @@ export default {
  "item.87.title": "车双炮兵 红先 四步杀",
  "item.88.title": "车马兵 红先 五步杀",
  "item.89.title": "双车 红先 五步杀",
- "item.90.title": "第 1 题",
+ "item.90.title": "车炮 红先 两步杀",
  "item.91.title": "第 2 题",
  "item.92.title": "第 3 题",
  "item.93.title": "第 4 题",

@@ -175,7 +175,7 @@ export default {
  "item.143.title": "Chariot, cannon and pawn: Red to move, mate in 2",
  "item.144.title": "Chariot and cannon: Red to move, mate in 2",
  "item.145.title": "Horse and cannon: Red to move, mate in 2",
- "item.146.title": "Problem 48",
+ "item.146.title": "Chariot and horse: Red to move, mate in 2",
  "item.147.title": "Chariot and cannon: Red to move, mate in 2",
  "item.148.title": "Problem 1",
  "item.149.title": "Problem 2",

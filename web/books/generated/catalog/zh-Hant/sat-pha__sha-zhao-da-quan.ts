@@ -175,7 +175,7 @@ export default {
  "item.143.title": "車炮兵 紅先 兩步殺",
  "item.144.title": "車炮 紅先 兩步殺",
  "item.145.title": "馬炮 紅先 兩步殺",
- "item.146.title": "第 48 題",
+ "item.146.title": "車馬 紅先 兩步殺",
  "item.147.title": "車炮 紅先 兩步殺",
  "item.148.title": "第 1 題",
  "item.149.title": "第 2 題",

@@ -175,7 +175,7 @@ export default {
  "item.143.title": "车炮兵 红先 两步杀",
  "item.144.title": "车炮 红先 两步杀",
  "item.145.title": "马炮 红先 两步杀",
- "item.146.title": "第 48 题",
+ "item.146.title": "车马 红先 两步杀",
  "item.147.title": "车炮 红先 两步杀",
  "item.148.title": "第 1 题",
  "item.149.title": "第 2 题",

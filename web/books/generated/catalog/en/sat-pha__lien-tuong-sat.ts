@@ -105,7 +105,7 @@ export default {
  "item.91.title": "Two horses: Red to move, mate in 2",
  "item.92.title": "Chariot, horse and two cannons: Red to move, mate in 2",
  "item.93.title": "Chariot, two horses and pawn: Red to move, mate in 2",
- "item.94.title": "Problem 5",
+ "item.94.title": "Chariot, horse, cannon and pawn: Red to move, mate in 2",
  "item.95.title": "Problem 6",
  "item.96.title": "Problem 7",
  "item.97.title": "Problem 8",

@@ -105,7 +105,7 @@ export default {
  "item.91.title": "雙馬 紅先 兩步殺",
  "item.92.title": "車馬雙炮 紅先 兩步殺",
  "item.93.title": "車雙馬兵 紅先 兩步殺",
- "item.94.title": "第 5 題",
+ "item.94.title": "車馬炮兵 紅先 兩步殺",
  "item.95.title": "第 6 題",
  "item.96.title": "第 7 題",
  "item.97.title": "第 8 題",

@@ -105,7 +105,7 @@ export default {
  "item.91.title": "双马 红先 两步杀",
  "item.92.title": "车马双炮 红先 两步杀",
  "item.93.title": "车双马兵 红先 两步杀",
- "item.94.title": "第 5 题",
+ "item.94.title": "车马炮兵 红先 两步杀",
  "item.95.title": "第 6 题",
  "item.96.title": "第 7 题",
  "item.97.title": "第 8 题",

@@ -106,7 +106,7 @@ export default {
  "item.92.title": "Chariot, horse and two cannons: Red to move, mate in 2",
  "item.93.title": "Chariot, two horses and pawn: Red to move, mate in 2",
  "item.94.title": "Chariot, horse, cannon and pawn: Red to move, mate in 2",
- "item.95.title": "Problem 6",
+ "item.95.title": "Cannon and pawn: Red to move, mate in 2",
  "item.96.title": "Problem 7",
  "item.97.title": "Problem 8",
  "item.98.title": "Problem 9",

@@ -106,7 +106,7 @@ export default {
  "item.92.title": "車馬雙炮 紅先 兩步殺",
  "item.93.title": "車雙馬兵 紅先 兩步殺",
  "item.94.title": "車馬炮兵 紅先 兩步殺",
- "item.95.title": "第 6 題",
+ "item.95.title": "炮兵 紅先 兩步殺",
  "item.96.title": "第 7 題",
  "item.97.title": "第 8 題",
  "item.98.title": "第 9 題",

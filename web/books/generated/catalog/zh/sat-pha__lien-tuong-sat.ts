@@ -106,7 +106,7 @@ export default {
  "item.92.title": "车马双炮 红先 两步杀",
  "item.93.title": "车双马兵 红先 两步杀",
  "item.94.title": "车马炮兵 红先 两步杀",
- "item.95.title": "第 6 题",
+ "item.95.title": "炮兵 红先 两步杀",
  "item.96.title": "第 7 题",
  "item.97.title": "第 8 题",
  "item.98.title": "第 9 题",

@@ -128,7 +128,7 @@ export default {
  "item.114.title": "Horse, cannon and pawn: Red to move, mate in 2",
  "item.115.title": "Horse, two cannons and pawn: Red to move, mate in 2",
  "item.116.title": "Two horses, cannon and pawn: Red to move, mate in 2",
- "item.117.title": "Problem 28",
+ "item.117.title": "Chariot, two cannons and pawn: Red to move, mate in 2",
  "item.118.title": "Problem 29",
  "item.119.title": "Problem 30",
  "item.120.title": "Problem 31",

@@ -128,7 +128,7 @@ export default {
  "item.114.title": "馬炮兵 紅先 兩步殺",
  "item.115.title": "馬雙炮兵 紅先 兩步殺",
  "item.116.title": "雙馬炮兵 紅先 兩步殺",
- "item.117.title": "第 28 題",
+ "item.117.title": "車雙炮兵 紅先 兩步殺",
  "item.118.title": "第 29 題",
  "item.119.title": "第 30 題",
  "item.120.title": "第 31 題",

@@ -128,7 +128,7 @@ export default {
  "item.114.title": "马炮兵 红先 两步杀",
  "item.115.title": "马双炮兵 红先 两步杀",
  "item.116.title": "双马炮兵 红先 两步杀",
- "item.117.title": "第 28 题",
+ "item.117.title": "车双炮兵 红先 两步杀",
  "item.118.title": "第 29 题",
  "item.119.title": "第 30 题",
  "item.120.title": "第 31 题",

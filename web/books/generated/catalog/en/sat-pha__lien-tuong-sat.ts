@@ -140,7 +140,7 @@ export default {
  "item.126.title": "Chariot and horse: Red to move, mate in 2",
  "item.127.title": "Chariot, horse, cannon and pawn: Red to move, mate in 2",
  "item.128.title": "Two horses and two pawns: Red to move, mate in 2",
- "item.129.title": "Problem 40",
+ "item.129.title": "Chariot and pawn: Red to move, mate in 2",
  "item.130.title": "Problem 41",
  "item.131.title": "Problem 42",
  "item.132.title": "Problem 43",

@@ -140,7 +140,7 @@ export default {
  "item.126.title": "車馬 紅先 兩步殺",
  "item.127.title": "車馬炮兵 紅先 兩步殺",
  "item.128.title": "雙馬雙兵 紅先 兩步殺",
- "item.129.title": "第 40 題",
+ "item.129.title": "車兵 紅先 兩步殺",
  "item.130.title": "第 41 題",
  "item.131.title": "第 42 題",
  "item.132.title": "第 43 題",

@@ -140,7 +140,7 @@ export default {
  "item.126.title": "车马 红先 两步杀",
  "item.127.title": "车马炮兵 红先 两步杀",
  "item.128.title": "双马双兵 红先 两步杀",
- "item.129.title": "第 40 题",
+ "item.129.title": "车兵 红先 两步杀",
  "item.130.title": "第 41 题",
  "item.131.title": "第 42 题",
  "item.132.title": "第 43 题",

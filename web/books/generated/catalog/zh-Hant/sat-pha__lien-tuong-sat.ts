@@ -147,7 +147,7 @@ export default {
  "item.133.title": "車馬 紅先 兩步殺",
  "item.134.title": "雙馬炮 紅先 兩步殺",
  "item.135.title": "車馬 紅先 兩步殺",
- "item.136.title": "第 47 題",
+ "item.136.title": "車兵 紅先 兩步殺",
  "item.137.title": "第 48 題",
  "item.138.title": "第 49 題",
  "item.139.title": "第 50 題",

@@ -148,7 +148,7 @@ export default {
  "item.134.title": "Two horses and cannon: Red to move, mate in 2",
  "item.135.title": "Chariot and horse: Red to move, mate in 2",
  "item.136.title": "Chariot and pawn: Red to move, mate in 2",
- "item.137.title": "Problem 48",
+ "item.137.title": "Chariot, horse and pawn: Red to move, mate in 2",
  "item.138.title": "Problem 49",
  "item.139.title": "Problem 50",
  "item.140.title": "Problem 51",

@@ -148,7 +148,7 @@ export default {
  "item.134.title": "雙馬炮 紅先 兩步殺",
  "item.135.title": "車馬 紅先 兩步殺",
  "item.136.title": "車兵 紅先 兩步殺",
- "item.137.title": "第 48 題",
+ "item.137.title": "車馬兵 紅先 兩步殺",
  "item.138.title": "第 49 題",
  "item.139.title": "第 50 題",
  "item.140.title": "第 51 題",

@@ -148,7 +148,7 @@ export default {
  "item.134.title": "双马炮 红先 两步杀",
  "item.135.title": "车马 红先 两步杀",
  "item.136.title": "车兵 红先 两步杀",
- "item.137.title": "第 48 题",
+ "item.137.title": "车马兵 红先 两步杀",
  "item.138.title": "第 49 题",
  "item.139.title": "第 50 题",
  "item.140.title": "第 51 题",

@@ -150,7 +150,7 @@ export default {
  "item.136.title": "Chariot and pawn: Red to move, mate in 2",
  "item.137.title": "Chariot, horse and pawn: Red to move, mate in 2",
  "item.138.title": "Problem 49",
- "item.139.title": "Problem 50",
+ "item.139.title": "Chariot and horse: Red to move, mate in 2",
  "item.140.title": "Problem 51",
  "item.141.title": "Problem 52",
  "item.142.title": "Problem 53",

@@ -150,7 +150,7 @@ export default {
  "item.136.title": "車兵 紅先 兩步殺",
  "item.137.title": "車馬兵 紅先 兩步殺",
  "item.138.title": "第 49 題",
- "item.139.title": "第 50 題",
+ "item.139.title": "車馬 紅先 兩步殺",
  "item.140.title": "第 51 題",
  "item.141.title": "第 52 題",
  "item.142.title": "第 53 題",

@@ -150,7 +150,7 @@ export default {
  "item.136.title": "车兵 红先 两步杀",
  "item.137.title": "车马兵 红先 两步杀",
  "item.138.title": "第 49 题",
- "item.139.title": "第 50 题",
+ "item.139.title": "车马 红先 两步杀",
  "item.140.title": "第 51 题",
  "item.141.title": "第 52 题",
  "item.142.title": "第 53 题",

@@ -149,7 +149,7 @@ export default {
  "item.135.title": "Chariot and horse: Red to move, mate in 2",
  "item.136.title": "Chariot and pawn: Red to move, mate in 2",
  "item.137.title": "Chariot, horse and pawn: Red to move, mate in 2",
- "item.138.title": "Problem 49",
+ "item.138.title": "Chariot and pawn: Red to move, mate in 2",
  "item.139.title": "Chariot and horse: Red to move, mate in 2",
  "item.140.title": "Problem 51",
  "item.141.title": "Problem 52",

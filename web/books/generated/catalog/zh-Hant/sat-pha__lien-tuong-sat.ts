@@ -149,7 +149,7 @@ export default {
  "item.135.title": "車馬 紅先 兩步殺",
  "item.136.title": "車兵 紅先 兩步殺",
  "item.137.title": "車馬兵 紅先 兩步殺",
- "item.138.title": "第 49 題",
+ "item.138.title": "車兵 紅先 兩步殺",
  "item.139.title": "車馬 紅先 兩步殺",
  "item.140.title": "第 51 題",
  "item.141.title": "第 52 題",

@@ -149,7 +149,7 @@ export default {
  "item.135.title": "车马 红先 两步杀",
  "item.136.title": "车兵 红先 两步杀",
  "item.137.title": "车马兵 红先 两步杀",
- "item.138.title": "第 49 题",
+ "item.138.title": "车兵 红先 两步杀",
  "item.139.title": "车马 红先 两步杀",
  "item.140.title": "第 51 题",
  "item.141.title": "第 52 题",

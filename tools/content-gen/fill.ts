@@ -11,7 +11,7 @@ import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 
 import { getBookIndex, type BookIndex } from '../../web/books/bookRegistry';
-import { XQIPU_ITEMS_PER_CHAPTER, getXqipuOpenings, xqipuCatalogItemTitle, xqipuChapterTitleRaw } from '../../web/books/xqipuData';
+import { XQIPU_ITEMS_PER_CHAPTER, getXqipuBookSessions, getXqipuOpenings, xqipuCatalogItemTitle, xqipuChapterTitleRaw } from '../../web/books/xqipuData';
 import type { Board, Side } from '../../web/xiangqi/board';
 import { boardToFen } from '../../web/xiangqi/fen';
 import { Engine } from './engine';
@@ -347,10 +347,10 @@ export function plannedStreams(seed: string, publish: (bookKey: string, p: Publi
   const sessionUnits = roundRobin(
     openings.map((o) => o.slug),
     (slug) => {
-      const o = openings.find((x) => x.slug === slug)!;
-      return Array.from({ length: o.sessionCount }, (_, s) => ({
-        label: `${slug} session ${s + 1}, first chapter`,
-        tasks: Array.from({ length: XQIPU_ITEMS_PER_CHAPTER }, (_, i) => sessionTask(slug, s + 1, i + 1, seed)),
+      // A session may list fewer games than a chapter, or none.
+      return getXqipuBookSessions(slug)!.sessions.map((s) => ({
+        label: `${slug} session ${s.session}, first chapter`,
+        tasks: Array.from({ length: Math.min(XQIPU_ITEMS_PER_CHAPTER, s.totalGames) }, (_, i) => sessionTask(slug, s.session, i + 1, seed)),
       }));
     },
   );

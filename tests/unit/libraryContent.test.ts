@@ -14,6 +14,8 @@ import { publishContent } from '../../tools/content-tool/contentTree';
 import { Engine } from '../../tools/content-gen/engine';
 import { narrationEntries } from '../../tools/content-gen/narration';
 import { PUZZLE_BOOKS } from '../../tools/content-gen/puzzles';
+import { Rng } from '../../tools/content-gen/random';
+import { START_FEN as gameStart } from '../../tools/content-gen/selfplay';
 import { BOOK_KEYS, hasItem } from '../../web/content/bookRegistry';
 import { localizedProse } from '../../web/content/commentOverlays';
 import {
@@ -32,6 +34,8 @@ import { boardFromFen, otherSide, type Board } from '../../web/xiangqi/board';
 import { cucRound, type Cuc, type Footnote, type MoveRow } from '../../web/xiangqi/cuc';
 import { resolveStack, type StackFrame } from '../../web/xiangqi/lineTree';
 import { replay, gameStateFromFen } from '../../web/xiangqi/gameState';
+import { buildSolutionLine, programForkChoice, trainerBranchChoices } from '../../web/training/solutionLine';
+import { choiceTargetFrames } from '../../web/reader/studyKeys';
 import { isCheckmated, isMoveLegal } from '../../web/xiangqi/moves';
 import { moveToUci } from '../../web/xiangqi/uci';
 
@@ -236,31 +240,91 @@ test('every puzzle is the position and line its verification record holds, endin
   }
 });
 
-test('the engine confirms a sample of the puzzles: the mate, its length and the only winning first move', async () => {
-  // Item 1 and two more of every book, chosen by id so the sample is stable.
-  const byBook = new Map<string, { id: number; v: Verification }[]>();
-  for (const r of verificationRecords()) byBook.set(r.bookKey, [...(byBook.get(r.bookKey) ?? []), r]);
-  const sample = [...byBook.values()].flatMap((list) => {
-    const sorted = [...list].sort((a, b) => a.id - b.id);
-    return [sorted[0]!, sorted[Math.floor(sorted.length / 2)]!, sorted[sorted.length - 1]!].filter(
-      (x, i, a) => a.indexOf(x) === i,
-    );
+test("every puzzle plays through in the solver to mate, the program answering at the defender's forks", () => {
+  for (const { bookKey, id, v } of verificationRecords()) {
+    const item = PUBLISHED.find((x) => x.owner === bookKey && x.id === id)!.item;
+    const solver = item.initialFen.split(' ')[1] === 'b' ? 'black' : 'red';
+    const humans = { red: solver === 'red', black: solver === 'black' };
+    let stack: StackFrame[] = [{ type: 'main' }];
+    const played: string[] = [];
+    for (let forks = 0; ; forks++) {
+      // A nested footnote that shares its parent's id sends the solver back to a sibling, round and round.
+      assert.ok(forks <= 2 * v.mateIn, `${bookKey}:${id}: the solver goes round in circles`);
+      const line = buildSolutionLine(item, 0, stack)!;
+      // A branch's line starts where it leaves its parent.
+      played.push(...line.halfMoves.map((m) => moveToUci(m.from, m.to)));
+      const choices = trainerBranchChoices(item, 0, stack);
+      if (!choices.length) {
+        assert.ok(
+          isCheckmated(line.states[line.states.length - 1]!.board, otherSide(solver)),
+          `${bookKey}:${id} ends in mate`,
+        );
+        break;
+      }
+      const choice = programForkChoice(choices, humans);
+      assert.ok(choice, `${bookKey}:${id}: the solver is left to choose at ${stack.length}`);
+      stack = choiceTargetFrames(stack, choice);
+    }
+    assert.deepEqual(played, v.mainLine, `${bookKey}:${id}`);
+  }
+});
+
+/**
+ * A fixed random sample of the puzzles, spread over every book: a share of
+ * each book in proportion to its size, at least five of each, at least 100 in
+ * all. The same content gives the same sample on every run.
+ */
+function puzzleSample<T extends { bookKey: string; id: number }>(records: T[], total = 100, least = 5): T[] {
+  const byBook = new Map<string, T[]>();
+  for (const r of records) byBook.set(r.bookKey, [...(byBook.get(r.bookKey) ?? []), r]);
+  return [...byBook.keys()].sort().flatMap((book) => {
+    const list = [...byBook.get(book)!].sort((a, b) => a.id - b.id);
+    const rng = new Rng(`content-check:${book}`);
+    for (let i = list.length - 1; i > 0; i--) {
+      const j = rng.int(0, i);
+      [list[i], list[j]] = [list[j]!, list[i]!];
+    }
+    return list.slice(0, Math.max(least, Math.ceil((total * list.length) / records.length)));
   });
+}
+
+test('the engine confirms a sample of the puzzles: the mate, its length and the only winning first move', async () => {
+  const records = verificationRecords();
+  const sample = puzzleSample(records);
+  assert.ok(sample.length >= Math.min(100, records.length), `${sample.length} puzzles in the sample`);
+  assert.deepEqual(
+    new Set(sample.map((r) => r.bookKey)),
+    new Set(records.map((r) => r.bookKey)),
+    'every book is sampled',
+  );
   const engine = await Engine.start();
   try {
-    for (const { id, v } of sample) {
+    for (const { bookKey, id, v } of sample) {
       const r = await engine.search(v.fen, v.depth, 2);
-      assert.equal(r.lines[0]?.mate, v.mateIn, `${v.fen} (item ${id})`);
-      assert.equal(r.bestmove, v.firstMove, `${v.fen} (item ${id})`);
+      assert.equal(r.lines[0]?.mate, v.mateIn, `${bookKey}:${id} ${v.fen}`);
+      assert.equal(r.bestmove, v.firstMove, `${bookKey}:${id} ${v.fen}`);
       const second = r.lines[1];
       assert.ok(
         !second || second.mate === null || second.mate <= 0 || second.mate > v.mateIn,
-        `${v.fen}: another first move mates as fast`,
+        `${bookKey}:${id} ${v.fen}: another first move mates as fast`,
       );
     }
   } finally {
     await engine.stop();
   }
+});
+
+test('no position starts two items of the library', () => {
+  const seen = new Map<string, string>();
+  const repeated: string[] = [];
+  for (const p of PUBLISHED) {
+    if (p.item.initialFen === gameStart) continue;
+    const key = p.item.initialFen.split(' ').slice(0, 2).join(' ');
+    const other = seen.get(key);
+    if (other) repeated.push(`${p.owner}:${p.id} = ${other}`);
+    else seen.set(key, `${p.owner}:${p.id}`);
+  }
+  assert.deepEqual(repeated, []);
 });
 
 // ---------------------------------------------------------------------------

@@ -82,15 +82,19 @@ export class Engine {
 
   /**
    * Searches `fen` (after `moves`) to `depth` with `lines` principal lines,
-   * from a cleared hash. The answer holds the last report of every line.
+   * from a cleared hash unless `fresh` is false: a game's searches may build
+   * on each other and stay reproducible, as long as the same searches follow
+   * the same fresh one. The answer holds the last report of every line.
    */
-  async search(fen: string, depth: number, lines = 1, moves: string[] = []): Promise<SearchResult> {
+  async search(fen: string, depth: number, lines = 1, moves: string[] = [], fresh = true): Promise<SearchResult> {
     if (lines !== this.multipv) {
       this.send(`setoption name MultiPV value ${lines}`);
       this.multipv = lines;
     }
-    this.send('ucinewgame');
-    await this.ready();
+    if (fresh) {
+      this.send('ucinewgame');
+      await this.ready();
+    }
     this.send(`position fen ${fen}${moves.length ? ` moves ${moves.join(' ')}` : ''}`);
     this.send(`go depth ${depth}`);
     const out = await this.until((l) => l.startsWith('bestmove'));
@@ -100,7 +104,13 @@ export class Engine {
       if (!info || info.pv === null || info.depth === null) continue;
       const m = / multipv (\d+)/.exec(l);
       const k = m ? Number(m[1]) : 1;
-      byLine.set(k, { multipv: k, depth: info.depth, mate: info.mate, cp: info.scoreCp, pv: info.pv.split(' ').filter(Boolean) });
+      byLine.set(k, {
+        multipv: k,
+        depth: info.depth,
+        mate: info.mate,
+        cp: info.scoreCp,
+        pv: info.pv.split(' ').filter(Boolean),
+      });
     }
     const best = out[out.length - 1]!.split(/\s+/)[1] ?? null;
     return {

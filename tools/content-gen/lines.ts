@@ -43,7 +43,13 @@ export function playUci(board: Board, side: Side, uci: string): { half: Half; af
   // The notation names a file and an action; with several like pieces on a
   // file it may name another piece than the one moved.
   const read = applyNotation(board, notation, side);
-  if (!read.ok || read.move.from.col !== mv.from.col || read.move.from.row !== mv.from.row || read.move.to.col !== mv.to.col || read.move.to.row !== mv.to.row) {
+  if (
+    !read.ok ||
+    read.move.from.col !== mv.from.col ||
+    read.move.from.row !== mv.from.row ||
+    read.move.to.col !== mv.to.col ||
+    read.move.to.row !== mv.to.row
+  ) {
     half.fromTo = [
       [mv.from.col, mv.from.row],
       [mv.to.col, mv.to.row],
@@ -70,8 +76,19 @@ export function plyPlace(ply: number, first: Side): { step: number; side: Side }
 
 const FOOTNOTE_IDS = 'abcdefghijklmnopqrstuvwxyz';
 
-/** Lays a line out as rows (from ply `startPly` of an item whose first mover is `first`) with its footnotes. */
-export function layOutLine(plan: LinePlan, first: Side, startPly = 0): { moves: MoveRow[]; footnotes: Footnote[] } {
+/**
+ * Lays a line out as rows (from ply `startPly` of an item whose first mover is
+ * `first`) with its footnotes. A line forks at most once, so a footnote takes
+ * the letter of its depth: a fork inside a variant never shares its id with
+ * the footnote the variant belongs to (the reader and the solver tell a
+ * sibling variant from a nested one by that id).
+ */
+export function layOutLine(
+  plan: LinePlan,
+  first: Side,
+  startPly = 0,
+  depth = 0,
+): { moves: MoveRow[]; footnotes: Footnote[] } {
   const rows = new Map<number, MoveRow>();
   const rowAt = (step: number): MoveRow => {
     let row = rows.get(step);
@@ -103,10 +120,10 @@ export function layOutLine(plan: LinePlan, first: Side, startPly = 0): { moves: 
     // forks (red's half stays), else the row before it.
     const host = side === 'black' ? rowAt(step) : rows.get(step - 1);
     if (!host) throw new Error('a line cannot fork before its first move');
-    const id = FOOTNOTE_IDS[footnotes.length]!;
+    const id = FOOTNOTE_IDS[depth]!;
     host.footnotes = [...(host.footnotes ?? []), id];
     const variants: FootnoteVariant[] = plan.fork.map((alt, i) => {
-      const laid = layOutLine(alt, first, forkPly);
+      const laid = layOutLine(alt, first, forkPly, depth + 1);
       const v: FootnoteVariant = { label: String(i + 1), moves: laid.moves };
       if (laid.footnotes.length) v.footnotes = laid.footnotes;
       if (alt.halves[0]) v.altMove = alt.halves[0].notation;
@@ -118,7 +135,8 @@ export function layOutLine(plan: LinePlan, first: Side, startPly = 0): { moves: 
     footnotes.push(fn);
   }
   const moves = [...rows.values()].sort((a, b) => a.step - b.step);
-  if ((!plan.fork || plan.fork.length === 0) && plan.result && moves.length) moves[moves.length - 1]!.result = plan.result;
+  if ((!plan.fork || plan.fork.length === 0) && plan.result && moves.length)
+    moves[moves.length - 1]!.result = plan.result;
   return { moves, footnotes };
 }
 

@@ -14,14 +14,31 @@ import type { Board, Side } from '../../web/xiangqi/board';
 import type { Cuc } from '../../web/xiangqi/cuc';
 import { boardToFen } from '../../web/xiangqi/fen';
 import { Engine } from './engine';
-import { PUZZLE_BOOKS, puzzleItem, randomPlacement, verifyPuzzle, type BookPlan, type PublishedPuzzle, type Puzzle } from './puzzles';
+import {
+  PUZZLE_BOOKS,
+  puzzleItem,
+  randomPlacement,
+  verifyPuzzle,
+  type BookPlan,
+  type PublishedPuzzle,
+  type Puzzle,
+} from './puzzles';
 import { Rng } from './random';
 import { narrationEntries } from './narration';
 import { buildSamples } from './samples';
 import { gameItem, middlegameCandidates, OPENING_MOVES, selfPlay } from './selfplay';
-import { addTexts, booksWithTexts, ROOTS, readJson, stemOf, writeCommentOverlays, writeItem, writeJson, writeTitles, useRoot, xqipuFile } from './store';
-
-const DEFAULT_SEED = 'corvessa-library-1';
+import {
+  addTexts,
+  booksWithTexts,
+  ROOTS,
+  writeCommentOverlays,
+  writeItem,
+  writeJson,
+  writeTitles,
+  setRoot,
+  xqipuFile,
+} from './store';
+import { DEFAULT_SEED, fill, savePuzzles } from './fill';
 
 function usage(): string {
   return `content-gen: makes the library's own content (plaintext, under content/).
@@ -41,6 +58,18 @@ Usage:
       Self-plays the first N games (default one chapter, 12) of session 1 of
       each of the nine openings, from the opening's defining moves, varied
       among moves the engine rates nearly equal, each to a result.
+  content-gen fill [--jobs J] [--until HH:MM] [--only K1,K2] [--max N] [--seed S] [--no-commit]
+      Fills the whole library: every item of the puzzle books (difficulty by
+      chapter, short mates first), every game of the opening books and the
+      classical manuals (self-played from the opening each title names), and
+      the first chapter of every session of the opening collection. Each item
+      comes from its own seed (book and id), so the result does not depend on
+      the order or the engine that made it; items already on disk are kept,
+      so a stopped run resumes. J engines (default 3) share the work; each
+      finished chapter or session is committed (derived files brought up to
+      date first). --until stops taking new items at that UTC time, then
+      commits what is made. --only limits it to the named books or openings;
+      --max to N items (a trial). Prints items per minute per core by book.
   content-gen samples
       Writes the hand-written sample items (one per shape the reader shows),
       their texts, titles (tools/book-index/titles/samples.json) and the list
@@ -111,7 +140,12 @@ async function* placements(plan: BookPlan, rng: Rng): Candidates {
   }
 }
 
-async function fillBook(plan: BookPlan, ids: number[], seed: string, maxAttempts: number): Promise<{ published: PublishedPuzzle[]; stats: Stats }> {
+async function fillBook(
+  plan: BookPlan,
+  ids: number[],
+  seed: string,
+  maxAttempts: number,
+): Promise<{ published: PublishedPuzzle[]; stats: Stats }> {
   const engine = await Engine.start();
   const started = performance.now();
   const source: Candidates =
@@ -150,7 +184,10 @@ async function fillBook(plan: BookPlan, ids: number[], seed: string, maxAttempts
     .sort((a, b) => a.p.mateIn - b.p.mateIn || a.i - b.i)
     .map(({ p }) => p);
   const published = ordered.map((p, k) => puzzleItem(p, plan, ids[k]!));
-  return { published, stats: { book: plan.key, published: published.length, attempts, ms: performance.now() - started } };
+  return {
+    published,
+    stats: { book: plan.key, published: published.length, attempts, ms: performance.now() - started },
+  };
 }
 
 async function pool<T, R>(items: T[], jobs: number, work: (item: T) => Promise<R>): Promise<R[]> {
@@ -168,25 +205,14 @@ async function pool<T, R>(items: T[], jobs: number, work: (item: T) => Promise<R
 }
 
 function publish(bookKey: string, puzzles: PublishedPuzzle[]): void {
-  const titles: Record<number, unknown> = {};
-  const verification: Record<string, unknown> = {};
-  for (const p of puzzles) {
-    writeItem(bookKey, p.item);
-    addTexts(bookKey, p.texts.values());
-    const t = p.title;
-    titles[p.item.id] = { vi: t.vi, zh: t.zh, 'zh-Hant': t['zh-Hant'], en: t.en, ...(t.subtitle ? { subtitle: t.subtitle } : {}) };
-    verification[p.item.id] = p.verification;
-  }
-  const vfile = path.join(ROOTS.content, 'verification', `${stemOf(bookKey)}.json`);
-  const old = readJson<{ items: Record<string, unknown> }>(vfile, { items: {} });
-  writeJson(vfile, { bookKey, items: { ...old.items, ...verification } });
-  writeTitles('puzzles', new Map([[bookKey, titles]]));
+  savePuzzles(bookKey, puzzles);
   writeCommentOverlays([bookKey]);
 }
 
 async function puzzles(args: string[]): Promise<number> {
   const seed = option(args, '--seed') ?? DEFAULT_SEED;
-  const books = option(args, '--books')?.split(',') ?? PUZZLE_BOOKS.filter((b) => b.kind !== 'middle').map((b) => b.key);
+  const books =
+    option(args, '--books')?.split(',') ?? PUZZLE_BOOKS.filter((b) => b.kind !== 'middle').map((b) => b.key);
   const count = Number(option(args, '--count') ?? 1000);
   const jobs = Number(option(args, '--jobs') ?? 2);
   const attempts = Number(option(args, '--attempts') ?? 20000);
@@ -208,7 +234,9 @@ async function puzzles(args: string[]): Promise<number> {
   for (const r of results) {
     console.log(`${r.book}: ${r.published} puzzles from ${r.attempts} positions in ${(r.ms / 1000).toFixed(1)} s`);
   }
-  console.log(`verified puzzles: ${total} in ${(minutes * 60).toFixed(1)} s with ${jobs} engines: ${(total / minutes).toFixed(1)} per minute`);
+  console.log(
+    `verified puzzles: ${total} in ${(minutes * 60).toFixed(1)} s with ${jobs} engines: ${(total / minutes).toFixed(1)} per minute`,
+  );
   return 0;
 }
 
@@ -232,7 +260,9 @@ async function openings(args: string[]): Promise<number> {
         const game = await selfPlay(engine, OPENING_MOVES[slug]!, `${seed}:xqipu:${slug}:${session}:${id}`);
         const item = gameItem(game, id, xqipuCatalogItemTitle(id), xqipuChapterTitleRaw(xqipuChapterOfId(id)));
         writeJson(xqipuFile(slug, session, id), item);
-        process.stderr.write(`  ${slug} s${session} #${id}: ${game.halves.length} plies, ${game.result} (${game.reason})\n`);
+        process.stderr.write(
+          `  ${slug} s${session} #${id}: ${game.halves.length} plies, ${game.result} (${game.reason})\n`,
+        );
         return game;
       } finally {
         free.push(engine);
@@ -243,6 +273,35 @@ async function openings(args: string[]): Promise<number> {
   } finally {
     for (const e of engines) await e.stop();
   }
+  return 0;
+}
+
+async function fillCommand(args: string[]): Promise<number> {
+  const seed = option(args, '--seed') ?? DEFAULT_SEED;
+  const jobs = Number(option(args, '--jobs') ?? 3);
+  const untilText = option(args, '--until');
+  const only = option(args, '--only')?.split(',');
+  const max = option(args, '--max');
+  const noCommit = args.indexOf('--no-commit');
+  if (noCommit >= 0) args.splice(noCommit, 1);
+  if (args.length) throw new Error(`unknown arguments: ${args.join(' ')}`);
+  let until = Number.POSITIVE_INFINITY;
+  if (untilText) {
+    const m = /^(\d\d):(\d\d)$/.exec(untilText);
+    if (!m) throw new Error('--until takes HH:MM (UTC)');
+    const d = new Date();
+    d.setUTCHours(Number(m[1]), Number(m[2]), 0, 0);
+    if (d.getTime() < Date.now()) d.setUTCDate(d.getUTCDate() + 1);
+    until = d.getTime();
+  }
+  await fill({
+    seed,
+    jobs,
+    until,
+    commit: noCommit < 0,
+    ...(only ? { only: new Set(only) } : {}),
+    ...(max ? { max: Number(max) } : {}),
+  });
   return 0;
 }
 
@@ -263,7 +322,9 @@ function samples(args: string[]): number {
       id: s.item.id,
       shape: s.shape,
       ...(s.unreplayable ? { unreplayable: true } : {}),
-      ...(s.texts.some((t) => t.vi === undefined) ? { withoutVi: s.texts.filter((t) => t.vi === undefined).map((t) => t.zh) } : {}),
+      ...(s.texts.some((t) => t.vi === undefined)
+        ? { withoutVi: s.texts.filter((t) => t.vi === undefined).map((t) => t.zh) }
+        : {}),
     })),
   );
   writeCommentOverlays([...new Set(made.map((s) => s.bookKey))]);
@@ -287,7 +348,7 @@ async function main(argv: string[]): Promise<number> {
   }
   const command = args.shift();
   const root = option(args, '--root');
-  if (root) useRoot(root);
+  if (root) setRoot(root);
   switch (command) {
     case 'puzzles':
       return puzzles(args);
@@ -297,6 +358,8 @@ async function main(argv: string[]): Promise<number> {
       return narration(args);
     case 'openings':
       return openings(args);
+    case 'fill':
+      return fillCommand(args);
     case 'overlays':
       writeCommentOverlays(booksWithTexts());
       return 0;

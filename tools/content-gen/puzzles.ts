@@ -5,7 +5,16 @@
 // the only one that wins, the main line is the engine's, and where the
 // defender has several replies the engine rates equal the line forks into
 // variants. Every line is replayed with the rules core and must end in mate.
-import { boardFromFen, getSquare, otherSide, PIECES, type Board, type PieceType, type Side, type Square } from '../../web/xiangqi/board';
+import {
+  boardFromFen,
+  getSquare,
+  otherSide,
+  PIECES,
+  type Board,
+  type PieceType,
+  type Side,
+  type Square,
+} from '../../web/xiangqi/board';
 import type { Cuc } from '../../web/xiangqi/cuc';
 import { boardToFen } from '../../web/xiangqi/fen';
 import { isCheckmated, isInCheck, kingsFaceEachOther, legalMovesFor } from '../../web/xiangqi/moves';
@@ -40,8 +49,6 @@ export interface BookPlan {
   red?: PieceSpec;
   black?: PieceSpec;
 }
-
-const GUARDS = (n: [number, number]): PieceSpec => ({ fixed: [], pool: ['S', 'S', 'T', 'T'], min: n[0], max: n[1], forward: 0 });
 
 /** Which puzzles each book holds. */
 export const PUZZLE_BOOKS: BookPlan[] = [
@@ -92,6 +99,16 @@ export const PUZZLE_BOOKS: BookPlan[] = [
       black: { fixed: [], pool: ['S', 'S', 'T', 'T', 'C', 'M', 'P'], min: 0, max: 3, forward: 0 },
     }),
   ),
+  // Composed positions of the classical collection: fuller boards on both sides, longer mates.
+  {
+    key: 'shi-qing-ya-qu',
+    kind: 'mate',
+    minN: 3,
+    maxN: 7,
+    slack: Number.POSITIVE_INFINITY,
+    red: { fixed: [], pool: ['X', 'X', 'M', 'M', 'P', 'P', 'C', 'C', 'C'], min: 3, max: 5, forward: 0.75 },
+    black: { fixed: [], pool: ['S', 'S', 'T', 'T', 'X', 'X', 'M', 'P', 'C', 'C'], min: 3, max: 7, forward: 0.35 },
+  },
   { key: 'wu-guan-jun-zhong-ju', kind: 'middle', minN: 2, maxN: 7, slack: Number.POSITIVE_INFINITY },
   { key: 'zhong-ju-miao-shou-300', kind: 'middle', minN: 2, maxN: 7, slack: Number.POSITIVE_INFINITY },
 ];
@@ -136,7 +153,7 @@ export function randomPlacement(rng: Rng, plan: BookPlan, side: Side = 'red'): B
   place(board, rng, attacker, 'Tg', false);
   place(board, rng, defender, 'Tg', false);
   for (const type of draw(rng, plan.red!)) {
-    if (!place(board, rng, attacker, type, (type !== 'S' && type !== 'T' && rng.next() < plan.red!.forward))) return null;
+    if (!place(board, rng, attacker, type, type !== 'S' && type !== 'T' && rng.next() < plan.red!.forward)) return null;
   }
   for (const type of draw(rng, plan.black!)) {
     if (!place(board, rng, defender, type, rng.next() < plan.black!.forward)) return null;
@@ -193,7 +210,14 @@ function isUnique(second: EngineLine | undefined, n: number, slack: number): boo
  * the defender has several equal replies. Throws Dropped when the engine's
  * answers do not hold together (a mate that is not there at a later move).
  */
-async function buildPlan(engine: Engine, board: Board, solver: Side, n: number, plan: BookPlan, nest: number): Promise<LinePlan> {
+async function buildPlan(
+  engine: Engine,
+  board: Board,
+  solver: Side,
+  n: number,
+  plan: BookPlan,
+  nest: number,
+): Promise<LinePlan> {
   const defender = otherSide(solver);
   const halves: Half[] = [];
   let b = board;
@@ -242,13 +266,21 @@ function countForks(plan: LinePlan): number {
  * Checks a position as a puzzle: a mate within the book's range, found again
  * at the verification depth, with a unique first move. Null when it is not one.
  */
-export async function verifyPuzzle(engine: Engine, board: Board, side: Side, plan: BookPlan, screenDepth: number): Promise<Puzzle | null> {
+export async function verifyPuzzle(
+  engine: Engine,
+  board: Board,
+  side: Side,
+  plan: BookPlan,
+  screenDepth: number,
+): Promise<Puzzle | null> {
   const fen = boardToFen(board, side);
   // Most candidates hold nothing: a shallow single-line look throws them out
-  // cheaply (a mate deeper than it sees still shows as a clear edge).
-  const glance = await engine.search(fen, Math.min(screenDepth - 2, 8), 1);
+  // cheaply (a mate deeper than it sees still shows as a clear edge). A short
+  // mate needs no deeper look than its own length.
+  const glance = await engine.search(fen, Math.min(screenDepth - 2, 8, 2 * plan.maxN + 2), 1);
   const g = glance.lines[0];
-  if (!g || (g.mate === null && (g.cp ?? 0) < 300) || (g.mate !== null && (g.mate < 0 || g.mate > plan.maxN))) return null;
+  if (!g || (g.mate === null && (g.cp ?? 0) < 300) || (g.mate !== null && (g.mate < 0 || g.mate > plan.maxN)))
+    return null;
   const screen = await engine.search(fen, screenDepth, 2);
   const s = screen.lines[0];
   if (!s || s.mate === null || s.mate < plan.minN || s.mate > plan.maxN) return null;
@@ -293,7 +325,8 @@ export interface TitleTexts extends Texts {
 
 function counts(board: Board, side: Side): Partial<Record<PieceType, number>> {
   const out: Partial<Record<PieceType, number>> = {};
-  for (const row of board) for (const p of row) if (p && p.side === side && p.type !== 'Tg') out[p.type] = (out[p.type] ?? 0) + 1;
+  for (const row of board)
+    for (const p of row) if (p && p.side === side && p.type !== 'Tg') out[p.type] = (out[p.type] ?? 0) + 1;
   return out;
 }
 
@@ -303,11 +336,22 @@ export function puzzleTitle(plan: BookPlan, board: Board, side: Side, n: number)
     const a = attackTexts(counts(board, side), side);
     const d = defenceTexts(counts(board, otherSide(side)), otherSide(side));
     const zh = `${a.zh}对${d.zh}`;
-    return { zh, 'zh-Hant': toHant(zh), vi: `${a.vi} đối ${d.vi}`, en: `${a.en} against ${d.en}`, subtitle: { vi: mate.vi, en: mate.en } };
+    return {
+      zh,
+      'zh-Hant': toHant(zh),
+      vi: `${a.vi} đối ${d.vi}`,
+      en: `${a.en} against ${d.en}`,
+      subtitle: { vi: mate.vi, en: mate.en },
+    };
   }
   if (plan.kind === 'middle') {
     const zh = `实战中局 ${mate.zh}`;
-    return { zh, 'zh-Hant': toHant(zh), vi: `Trung cuộc thực chiến: ${mate.vi.toLowerCase()}`, en: `From play: ${mate.en.toLowerCase()}` };
+    return {
+      zh,
+      'zh-Hant': toHant(zh),
+      vi: `Trung cuộc thực chiến: ${mate.vi.toLowerCase()}`,
+      en: `From play: ${mate.en.toLowerCase()}`,
+    };
   }
   const a = attackTexts(counts(board, side), side);
   const zh = `${a.zh} ${mate.zh}`;
@@ -377,4 +421,3 @@ export function puzzleItem(p: Puzzle, plan: BookPlan, id: number): PublishedPuzz
     verification: { ...p.verification, fen: p.fen, mainLine: mainHalves(p.plan).map((h) => h.uci) },
   };
 }
-

@@ -75,7 +75,8 @@ function title(zh: string, zhHant: string, vi: string, en: string): Sample['titl
   return { zh: `示例：${zh}`, 'zh-Hant': `示例：${zhHant}`, vi: `Mẫu: ${vi}`, en: `Sample: ${en}` };
 }
 
-const T = (zh: string, vi: string | undefined, en: string): SampleText => (vi === undefined ? { zh, en } : { zh, vi, en });
+const T = (zh: string, vi: string | undefined, en: string): SampleText =>
+  vi === undefined ? { zh, en } : { zh, vi, en };
 
 // The central cannon against the screen horses, the line most samples grow from.
 const CANNON_SCREEN = ['h2e2', 'h9g7', 'h0g2', 'i9h9', 'i0h0', 'b9c7'];
@@ -90,13 +91,37 @@ export function buildSamples(): Sample[] {
       START_FEN,
       'red',
       [
-        ['h2e2', T('中炮开局，直指中路。', 'Pháo đầu mở cuộc, nhắm thẳng trung lộ.', 'The central cannon opens, aiming at the centre.')],
-        ['h9g7', T('黑方跳马保护中卒。', 'Đen nhảy Mã giữ Tốt đầu.', 'Black brings the horse out to guard the central pawn.')],
+        [
+          'h2e2',
+          T(
+            '中炮开局，直指中路。',
+            'Pháo đầu mở cuộc, nhắm thẳng trung lộ.',
+            'The central cannon opens, aiming at the centre.',
+          ),
+        ],
+        [
+          'h9g7',
+          T('黑方跳马保护中卒。', 'Đen nhảy Mã giữ Tốt đầu.', 'Black brings the horse out to guard the central pawn.'),
+        ],
         'h0g2',
         'i9h9',
-        ['i0h0', T('双方出车，局面平稳。', 'Hai bên ra Xe, thế cờ cân bằng.', 'Both sides develop their chariots; the game is level.')],
+        [
+          'i0h0',
+          T(
+            '双方出车，局面平稳。',
+            'Hai bên ra Xe, thế cờ cân bằng.',
+            'Both sides develop their chariots; the game is level.',
+          ),
+        ],
         'h7h3',
-        ['b0c2', T('红方子力出动较快，稍占先手。', 'Đỏ ra quân nhanh hơn, hơi chiếm tiên.', 'Red develops faster and keeps a small lead.')],
+        [
+          'b0c2',
+          T(
+            '红方子力出动较快，稍占先手。',
+            'Đỏ ra quân nhanh hơn, hơi chiếm tiên.',
+            'Red develops faster and keeps a small lead.',
+          ),
+        ],
       ],
       0,
       texts,
@@ -105,7 +130,12 @@ export function buildSamples(): Sample[] {
     out.push({
       bookKey: 'vkr',
       shape: 'main line with a result',
-      title: title('中炮对屏风马的开局', '中炮對屏風馬的開局', 'Pháo đầu đối Bình phong Mã', 'Central cannon against the screen horses'),
+      title: title(
+        '中炮对屏风马的开局',
+        '中炮對屏風馬的開局',
+        'Pháo đầu đối Bình phong Mã',
+        'Central cannon against the screen horses',
+      ),
       texts,
       item: { id: 1, initialFen: START_FEN, title: 'Mẫu: Pháo đầu đối Bình phong Mã', mainline: line(moves) },
     });
@@ -114,11 +144,41 @@ export function buildSamples(): Sample[] {
   // 2. A last row with two playable footnotes ("qtb:1").
   {
     const texts: SampleText[] = [];
-    const main = rows(START_FEN, 'red', [['h2e2', T('红方架中炮。', 'Đỏ đặt Pháo đầu.', 'Red sets up the central cannon.')], 'h9g7', 'h0g2', 'i9h9'], 0, texts);
+    const main = rows(
+      START_FEN,
+      'red',
+      [['h2e2', T('红方架中炮。', 'Đỏ đặt Pháo đầu.', 'Red sets up the central cannon.')], 'h9g7', 'h0g2', 'i9h9'],
+      0,
+      texts,
+    );
     main[main.length - 1]!.footnotes = ['a', 'b'];
     const after = fenAfter(START_FEN, 'red', ['h2e2', 'h9g7', 'h0g2', 'i9h9']);
-    const a = rows(after, 'red', [['i0h0', T('出直车，最常见。', 'Ra Xe thẳng, phổ biến nhất.', 'The chariot comes straight out, the usual move.')], 'b9c7'], 4, texts);
-    const b = rows(after, 'red', [['g3g4', T('进七兵，另一种下法。', 'Tiến Tốt bảy, một cách đi khác.', 'The pawn advances: another way to play.')], 'h7i7'], 4, texts);
+    const a = rows(
+      after,
+      'red',
+      [
+        [
+          'i0h0',
+          T('出直车，最常见。', 'Ra Xe thẳng, phổ biến nhất.', 'The chariot comes straight out, the usual move.'),
+        ],
+        'b9c7',
+      ],
+      4,
+      texts,
+    );
+    const b = rows(
+      after,
+      'red',
+      [
+        [
+          'g3g4',
+          T('进七兵，另一种下法。', 'Tiến Tốt bảy, một cách đi khác.', 'The pawn advances: another way to play.'),
+        ],
+        'h7i7',
+      ],
+      4,
+      texts,
+    );
     // Rows of a branch carry the host line's numbering.
     out.push({
       bookKey: 'qtb:1',
@@ -143,11 +203,32 @@ export function buildSamples(): Sample[] {
     const main = rows(START_FEN, 'red', [['h2e2', T('中炮。', 'Pháo đầu.', 'Central cannon.')], 'h9g7'], 0, texts);
     main[main.length - 1]!.footnotes = ['a'];
     const after = fenAfter(START_FEN, 'red', ['h2e2', 'h9g7']);
-    const v1 = rows(after, 'red', [['h0g2', T('正着，跳马。', 'Nước chính: nhảy Mã.', 'The main move: the horse jumps out.')], 'i9h9'], 2, texts);
+    const v1 = rows(
+      after,
+      'red',
+      [['h0g2', T('正着，跳马。', 'Nước chính: nhảy Mã.', 'The main move: the horse jumps out.')], 'i9h9'],
+      2,
+      texts,
+    );
     v1[v1.length - 1]!.footnotes = ['n'];
     const after1 = fenAfter(after, 'red', ['h0g2', 'i9h9']);
-    const nested = rows(after1, 'red', [['i0h0', T('嵌套的分支：出车。', 'Nhánh lồng: ra Xe.', 'A nested branch: the chariot comes out.')], 'b9c7'], 4, texts);
-    const v2 = rows(after, 'red', [['b0c2', T('另一变：左马先出。', 'Biến khác: Mã trái ra trước.', 'Another line: the left horse first.')], 'g6g5'], 2, texts);
+    const nested = rows(
+      after1,
+      'red',
+      [['i0h0', T('嵌套的分支：出车。', 'Nhánh lồng: ra Xe.', 'A nested branch: the chariot comes out.')], 'b9c7'],
+      4,
+      texts,
+    );
+    const v2 = rows(
+      after,
+      'red',
+      [
+        ['b0c2', T('另一变：左马先出。', 'Biến khác: Mã trái ra trước.', 'Another line: the left horse first.')],
+        'g6g5',
+      ],
+      2,
+      texts,
+    );
     out.push({
       bookKey: 'fan-gong-ma-zhuan-ji',
       shape: 'variants with a nested footnote',
@@ -161,9 +242,15 @@ export function buildSamples(): Sample[] {
           {
             id: 'a',
             atStep: 2,
-            description: T('第二回合的两种选择。', 'Hai lựa chọn ở nước thứ hai.', 'Two choices at the second move.').zh,
+            description: T('第二回合的两种选择。', 'Hai lựa chọn ở nước thứ hai.', 'Two choices at the second move.')
+              .zh,
             variants: [
-              { label: '1', altMove: v1[0]!.red!, moves: v1, footnotes: [{ id: 'n', atStep: 3, altMove: nested[0]!.red!, moves: nested }] },
+              {
+                label: '1',
+                altMove: v1[0]!.red!,
+                moves: v1,
+                footnotes: [{ id: 'n', atStep: 3, altMove: nested[0]!.red!, moves: nested }],
+              },
               { label: '2', altMove: v2[0]!.red!, moves: v2 },
             ],
           },
@@ -176,10 +263,28 @@ export function buildSamples(): Sample[] {
   // 4. Methods: other ways on from the end of the main line.
   {
     const texts: SampleText[] = [];
-    const main = rows(START_FEN, 'red', [['h2e2', T('中炮开局。', 'Pháo đầu khai cuộc.', 'The central cannon opening.')], 'h9g7', 'h0g2', 'b9c7'], 0, texts);
+    const main = rows(
+      START_FEN,
+      'red',
+      [['h2e2', T('中炮开局。', 'Pháo đầu khai cuộc.', 'The central cannon opening.')], 'h9g7', 'h0g2', 'b9c7'],
+      0,
+      texts,
+    );
     const after = fenAfter(START_FEN, 'red', ['h2e2', 'h9g7', 'h0g2', 'b9c7']);
-    const m1 = rows(after, 'red', [['i0h0', T('第一种方法：出车。', 'Cách thứ nhất: ra Xe.', 'First way: develop the chariot.')], 'i9h9'], 4, texts);
-    const m2 = rows(after, 'red', [['g3g4', T('第二种方法：进兵。', 'Cách thứ hai: tiến Tốt.', 'Second way: advance the pawn.')], 'g6g5'], 4, texts);
+    const m1 = rows(
+      after,
+      'red',
+      [['i0h0', T('第一种方法：出车。', 'Cách thứ nhất: ra Xe.', 'First way: develop the chariot.')], 'i9h9'],
+      4,
+      texts,
+    );
+    const m2 = rows(
+      after,
+      'red',
+      [['g3g4', T('第二种方法：进兵。', 'Cách thứ hai: tiến Tốt.', 'Second way: advance the pawn.')], 'g6g5'],
+      4,
+      texts,
+    );
     out.push({
       bookKey: 'fan-gong-ma-zhuan-ji',
       shape: 'methods',
@@ -201,11 +306,32 @@ export function buildSamples(): Sample[] {
   // 5. A black-side footnote: black's half of a row has another reply.
   {
     const texts: SampleText[] = [];
-    const main = rows(START_FEN, 'red', ['h2e2', ['h9g7', T('黑方屏风马。', 'Đen bày Bình phong Mã.', 'Black sets up the screen horses.')], 'h0g2', 'i9h9'], 0, texts);
+    const main = rows(
+      START_FEN,
+      'red',
+      [
+        'h2e2',
+        ['h9g7', T('黑方屏风马。', 'Đen bày Bình phong Mã.', 'Black sets up the screen horses.')],
+        'h0g2',
+        'i9h9',
+      ],
+      0,
+      texts,
+    );
     main[1]!.footnotes = ['a'];
     main[main.length - 1]!.result = 'red-advantage';
     const afterRed = fenAfter(START_FEN, 'red', ['h2e2', 'h9g7', 'h0g2']);
-    const alt = rows(afterRed, 'red', [['b7e7', T('黑方另走顺炮。', 'Đen đổi sang Pháo thuận.', 'Black answers with the same-side cannon instead.')], 'i0h0', 'i9h9'], 3, texts);
+    const alt = rows(
+      afterRed,
+      'red',
+      [
+        ['b7e7', T('黑方另走顺炮。', 'Đen đổi sang Pháo thuận.', 'Black answers with the same-side cannon instead.')],
+        'i0h0',
+        'i9h9',
+      ],
+      3,
+      texts,
+    );
     out.push({
       bookKey: 'fan-gong-ma-zhuan-ji',
       shape: 'black-side footnote',
@@ -223,23 +349,58 @@ export function buildSamples(): Sample[] {
   // 7. Two games in one item.
   {
     const texts: SampleText[] = [];
-    const g1 = rows(START_FEN, 'red', [['h2e2', T('第一局：中炮。', 'Ván thứ nhất: Pháo đầu.', 'First game: the central cannon.')], 'h7e7', 'h0g2'], 0, texts);
+    const g1 = rows(
+      START_FEN,
+      'red',
+      [['h2e2', T('第一局：中炮。', 'Ván thứ nhất: Pháo đầu.', 'First game: the central cannon.')], 'h7e7', 'h0g2'],
+      0,
+      texts,
+    );
     g1[g1.length - 1]!.result = 'red-advantage';
-    const g2 = rows(START_FEN, 'red', [['c3c4', T('第二局：仙人指路。', 'Ván thứ hai: Tiên nhân chỉ lộ.', "Second game: the immortal's pointing pawn.")], 'g6g5', 'b2c2'], 0, texts);
+    const g2 = rows(
+      START_FEN,
+      'red',
+      [
+        [
+          'c3c4',
+          T('第二局：仙人指路。', 'Ván thứ hai: Tiên nhân chỉ lộ.', "Second game: the immortal's pointing pawn."),
+        ],
+        'g6g5',
+        'b2c2',
+      ],
+      0,
+      texts,
+    );
     out.push({
       bookKey: 'fan-gong-ma-zhuan-ji',
       shape: 'a cuoc of two',
       title: title('一题两局', '一題兩局', 'Hai ván trong một bài', 'Two games in one item'),
       texts,
-      item: { id: 4, initialFen: START_FEN, title: 'Mẫu: Hai ván trong một bài', mainline: line(g1), cuoc: [{ mainline: line(g1) }, { mainline: line(g2) }] },
+      item: {
+        id: 4,
+        initialFen: START_FEN,
+        title: 'Mẫu: Hai ván trong một bài',
+        mainline: line(g1),
+        cuoc: [{ mainline: line(g1) }, { mainline: line(g2) }],
+      },
     });
   }
 
   // 9. A half-move the rules refuse: the reader stops there and says so.
   {
     const texts: SampleText[] = [];
-    const main = rows(START_FEN, 'red', [['h2e2', T('开局正常。', 'Khai cuộc bình thường.', 'A normal start.')], 'h9g7'], 0, texts);
-    const broken = T('原谱此着有误，无法走出。', 'Nước này trong sách gốc bị sai, không đi được.', 'The source has a misprint here: this move cannot be played.');
+    const main = rows(
+      START_FEN,
+      'red',
+      [['h2e2', T('开局正常。', 'Khai cuộc bình thường.', 'A normal start.')], 'h9g7'],
+      0,
+      texts,
+    );
+    const broken = T(
+      '原谱此着有误，无法走出。',
+      'Nước này trong sách gốc bị sai, không đi được.',
+      'The source has a misprint here: this move cannot be played.',
+    );
     texts.push(broken);
     main.push({ step: 2, red: 'X1.9', black: 'X9.1', note: broken.zh });
     out.push({
@@ -263,7 +424,9 @@ export function buildSamples(): Sample[] {
     main[0]!.blackNote = '墨川注：黑方以屏风马应战。';
     texts.push(T('黑方以屏风马应战。', 'Đen đáp bằng Bình phong Mã.', 'Black answers with the screen horses.'));
     main[0]!.comment = '双方都是常见的开局。';
-    texts.push(T('双方都是常见的开局。', 'Cả hai bên đều đi khai cuộc quen thuộc.', 'Both sides play a familiar opening.'));
+    texts.push(
+      T('双方都是常见的开局。', 'Cả hai bên đều đi khai cuộc quen thuộc.', 'Both sides play a familiar opening.'),
+    );
     // A bare variation label: removed in every language.
     main[1]!.comment = '变一、二';
     // A one-sentence introduction of the game: removed too.
@@ -294,7 +457,14 @@ export function buildSamples(): Sample[] {
       [
         ['h9g7', T('黑方先走：跳马。', 'Đen đi trước: nhảy Mã.', 'Black to move: the horse jumps out.')],
         ['h0g2', T('红方也跳马。', 'Đỏ cũng nhảy Mã.', 'Red brings a horse out as well.')],
-        ['i9h9', T('黑方出车，中局开始。', 'Đen ra Xe, trung cuộc bắt đầu.', 'Black develops the chariot; the middlegame begins.')],
+        [
+          'i9h9',
+          T(
+            '黑方出车，中局开始。',
+            'Đen ra Xe, trung cuộc bắt đầu.',
+            'Black develops the chariot; the middlegame begins.',
+          ),
+        ],
       ],
       0,
       texts,
@@ -314,7 +484,23 @@ export function buildSamples(): Sample[] {
   {
     const texts: SampleText[] = [];
     const fen = '3ak4/4a4/9/9/9/4R4/9/9/4R4/3K5 w - - 0 1';
-    const played = rows(fen, 'red', [['e1e3', T('后车上前，双车连成一线。', 'Xe sau tiến lên, hai Xe nối thành một hàng.', 'The rear chariot moves up and the two chariots join on the file.')], 'e9f9'], 0, texts);
+    const played = rows(
+      fen,
+      'red',
+      [
+        [
+          'e1e3',
+          T(
+            '后车上前，双车连成一线。',
+            'Xe sau tiến lên, hai Xe nối thành một hàng.',
+            'The rear chariot moves up and the two chariots join on the file.',
+          ),
+        ],
+        'e9f9',
+      ],
+      0,
+      texts,
+    );
     // The source's notation: no front or rear mark, which alone would move the front chariot.
     played[0]!.red = 'X5.2';
     played[0]!.redFromTo = [
@@ -337,9 +523,17 @@ export function buildSamples(): Sample[] {
     const texts: SampleText[] = [];
     const fen = '3c1a3/5NC2/3a1k3/3R5/9/9/9/3K5/9/9 w - - 0 1';
     const board = boardFromFen(fen);
-    const quiet = T('马吃炮，静着伏杀。', 'Mã ăn Pháo, nước êm dọa sát.', 'The horse takes the cannon: a quiet move that threatens mate.');
+    const quiet = T(
+      '马吃炮，静着伏杀。',
+      'Mã ăn Pháo, nước êm dọa sát.',
+      'The horse takes the cannon: a quiet move that threatens mate.',
+    );
     const mate = T('车将军，绝杀！', 'Xe chiếu tướng, tuyệt sát!', 'The chariot gives check: mate!');
-    const other = T('另一种应法，结果相同。', 'Một cách chống đỡ khác, kết quả như nhau.', 'Another defence, with the same result.');
+    const other = T(
+      '另一种应法，结果相同。',
+      'Một cách chống đỡ khác, kết quả như nhau.',
+      'Another defence, with the same result.',
+    );
     texts.push(quiet, mate, other);
     const first = playUci(board, 'red', 'f8d9')!;
     first.half.note = quiet.zh;
@@ -355,9 +549,19 @@ export function buildSamples(): Sample[] {
     out.push({
       bookKey: 'sat-pha:sha-zhao-da-quan',
       shape: 'guide start item: a mate in two with two equal defences',
-      title: title('马车配合 红先 两步杀', '馬車配合 紅先 兩步殺', 'Mã Xe phối hợp, sát sau 2 nước', 'Horse and chariot: mate in 2'),
+      title: title(
+        '马车配合 红先 两步杀',
+        '馬車配合 紅先 兩步殺',
+        'Mã Xe phối hợp, sát sau 2 nước',
+        'Horse and chariot: mate in 2',
+      ),
       texts,
-      item: { id: 9, initialFen: fen, title: 'Mẫu: Mã Xe phối hợp, sát sau 2 nước', mainline: line(laid.moves, laid.footnotes) },
+      item: {
+        id: 9,
+        initialFen: fen,
+        title: 'Mẫu: Mã Xe phối hợp, sát sau 2 nước',
+        mainline: line(laid.moves, laid.footnotes),
+      },
     });
   }
 

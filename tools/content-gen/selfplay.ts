@@ -13,6 +13,15 @@ import type { Engine } from './engine';
 import { lineValue } from './engine';
 import { layOutLine, playUci, type Half } from './lines';
 import { Rng } from './random';
+import { swingTexts, type Texts } from './texts';
+
+/** The comment on a half-move after which the engine's view (red's side) went from `before` to `after`, if it swung. */
+export function swingNote(before: number, after: number): Texts | null {
+  const mate = Math.abs(after) >= 50_000;
+  if (mate && Math.abs(before) < 50_000) return swingTexts(after > 0 ? 'red' : 'black', 'mate');
+  if (mate || Math.abs(after - before) < SWING) return null;
+  return swingTexts(after > before ? 'red' : 'black', Math.abs(after) >= 300 ? 'edge' : 'turn');
+}
 
 export const START_FEN = 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1';
 
@@ -35,9 +44,30 @@ export interface SelfPlayOptions {
   margin: number;
   lines: number;
   maxPlies: number;
+  /** Searches after the game's first build on each other's hash (faster, still reproducible). */
+  keepHash?: boolean;
+  /** Comments on the moves after which the engine's view swings, at most this many. */
+  swingNotes?: number;
 }
 
 export const SELF_PLAY: SelfPlayOptions = { depth: 8, margin: 25, lines: 3, maxPlies: 240 };
+
+/**
+ * The games of the books and the collection's sessions: a shallower search
+ * that builds on the game's hash, so a game takes seconds, with comments
+ * where the engine's view swings.
+ */
+export const BOOK_PLAY: SelfPlayOptions = {
+  depth: 6,
+  margin: 30,
+  lines: 3,
+  maxPlies: 220,
+  keepHash: true,
+  swingNotes: 3,
+};
+
+/** How far the engine's view (centipawns, red's side) must move in one half-move to earn a comment. */
+const SWING = 150;
 
 export interface PlayedGame {
   halves: Half[];
@@ -49,7 +79,12 @@ export interface PlayedGame {
 }
 
 /** Plays one game from the start position through `opening`, varied under `seed`. */
-export async function selfPlay(engine: Engine, opening: readonly string[], seed: string, opts = SELF_PLAY): Promise<PlayedGame> {
+export async function selfPlay(
+  engine: Engine,
+  opening: readonly string[],
+  seed: string,
+  opts = SELF_PLAY,
+): Promise<PlayedGame> {
   const rng = new Rng(seed);
   const start = boardFromFen(START_FEN);
   let board = start;
@@ -59,6 +94,8 @@ export async function selfPlay(engine: Engine, opening: readonly string[], seed:
   const played: FromTo[] = [];
   // The engine's last view from red's side, for games that run too long.
   let lastRed = 0;
+  let viewed = false;
+  let notes = 0;
   const finish = (result: MoveResult, reason: PlayedGame['reason']): PlayedGame => ({ halves, boards, result, reason });
   const winner = (s: Side): MoveResult => (s === 'red' ? 'red-wins' : 'black-wins');
   for (let ply = 0; ; ply++) {
@@ -75,11 +112,24 @@ export async function selfPlay(engine: Engine, opening: readonly string[], seed:
         if (Math.abs(lastRed) >= 300) return finish(winner(lastRed > 0 ? 'red' : 'black'), 'adjudicated');
         return finish('draw', 'adjudicated');
       }
-      const r = await engine.search(boardToFen(board, side), opts.depth, opts.lines);
+      const r = await engine.search(boardToFen(board, side), opts.depth, opts.lines, [], !opts.keepHash || !viewed);
       const best = r.lines[0];
       if (!best || !r.bestmove) return finish(winner(otherSide(side)), 'mate');
-      lastRed = side === 'red' ? lineValue(best) : -lineValue(best);
-      const near = best.mate !== null ? [best] : r.lines.filter((l) => l.mate === null && lineValue(best) - lineValue(l) <= opts.margin);
+      const red = side === 'red' ? lineValue(best) : -lineValue(best);
+      const last = halves[halves.length - 1];
+      if (viewed && last && notes < (opts.swingNotes ?? 0) && !last.note) {
+        const note = swingNote(lastRed, red);
+        if (note) {
+          last.note = note.zh;
+          notes++;
+        }
+      }
+      lastRed = red;
+      viewed = true;
+      const near =
+        best.mate !== null
+          ? [best]
+          : r.lines.filter((l) => l.mate === null && lineValue(best) - lineValue(l) <= opts.margin);
       uci = near.length > 1 ? rng.pick(near).pv[0]! : r.bestmove;
     }
     const next = playUci(board, side, uci);
@@ -149,6 +199,7 @@ export async function* middlegameCandidates(
   published: Cuc[],
   share: { index: number; of: number },
   maxN: number,
+  play: SelfPlayOptions = { ...SELF_PLAY, depth: 6 },
 ): AsyncGenerator<{ board: Board; side: Side }, void, boolean | undefined> {
   const slugs = Object.keys(OPENING_MOVES);
   async function* games(): AsyncGenerator<PlayedGame> {
@@ -158,7 +209,7 @@ export async function* middlegameCandidates(
     }
     for (let g = 0; g < 400; g++) {
       const slug = slugs[g % slugs.length]!;
-      yield await selfPlay(engine, OPENING_MOVES[slug]!, `${seed}:${bookKey}:game:${g}`, { ...SELF_PLAY, depth: 6 });
+      yield await selfPlay(engine, OPENING_MOVES[slug]!, `${seed}:${bookKey}:game:${g}`, play);
     }
   }
   for await (const game of games()) {

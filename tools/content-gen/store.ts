@@ -18,7 +18,7 @@ export const REPO = path.resolve(path.dirname(new URL(import.meta.url).pathname)
 /** Where the content and the title files go; a trial run (the benchmark) points both elsewhere. */
 export const ROOTS = { content: path.join(REPO, 'content'), titles: path.join(REPO, 'tools', 'book-index', 'titles') };
 
-export function useRoot(dir: string): void {
+export function setRoot(dir: string): void {
   ROOTS.content = path.resolve(dir);
   ROOTS.titles = path.join(ROOTS.content, 'titles');
 }
@@ -64,7 +64,10 @@ export function addTexts(bookKey: string, texts: Iterable<Texts | { zh: string; 
     if (t.en !== undefined) entry.en = t.en;
     table[t.zh] = entry;
   }
-  writeJson(textsFile(bookKey), Object.fromEntries(Object.entries(table).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0))));
+  writeJson(
+    textsFile(bookKey),
+    Object.fromEntries(Object.entries(table).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0))),
+  );
 }
 
 /** Every prose text of an item record, at any depth. */

@@ -11,66 +11,66 @@ export interface Texts {
 }
 
 const HANT: Record<string, string> = {
-  '车': '車',
-  '马': '馬',
-  '将': '將',
-  '帅': '帥',
-  '杀': '殺',
-  '红': '紅',
-  '两': '兩',
-  '对': '對',
-  '胜': '勝',
-  '单': '單',
-  '双': '雙',
-  '战': '戰',
-  '弃': '棄',
-  '军': '軍',
-  '绝': '絕',
-  '实': '實',
-  '连': '連',
-  '静': '靜',
-  '变': '變',
-  '应': '應',
-  '后': '後',
-  '进': '進',
-  '闲': '閑',
-  '困': '困',
-  '毙': '斃',
-  '开': '開',
-  '动': '動',
-  '终': '終',
-  '负': '負',
-  '从': '從',
-  '这': '這',
-  '样': '樣',
-  '谱': '譜',
-  '试': '試',
-  '选': '選',
-  '题': '題',
-  '势': '勢',
-  '兑': '兌',
-  '优': '優',
-  '紧': '緊',
-  '余': '餘',
-  '仅': '僅',
-  '护': '護',
-  '卫': '衛',
-  '侧': '側',
-  '着': '著',
-  '盘': '盤',
-  '来': '來',
-  '种': '種',
-  '迟': '遲',
-  '们': '們',
-  '满': '滿',
-  '结': '結',
-  '点': '點',
-  '线': '線',
-  '长': '長',
-  '击': '擊',
-  '阵': '陣',
-  '习': '習',
-  '难': '難',
+  车: '車',
+  马: '馬',
+  将: '將',
+  帅: '帥',
+  杀: '殺',
+  红: '紅',
+  两: '兩',
+  对: '對',
+  胜: '勝',
+  单: '單',
+  双: '雙',
+  战: '戰',
+  弃: '棄',
+  军: '軍',
+  绝: '絕',
+  实: '實',
+  连: '連',
+  静: '靜',
+  变: '變',
+  应: '應',
+  后: '後',
+  进: '進',
+  闲: '閑',
+  困: '困',
+  毙: '斃',
+  开: '開',
+  动: '動',
+  终: '終',
+  负: '負',
+  从: '從',
+  这: '這',
+  样: '樣',
+  谱: '譜',
+  试: '試',
+  选: '選',
+  题: '題',
+  势: '勢',
+  兑: '兌',
+  优: '優',
+  紧: '緊',
+  余: '餘',
+  仅: '僅',
+  护: '護',
+  卫: '衛',
+  侧: '側',
+  着: '著',
+  盘: '盤',
+  来: '來',
+  种: '種',
+  迟: '遲',
+  们: '們',
+  满: '滿',
+  结: '結',
+  点: '點',
+  线: '線',
+  长: '長',
+  击: '擊',
+  阵: '陣',
+  习: '習',
+  难: '難',
 };
 
 /** The Traditional form of a text made of the generators' own words. */
@@ -78,7 +78,24 @@ export function toHant(text: string): string {
   return [...text].map((c) => HANT[c] ?? c).join('');
 }
 
-const NUM_ZH = ['零', '一', '两', '三', '四', '五', '六', '七', '八', '九', '十', '十一', '十二', '十三', '十四', '十五'];
+const NUM_ZH = [
+  '零',
+  '一',
+  '两',
+  '三',
+  '四',
+  '五',
+  '六',
+  '七',
+  '八',
+  '九',
+  '十',
+  '十一',
+  '十二',
+  '十三',
+  '十四',
+  '十五',
+];
 
 export function zhCount(n: number): string {
   return NUM_ZH[n] ?? String(n);
@@ -199,7 +216,9 @@ export function moveComment(h: Half, opts: { sacrifice: boolean; last: boolean }
     // No check, yet no legal move is left: in xiangqi that loses as mate does.
     zh = h.captured ? `${p}吃${victim}，困毙！` : `${p}闲着，困毙！`;
     vi = h.captured ? `${pv} ăn ${victimVi}, đối phương hết nước đi!` : `${pv} đi nước chờ, đối phương hết nước đi!`;
-    en = h.captured ? `The ${pe} takes the ${victimEn}: no legal move is left!` : `A waiting ${pe} move: no legal move is left!`;
+    en = h.captured
+      ? `The ${pe} takes the ${victimEn}: no legal move is left!`
+      : `A waiting ${pe} move: no legal move is left!`;
     return { zh, vi, en };
   }
   if (opts.last) {
@@ -235,3 +254,44 @@ export function moveComment(h: Half, opts: { sacrifice: boolean; last: boolean }
 }
 
 export const FROM_PLAY: Texts = { zh: '实战中局', vi: 'Trung cuộc thực chiến', en: 'From play' };
+
+/** What the comment says when the engine's view of a game swings towards `side`. */
+export type Swing = 'mate' | 'edge' | 'turn';
+
+const SWING_TEXTS: Record<Swing, Record<Side, Texts>> = {
+  mate: {
+    red: {
+      zh: '至此红方已有杀局。',
+      vi: 'Đến đây Đỏ đã có thế thắng bằng chiếu hết.',
+      en: 'From here Red has a forced mate.',
+    },
+    black: {
+      zh: '至此黑方已有杀局。',
+      vi: 'Đến đây Đen đã có thế thắng bằng chiếu hết.',
+      en: 'From here Black has a forced mate.',
+    },
+  },
+  edge: {
+    red: {
+      zh: '此后红方取得明显优势。',
+      vi: 'Từ đây Đỏ giành ưu thế rõ rệt.',
+      en: 'From here Red has a clear advantage.',
+    },
+    black: {
+      zh: '此后黑方取得明显优势。',
+      vi: 'Từ đây Đen giành ưu thế rõ rệt.',
+      en: 'From here Black has a clear advantage.',
+    },
+  },
+  turn: {
+    red: { zh: '局势转向红方。', vi: 'Thế cờ chuyển sang có lợi cho Đỏ.', en: "The game turns in Red's favour." },
+    black: { zh: '局势转向黑方。', vi: 'Thế cờ chuyển sang có lợi cho Đen.', en: "The game turns in Black's favour." },
+  },
+};
+
+export function swingTexts(side: Side, kind: Swing): Texts {
+  return SWING_TEXTS[kind][side];
+}
+
+/** Every comment a self-played game may carry. */
+export const ALL_SWING_TEXTS: readonly Texts[] = Object.values(SWING_TEXTS).flatMap((bySide) => Object.values(bySide));

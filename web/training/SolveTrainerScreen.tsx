@@ -31,6 +31,7 @@ import {
   buildSolutionLine,
   humanSidesForFirstMover,
   toggleSolveHumanSide,
+  programForkChoice,
   trainerBranchChoices,
   trainerForkReturn,
 } from './solutionLine';
@@ -111,6 +112,12 @@ export function SolveTrainerScreen({ cuc, title, subtitle, recordKey, onPrev, on
     if (!choice) return;
     setPlace((p) => ({ ...p, stack: choiceTargetFrames(p.stack, choice), startAtEnd: false }));
   }, []);
+  // The program answers at its own forks as it answers every other move: the
+  // solver never picks the defender's reply; the other replies stay branches.
+  const programChoice = atFork ? programForkChoice(choices, humans) : null;
+  useEffect(() => {
+    if (programChoice) pick(programChoice);
+  }, [programChoice, pick]);
   const latest = useRef({ atFork, choices });
   latest.current = { atFork, choices };
   useEffect(() => {

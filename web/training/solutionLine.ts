@@ -63,6 +63,18 @@ export function trainerBranchChoices(item: Cuc, cuocIdx: number, stack: StackFra
   }
 }
 
+/**
+ * The choice the program takes by itself where a line ends at a fork: the
+ * first (the book's main line) when every choice is a move of a side the
+ * person does not play, as a puzzle's equal defences are. Null when the
+ * person is to choose.
+ */
+export function programForkChoice(choices: ChoiceArrow[], humans: HumanSides): ChoiceArrow | null {
+  const side = choices[0]?.move.side;
+  if (!side || humans[side] || choices.some((c) => c.move.side !== side)) return null;
+  return choices[0]!;
+}
+
 /** The stack "Back to fork" returns to, or null where there is no fork behind. */
 export function trainerForkReturn(item: Cuc, cuocIdx: number, stack: StackFrame[]): StackFrame[] | null {
   return forkReturnTarget(item, cuocIdx, stack)?.stack ?? null;

@@ -121,9 +121,10 @@ test('a book item opens on the play screen, pages to its neighbour, and a missin
     }
     await page.screenshot({ path: join(SHOTS, 'reader-en-title.png') });
 
-    await page.goto(`corvessa://app/play?book=${BOOK}&id=50`);
+    // An id the book does not hold (every item it lists is published now).
+    await page.goto(`corvessa://app/play?book=${BOOK}&id=9999`);
     await byId(page, 'play.notFound').waitFor({ timeout: 30000 });
-    assert.equal(await textOf(page, 'play.notFound'), 'Could not find problem #50.');
+    assert.equal(await textOf(page, 'play.notFound'), 'Could not find problem #9999.');
 
     await page.goto(`corvessa://app/play?book=${BOOK}&id=52`);
     // First visit: the setup screen once the item has loaded, then the game.

@@ -92,9 +92,9 @@ test('the generated overlays translate every book, entry, section and session', 
     for (const o of getXqipuOpenings().openings) assert.notEqual(xqipuSessionTitle(sessions, o.slug, 1, ''), '');
   }
   const en = await loadCatalogOverlay('sat-pha:sha-zhao-da-quan', 'en');
-  // An item without a title of its own is numbered within its chapter (the second holds 50-98);
-  // one the library publishes carries its own.
-  assert.equal(en['item.60.title'], 'Problem 11');
+  // An item without a title of its own is numbered within its chapter (the last holds 1301-1348,
+  // which the library does not publish yet); one the library publishes carries its own.
+  assert.equal(en['item.1348.title'], 'Problem 48');
   assert.equal(en['item.9.title'], 'Sample: Horse and chariot: mate in 2');
   const zh = await loadCatalogOverlay('vkr', 'zh');
   assert.equal(zh['chapter.4.title'], '第 4 章');

@@ -131,7 +131,7 @@ export default {
  "item.105.title": "Problem 5",
  "item.106.title": "Chariot, horse and pawn: Red to move, mate in 3",
  "item.107.title": "Chariot, horse, cannon and two pawns: Red to move, mate in 3",
- "item.108.title": "Problem 8",
+ "item.108.title": "Chariot, two horses and two pawns: Red to move, mate in 3",
  "item.109.title": "Chariot, horse, cannon and pawn: Red to move, mate in 3",
  "item.110.title": "Problem 10",
  "item.111.title": "Problem 11",

@@ -131,7 +131,7 @@ export default {
  "item.105.title": "第 5 題",
  "item.106.title": "車馬兵 紅先 三步殺",
  "item.107.title": "車馬炮雙兵 紅先 三步殺",
- "item.108.title": "第 8 題",
+ "item.108.title": "車雙馬雙兵 紅先 三步殺",
  "item.109.title": "車馬炮兵 紅先 三步殺",
  "item.110.title": "第 10 題",
  "item.111.title": "第 11 題",

@@ -131,7 +131,7 @@ export default {
  "item.105.title": "第 5 题",
  "item.106.title": "车马兵 红先 三步杀",
  "item.107.title": "车马炮双兵 红先 三步杀",
- "item.108.title": "第 8 题",
+ "item.108.title": "车双马双兵 红先 三步杀",
  "item.109.title": "车马炮兵 红先 三步杀",
  "item.110.title": "第 10 题",
  "item.111.title": "第 11 题",

@@ -154,7 +154,7 @@ export default {
  "item.128.title": "Chariot, horse and two pawns: Red to move, mate in 3",
  "item.129.title": "Chariot, two cannons and pawn: Red to move, mate in 3",
  "item.130.title": "Chariot, horse, cannon and two pawns: Red to move, mate in 3",
- "item.131.title": "Problem 31",
+ "item.131.title": "Chariot, horse, cannon and pawn: Red to move, mate in 3",
  "item.132.title": "Problem 32",
  "item.133.title": "Problem 33",
  "item.134.title": "Problem 34",

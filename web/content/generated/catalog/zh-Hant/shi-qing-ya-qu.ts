@@ -154,7 +154,7 @@ export default {
  "item.128.title": "車馬雙兵 紅先 三步殺",
  "item.129.title": "車雙炮兵 紅先 三步殺",
  "item.130.title": "車馬炮雙兵 紅先 三步殺",
- "item.131.title": "第 31 題",
+ "item.131.title": "車馬炮兵 紅先 三步殺",
  "item.132.title": "第 32 題",
  "item.133.title": "第 33 題",
  "item.134.title": "第 34 題",

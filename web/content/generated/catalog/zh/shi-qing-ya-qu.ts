@@ -154,7 +154,7 @@ export default {
  "item.128.title": "车马双兵 红先 三步杀",
  "item.129.title": "车双炮兵 红先 三步杀",
  "item.130.title": "车马炮双兵 红先 三步杀",
- "item.131.title": "第 31 题",
+ "item.131.title": "车马炮兵 红先 三步杀",
  "item.132.title": "第 32 题",
  "item.133.title": "第 33 题",
  "item.134.title": "第 34 题",

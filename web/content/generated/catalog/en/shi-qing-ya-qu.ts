@@ -156,7 +156,7 @@ export default {
  "item.130.title": "Chariot, horse, cannon and two pawns: Red to move, mate in 3",
  "item.131.title": "Chariot, horse, cannon and pawn: Red to move, mate in 3",
  "item.132.title": "Problem 32",
- "item.133.title": "Problem 33",
+ "item.133.title": "Chariot and two horses: Red to move, mate in 3",
  "item.134.title": "Problem 34",
  "item.135.title": "Problem 35",
  "item.136.title": "Problem 36",

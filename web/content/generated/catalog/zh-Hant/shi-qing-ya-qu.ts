@@ -156,7 +156,7 @@ export default {
  "item.130.title": "車馬炮雙兵 紅先 三步殺",
  "item.131.title": "車馬炮兵 紅先 三步殺",
  "item.132.title": "第 32 題",
- "item.133.title": "第 33 題",
+ "item.133.title": "車雙馬 紅先 三步殺",
  "item.134.title": "第 34 題",
  "item.135.title": "第 35 題",
  "item.136.title": "第 36 題",

@@ -156,7 +156,7 @@ export default {
  "item.130.title": "车马炮双兵 红先 三步杀",
  "item.131.title": "车马炮兵 红先 三步杀",
  "item.132.title": "第 32 题",
- "item.133.title": "第 33 题",
+ "item.133.title": "车双马 红先 三步杀",
  "item.134.title": "第 34 题",
  "item.135.title": "第 35 题",
  "item.136.title": "第 36 题",

@@ -158,7 +158,7 @@ export default {
  "item.132.title": "Problem 32",
  "item.133.title": "Chariot and two horses: Red to move, mate in 3",
  "item.134.title": "Horse, cannon and pawn: Red to move, mate in 3",
- "item.135.title": "Problem 35",
+ "item.135.title": "Chariot, cannon and pawn: Red to move, mate in 3",
  "item.136.title": "Chariot, horse, cannon and pawn: Red to move, mate in 3",
  "item.137.title": "Two chariots, horse and cannon: Red to move, mate in 3",
  "item.138.title": "Horse, two cannons and pawn: Red to move, mate in 3",

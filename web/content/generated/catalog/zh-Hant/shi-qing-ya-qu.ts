@@ -158,7 +158,7 @@ export default {
  "item.132.title": "第 32 題",
  "item.133.title": "車雙馬 紅先 三步殺",
  "item.134.title": "馬炮兵 紅先 三步殺",
- "item.135.title": "第 35 題",
+ "item.135.title": "車炮兵 紅先 三步殺",
  "item.136.title": "車馬炮兵 紅先 三步殺",
  "item.137.title": "雙車馬炮 紅先 三步殺",
  "item.138.title": "馬雙炮兵 紅先 三步殺",

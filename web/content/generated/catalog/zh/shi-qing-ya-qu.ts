@@ -158,7 +158,7 @@ export default {
  "item.132.title": "第 32 题",
  "item.133.title": "车双马 红先 三步杀",
  "item.134.title": "马炮兵 红先 三步杀",
- "item.135.title": "第 35 题",
+ "item.135.title": "车炮兵 红先 三步杀",
  "item.136.title": "车马炮兵 红先 三步杀",
  "item.137.title": "双车马炮 红先 三步杀",
  "item.138.title": "马双炮兵 红先 三步杀",

@@ -164,7 +164,7 @@ export default {
  "item.138.title": "Horse, two cannons and pawn: Red to move, mate in 3",
  "item.139.title": "Chariot, two horses, cannon and pawn: Red to move, mate in 3",
  "item.140.title": "Chariot, two cannons and pawn: Red to move, mate in 3",
- "item.141.title": "Problem 41",
+ "item.141.title": "Two chariots, horse, cannon and pawn: Red to move, mate in 3",
  "item.142.title": "Chariot and two horses: Red to move, mate in 3",
  "item.143.title": "Chariot, cannon and two pawns: Red to move, mate in 3",
  "item.144.title": "Problem 44",

@@ -164,7 +164,7 @@ export default {
  "item.138.title": "馬雙炮兵 紅先 三步殺",
  "item.139.title": "車雙馬炮兵 紅先 三步殺",
  "item.140.title": "車雙炮兵 紅先 三步殺",
- "item.141.title": "第 41 題",
+ "item.141.title": "雙車馬炮兵 紅先 三步殺",
  "item.142.title": "車雙馬 紅先 三步殺",
  "item.143.title": "車炮雙兵 紅先 三步殺",
  "item.144.title": "第 44 題",

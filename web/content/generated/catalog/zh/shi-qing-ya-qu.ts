@@ -164,7 +164,7 @@ export default {
  "item.138.title": "马双炮兵 红先 三步杀",
  "item.139.title": "车双马炮兵 红先 三步杀",
  "item.140.title": "车双炮兵 红先 三步杀",
- "item.141.title": "第 41 题",
+ "item.141.title": "双车马炮兵 红先 三步杀",
  "item.142.title": "车双马 红先 三步杀",
  "item.143.title": "车炮双兵 红先 三步杀",
  "item.144.title": "第 44 题",

@@ -167,7 +167,7 @@ export default {
  "item.141.title": "Two chariots, horse, cannon and pawn: Red to move, mate in 3",
  "item.142.title": "Chariot and two horses: Red to move, mate in 3",
  "item.143.title": "Chariot, cannon and two pawns: Red to move, mate in 3",
- "item.144.title": "Problem 44",
+ "item.144.title": "Two horses, two cannons and pawn: Red to move, mate in 3",
  "item.145.title": "Problem 45",
  "item.146.title": "Problem 46",
  "item.147.title": "Problem 47",

@@ -168,7 +168,7 @@ export default {
  "item.142.title": "Chariot and two horses: Red to move, mate in 3",
  "item.143.title": "Chariot, cannon and two pawns: Red to move, mate in 3",
  "item.144.title": "Two horses, two cannons and pawn: Red to move, mate in 3",
- "item.145.title": "Problem 45",
+ "item.145.title": "Two chariots, horse and cannon: Red to move, mate in 3",
  "item.146.title": "Problem 46",
  "item.147.title": "Problem 47",
  "item.148.title": "Problem 48",

@@ -168,7 +168,7 @@ export default {
  "item.142.title": "車雙馬 紅先 三步殺",
  "item.143.title": "車炮雙兵 紅先 三步殺",
  "item.144.title": "雙馬雙炮兵 紅先 三步殺",
- "item.145.title": "第 45 題",
+ "item.145.title": "雙車馬炮 紅先 三步殺",
  "item.146.title": "第 46 題",
  "item.147.title": "第 47 題",
  "item.148.title": "第 48 題",

@@ -168,7 +168,7 @@ export default {
  "item.142.title": "车双马 红先 三步杀",
  "item.143.title": "车炮双兵 红先 三步杀",
  "item.144.title": "双马双炮兵 红先 三步杀",
- "item.145.title": "第 45 题",
+ "item.145.title": "双车马炮 红先 三步杀",
  "item.146.title": "第 46 题",
  "item.147.title": "第 47 题",
  "item.148.title": "第 48 题",

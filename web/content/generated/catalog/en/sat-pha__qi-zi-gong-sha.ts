@@ -37,7 +37,7 @@ export default {
  "item.26.title": "Chariot, cannon and pawn: Red to move, mate in 3",
  "item.27.title": "Problem 3",
  "item.28.title": "Chariot, horse, cannon and pawn: Red to move, mate in 3",
- "item.29.title": "Problem 5",
+ "item.29.title": "Chariot, horse, cannon and pawn: Red to move, mate in 3",
  "item.30.title": "Problem 6",
  "item.31.title": "Problem 7",
  "item.32.title": "Problem 8",

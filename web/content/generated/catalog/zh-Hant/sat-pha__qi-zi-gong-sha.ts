@@ -37,7 +37,7 @@ export default {
  "item.26.title": "車炮兵 紅先 三步殺",
  "item.27.title": "第 3 題",
  "item.28.title": "車馬炮兵 紅先 三步殺",
- "item.29.title": "第 5 題",
+ "item.29.title": "車馬炮兵 紅先 三步殺",
  "item.30.title": "第 6 題",
  "item.31.title": "第 7 題",
  "item.32.title": "第 8 題",

@@ -37,7 +37,7 @@ export default {
  "item.26.title": "车炮兵 红先 三步杀",
  "item.27.title": "第 3 题",
  "item.28.title": "车马炮兵 红先 三步杀",
- "item.29.title": "第 5 题",
+ "item.29.title": "车马炮兵 红先 三步杀",
  "item.30.title": "第 6 题",
  "item.31.title": "第 7 题",
  "item.32.title": "第 8 题",

@@ -35,7 +35,7 @@ export default {
  "item.24.title": "Chariot, horse and two pawns: Red to move, mate in 3",
  "item.25.title": "Problem 1",
  "item.26.title": "Chariot, cannon and pawn: Red to move, mate in 3",
- "item.27.title": "Problem 3",
+ "item.27.title": "Chariot, horse and pawn: Red to move, mate in 3",
  "item.28.title": "Chariot, horse, cannon and pawn: Red to move, mate in 3",
  "item.29.title": "Chariot, horse, cannon and pawn: Red to move, mate in 3",
  "item.30.title": "Chariot, horse and two cannons: Red to move, mate in 3",

@@ -33,7 +33,7 @@ export default {
  "item.22.title": "Chariot, horse, cannon and pawn: Red to move, mate in 3",
  "item.23.title": "Two horses and pawn: Red to move, mate in 3",
  "item.24.title": "Chariot, horse and two pawns: Red to move, mate in 3",
- "item.25.title": "Problem 1",
+ "item.25.title": "Horse, cannon and pawn: Red to move, mate in 3",
  "item.26.title": "Chariot, cannon and pawn: Red to move, mate in 3",
  "item.27.title": "Chariot, horse and pawn: Red to move, mate in 3",
  "item.28.title": "Chariot, horse, cannon and pawn: Red to move, mate in 3",

@@ -33,7 +33,7 @@ export default {
  "item.22.title": "車馬炮兵 紅先 三步殺",
  "item.23.title": "雙馬兵 紅先 三步殺",
  "item.24.title": "車馬雙兵 紅先 三步殺",
- "item.25.title": "第 1 題",
+ "item.25.title": "馬炮兵 紅先 三步殺",
  "item.26.title": "車炮兵 紅先 三步殺",
  "item.27.title": "車馬兵 紅先 三步殺",
  "item.28.title": "車馬炮兵 紅先 三步殺",

@@ -33,7 +33,7 @@ export default {
  "item.22.title": "车马炮兵 红先 三步杀",
  "item.23.title": "双马兵 红先 三步杀",
  "item.24.title": "车马双兵 红先 三步杀",
- "item.25.title": "第 1 题",
+ "item.25.title": "马炮兵 红先 三步杀",
  "item.26.title": "车炮兵 红先 三步杀",
  "item.27.title": "车马兵 红先 三步杀",
  "item.28.title": "车马炮兵 红先 三步杀",

@@ -40,7 +40,7 @@ export default {
  "item.29.title": "Chariot, horse, cannon and pawn: Red to move, mate in 3",
  "item.30.title": "Chariot, horse and two cannons: Red to move, mate in 3",
  "item.31.title": "Horse, cannon and two pawns: Red to move, mate in 3",
- "item.32.title": "Problem 8",
+ "item.32.title": "Horse, cannon and two pawns: Red to move, mate in 3",
  "item.33.title": "Two horses and cannon: Red to move, mate in 3",
  "item.34.title": "Chariot, cannon and two pawns: Red to move, mate in 3",
  "item.35.title": "Problem 11",

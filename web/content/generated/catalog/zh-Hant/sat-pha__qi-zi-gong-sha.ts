@@ -40,7 +40,7 @@ export default {
  "item.29.title": "車馬炮兵 紅先 三步殺",
  "item.30.title": "車馬雙炮 紅先 三步殺",
  "item.31.title": "馬炮雙兵 紅先 三步殺",
- "item.32.title": "第 8 題",
+ "item.32.title": "馬炮雙兵 紅先 三步殺",
  "item.33.title": "雙馬炮 紅先 三步殺",
  "item.34.title": "車炮雙兵 紅先 三步殺",
  "item.35.title": "第 11 題",

@@ -40,7 +40,7 @@ export default {
  "item.29.title": "车马炮兵 红先 三步杀",
  "item.30.title": "车马双炮 红先 三步杀",
  "item.31.title": "马炮双兵 红先 三步杀",
- "item.32.title": "第 8 题",
+ "item.32.title": "马炮双兵 红先 三步杀",
  "item.33.title": "双马炮 红先 三步杀",
  "item.34.title": "车炮双兵 红先 三步杀",
  "item.35.title": "第 11 题",

@@ -43,7 +43,7 @@ export default {
  "item.32.title": "馬炮雙兵 紅先 三步殺",
  "item.33.title": "雙馬炮 紅先 三步殺",
  "item.34.title": "車炮雙兵 紅先 三步殺",
- "item.35.title": "第 11 題",
+ "item.35.title": "車馬炮 紅先 三步殺",
  "item.36.title": "第 12 題",
  "item.37.title": "第 1 題",
  "item.38.title": "第 2 題",

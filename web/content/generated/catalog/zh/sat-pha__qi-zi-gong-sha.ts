@@ -43,7 +43,7 @@ export default {
  "item.32.title": "马炮双兵 红先 三步杀",
  "item.33.title": "双马炮 红先 三步杀",
  "item.34.title": "车炮双兵 红先 三步杀",
- "item.35.title": "第 11 题",
+ "item.35.title": "车马炮 红先 三步杀",
  "item.36.title": "第 12 题",
  "item.37.title": "第 1 题",
  "item.38.title": "第 2 题",

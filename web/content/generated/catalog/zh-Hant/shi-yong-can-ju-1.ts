@@ -82,7 +82,7 @@ export default {
  "item.68.title": "車對卒單象",
  "item.69.title": "兵對單將",
  "item.70.title": "車兵對卒單士",
- "item.71.title": "第 11 題",
+ "item.71.title": "炮兵對單象",
  "item.72.title": "第 12 題",
  "item.73.title": "第 13 題",
  "item.74.title": "第 14 題",

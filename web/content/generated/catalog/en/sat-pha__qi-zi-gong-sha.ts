@@ -44,7 +44,7 @@ export default {
  "item.33.title": "Two horses and cannon: Red to move, mate in 3",
  "item.34.title": "Chariot, cannon and two pawns: Red to move, mate in 3",
  "item.35.title": "Chariot, horse and cannon: Red to move, mate in 3",
- "item.36.title": "Problem 12",
+ "item.36.title": "Chariot, horse, cannon and pawn: Red to move, mate in 3",
  "item.37.title": "Problem 1",
  "item.38.title": "Problem 2",
  "item.39.title": "Problem 3",

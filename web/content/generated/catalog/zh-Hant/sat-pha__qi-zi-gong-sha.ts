@@ -44,7 +44,7 @@ export default {
  "item.33.title": "雙馬炮 紅先 三步殺",
  "item.34.title": "車炮雙兵 紅先 三步殺",
  "item.35.title": "車馬炮 紅先 三步殺",
- "item.36.title": "第 12 題",
+ "item.36.title": "車馬炮兵 紅先 三步殺",
  "item.37.title": "第 1 題",
  "item.38.title": "第 2 題",
  "item.39.title": "第 3 題",

@@ -83,7 +83,7 @@ export default {
  "item.69.title": "兵對單將",
  "item.70.title": "車兵對卒單士",
  "item.71.title": "炮兵對單象",
- "item.72.title": "第 12 題",
+ "item.72.title": "車對卒單士",
  "item.73.title": "第 13 題",
  "item.74.title": "第 14 題",
  "item.75.title": "第 15 題",

@@ -44,7 +44,7 @@ export default {
  "item.33.title": "双马炮 红先 三步杀",
  "item.34.title": "车炮双兵 红先 三步杀",
  "item.35.title": "车马炮 红先 三步杀",
- "item.36.title": "第 12 题",
+ "item.36.title": "车马炮兵 红先 三步杀",
  "item.37.title": "第 1 题",
  "item.38.title": "第 2 题",
  "item.39.title": "第 3 题",

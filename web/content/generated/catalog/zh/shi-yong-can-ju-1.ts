@@ -83,7 +83,7 @@ export default {
  "item.69.title": "兵对单将",
  "item.70.title": "车兵对卒单士",
  "item.71.title": "炮兵对单象",
- "item.72.title": "第 12 题",
+ "item.72.title": "车对卒单士",
  "item.73.title": "第 13 题",
  "item.74.title": "第 14 题",
  "item.75.title": "第 15 题",

@@ -78,7 +78,7 @@ export default {
  "item.64.title": "兵對單將",
  "item.65.title": "車對馬單象",
  "item.66.title": "馬炮對單士",
- "item.67.title": "第 7 題",
+ "item.67.title": "兵對單將",
  "item.68.title": "車對卒單象",
  "item.69.title": "兵對單將",
  "item.70.title": "車兵對卒單士",

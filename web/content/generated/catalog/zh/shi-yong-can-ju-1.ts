@@ -78,7 +78,7 @@ export default {
  "item.64.title": "兵对单将",
  "item.65.title": "车对马单象",
  "item.66.title": "马炮对单士",
- "item.67.title": "第 7 题",
+ "item.67.title": "兵对单将",
  "item.68.title": "车对卒单象",
  "item.69.title": "兵对单将",
  "item.70.title": "车兵对卒单士",

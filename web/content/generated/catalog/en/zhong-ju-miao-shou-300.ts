@@ -55,7 +55,7 @@ export default {
  "item.34.title": "From play: red to move, mate in 2",
  "item.35.title": "From play: black to move, mate in 2",
  "item.36.title": "From play: red to move, mate in 2",
- "item.37.title": "Problem 1",
+ "item.37.title": "From play: black to move, mate in 2",
  "item.38.title": "Problem 2",
  "item.39.title": "Problem 3",
  "item.40.title": "Problem 4",

@@ -55,7 +55,7 @@ export default {
  "item.34.title": "實戰中局 紅先 兩步殺",
  "item.35.title": "實戰中局 黑先 兩步殺",
  "item.36.title": "實戰中局 紅先 兩步殺",
- "item.37.title": "第 1 題",
+ "item.37.title": "實戰中局 黑先 兩步殺",
  "item.38.title": "第 2 題",
  "item.39.title": "第 3 題",
  "item.40.title": "第 4 題",

@@ -55,7 +55,7 @@ export default {
  "item.34.title": "实战中局 红先 两步杀",
  "item.35.title": "实战中局 黑先 两步杀",
  "item.36.title": "实战中局 红先 两步杀",
- "item.37.title": "第 1 题",
+ "item.37.title": "实战中局 黑先 两步杀",
  "item.38.title": "第 2 题",
  "item.39.title": "第 3 题",
  "item.40.title": "第 4 题",

@@ -59,7 +59,7 @@ export default {
  "item.38.title": "Problem 2",
  "item.39.title": "Problem 3",
  "item.40.title": "From play: black to move, mate in 2",
- "item.41.title": "Problem 5",
+ "item.41.title": "From play: red to move, mate in 2",
  "item.42.title": "From play: black to move, mate in 2",
  "item.43.title": "From play: black to move, mate in 2",
  "item.44.title": "Problem 8",

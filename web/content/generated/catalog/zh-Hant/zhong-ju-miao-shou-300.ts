@@ -59,7 +59,7 @@ export default {
  "item.38.title": "第 2 題",
  "item.39.title": "第 3 題",
  "item.40.title": "實戰中局 黑先 兩步殺",
- "item.41.title": "第 5 題",
+ "item.41.title": "實戰中局 紅先 兩步殺",
  "item.42.title": "實戰中局 黑先 兩步殺",
  "item.43.title": "實戰中局 黑先 兩步殺",
  "item.44.title": "第 8 題",

@@ -59,7 +59,7 @@ export default {
  "item.38.title": "第 2 题",
  "item.39.title": "第 3 题",
  "item.40.title": "实战中局 黑先 两步杀",
- "item.41.title": "第 5 题",
+ "item.41.title": "实战中局 红先 两步杀",
  "item.42.title": "实战中局 黑先 两步杀",
  "item.43.title": "实战中局 黑先 两步杀",
  "item.44.title": "第 8 题",

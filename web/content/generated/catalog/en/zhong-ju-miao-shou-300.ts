@@ -57,7 +57,7 @@ export default {
  "item.36.title": "From play: red to move, mate in 2",
  "item.37.title": "From play: black to move, mate in 2",
  "item.38.title": "Problem 2",
- "item.39.title": "Problem 3",
+ "item.39.title": "From play: black to move, mate in 2",
  "item.40.title": "From play: black to move, mate in 2",
  "item.41.title": "From play: red to move, mate in 2",
  "item.42.title": "From play: black to move, mate in 2",

@@ -57,7 +57,7 @@ export default {
  "item.36.title": "實戰中局 紅先 兩步殺",
  "item.37.title": "實戰中局 黑先 兩步殺",
  "item.38.title": "第 2 題",
- "item.39.title": "第 3 題",
+ "item.39.title": "實戰中局 黑先 兩步殺",
  "item.40.title": "實戰中局 黑先 兩步殺",
  "item.41.title": "實戰中局 紅先 兩步殺",
  "item.42.title": "實戰中局 黑先 兩步殺",

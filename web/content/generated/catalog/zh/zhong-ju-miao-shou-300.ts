@@ -57,7 +57,7 @@ export default {
  "item.36.title": "实战中局 红先 两步杀",
  "item.37.title": "实战中局 黑先 两步杀",
  "item.38.title": "第 2 题",
- "item.39.title": "第 3 题",
+ "item.39.title": "实战中局 黑先 两步杀",
  "item.40.title": "实战中局 黑先 两步杀",
  "item.41.title": "实战中局 红先 两步杀",
  "item.42.title": "实战中局 黑先 两步杀",

@@ -63,7 +63,7 @@ export default {
  "item.42.title": "From play: black to move, mate in 2",
  "item.43.title": "From play: black to move, mate in 2",
  "item.44.title": "Problem 8",
- "item.45.title": "Problem 9",
+ "item.45.title": "From play: black to move, mate in 2",
  "item.46.title": "Problem 10",
  "item.47.title": "Problem 11",
  "item.48.title": "Problem 12",

@@ -63,7 +63,7 @@ export default {
  "item.42.title": "實戰中局 黑先 兩步殺",
  "item.43.title": "實戰中局 黑先 兩步殺",
  "item.44.title": "第 8 題",
- "item.45.title": "第 9 題",
+ "item.45.title": "實戰中局 黑先 兩步殺",
  "item.46.title": "第 10 題",
  "item.47.title": "第 11 題",
  "item.48.title": "第 12 題",

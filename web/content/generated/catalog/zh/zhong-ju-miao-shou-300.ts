@@ -63,7 +63,7 @@ export default {
  "item.42.title": "实战中局 黑先 两步杀",
  "item.43.title": "实战中局 黑先 两步杀",
  "item.44.title": "第 8 题",
- "item.45.title": "第 9 题",
+ "item.45.title": "实战中局 黑先 两步杀",
  "item.46.title": "第 10 题",
  "item.47.title": "第 11 题",
  "item.48.title": "第 12 题",

@@ -68,7 +68,7 @@ export default {
  "item.47.title": "Problem 11",
  "item.48.title": "From play: red to move, mate in 2",
  "item.49.title": "From play: red to move, mate in 2",
- "item.50.title": "Problem 14",
+ "item.50.title": "From play: red to move, mate in 2",
  "item.51.title": "Problem 15",
  "item.52.title": "Problem 16",
  "item.53.title": "Problem 17",

@@ -68,7 +68,7 @@ export default {
  "item.47.title": "第 11 題",
  "item.48.title": "實戰中局 紅先 兩步殺",
  "item.49.title": "實戰中局 紅先 兩步殺",
- "item.50.title": "第 14 題",
+ "item.50.title": "實戰中局 紅先 兩步殺",
  "item.51.title": "第 15 題",
  "item.52.title": "第 16 題",
  "item.53.title": "第 17 題",

@@ -68,7 +68,7 @@ export default {
  "item.47.title": "第 11 题",
  "item.48.title": "实战中局 红先 两步杀",
  "item.49.title": "实战中局 红先 两步杀",
- "item.50.title": "第 14 题",
+ "item.50.title": "实战中局 红先 两步杀",
  "item.51.title": "第 15 题",
  "item.52.title": "第 16 题",
  "item.53.title": "第 17 题",

@@ -32,7 +32,7 @@ export default {
  "item.18.title": "馬兵對單將",
  "item.19.title": "車馬對馬單士",
  "item.20.title": "車雙兵對炮單士",
- "item.21.title": "第 1 題",
+ "item.21.title": "車馬對馬炮單象",
  "item.22.title": "第 2 題",
  "item.23.title": "第 3 題",
  "item.24.title": "第 4 題",

@@ -32,7 +32,7 @@ export default {
  "item.18.title": "马兵对单将",
  "item.19.title": "车马对马单士",
  "item.20.title": "车双兵对炮单士",
- "item.21.title": "第 1 题",
+ "item.21.title": "车马对马炮单象",
  "item.22.title": "第 2 题",
  "item.23.title": "第 3 题",
  "item.24.title": "第 4 题",

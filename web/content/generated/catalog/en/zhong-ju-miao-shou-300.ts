@@ -72,7 +72,7 @@ export default {
  "item.51.title": "From play: black to move, mate in 2",
  "item.52.title": "From play: red to move, mate in 2",
  "item.53.title": "From play: red to move, mate in 2",
- "item.54.title": "Problem 18",
+ "item.54.title": "From play: black to move, mate in 2",
  "item.55.title": "Problem 1",
  "item.56.title": "Problem 2",
  "item.57.title": "Problem 3",

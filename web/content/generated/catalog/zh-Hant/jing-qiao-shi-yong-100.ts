@@ -34,7 +34,7 @@ export default {
  "item.20.title": "車雙兵對炮單士",
  "item.21.title": "車馬對馬炮單象",
  "item.22.title": "第 2 題",
- "item.23.title": "第 3 題",
+ "item.23.title": "雙馬對單士",
  "item.24.title": "第 4 題",
  "item.25.title": "第 5 題",
  "item.26.title": "第 6 題",

@@ -72,7 +72,7 @@ export default {
  "item.51.title": "實戰中局 黑先 兩步殺",
  "item.52.title": "實戰中局 紅先 兩步殺",
  "item.53.title": "實戰中局 紅先 兩步殺",
- "item.54.title": "第 18 題",
+ "item.54.title": "實戰中局 黑先 兩步殺",
  "item.55.title": "第 1 題",
  "item.56.title": "第 2 題",
  "item.57.title": "第 3 題",

@@ -34,7 +34,7 @@ export default {
  "item.20.title": "车双兵对炮单士",
  "item.21.title": "车马对马炮单象",
  "item.22.title": "第 2 题",
- "item.23.title": "第 3 题",
+ "item.23.title": "双马对单士",
  "item.24.title": "第 4 题",
  "item.25.title": "第 5 题",
  "item.26.title": "第 6 题",

@@ -72,7 +72,7 @@ export default {
  "item.51.title": "实战中局 黑先 两步杀",
  "item.52.title": "实战中局 红先 两步杀",
  "item.53.title": "实战中局 红先 两步杀",
- "item.54.title": "第 18 题",
+ "item.54.title": "实战中局 黑先 两步杀",
  "item.55.title": "第 1 题",
  "item.56.title": "第 2 题",
  "item.57.title": "第 3 题",

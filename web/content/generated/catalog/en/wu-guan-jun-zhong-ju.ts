@@ -48,7 +48,7 @@ export default {
  "item.39.title": "From play: black to move, mate in 3",
  "item.40.title": "From play: red to move, mate in 3",
  "item.41.title": "Problem 1",
- "item.42.title": "Problem 2",
+ "item.42.title": "From play: black to move, mate in 4",
  "item.43.title": "Problem 3",
  "item.44.title": "Problem 4",
  "item.45.title": "Problem 5",

@@ -48,7 +48,7 @@ export default {
  "item.39.title": "實戰中局 黑先 三步殺",
  "item.40.title": "實戰中局 紅先 三步殺",
  "item.41.title": "第 1 題",
- "item.42.title": "第 2 題",
+ "item.42.title": "實戰中局 黑先 四步殺",
  "item.43.title": "第 3 題",
  "item.44.title": "第 4 題",
  "item.45.title": "第 5 題",

@@ -48,7 +48,7 @@ export default {
  "item.39.title": "实战中局 黑先 三步杀",
  "item.40.title": "实战中局 红先 三步杀",
  "item.41.title": "第 1 题",
- "item.42.title": "第 2 题",
+ "item.42.title": "实战中局 黑先 四步杀",
  "item.43.title": "第 3 题",
  "item.44.title": "第 4 题",
  "item.45.title": "第 5 题",

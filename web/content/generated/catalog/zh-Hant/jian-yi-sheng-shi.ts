@@ -109,7 +109,7 @@ export default {
  "item.104.title": "車雙兵對雙士單象",
  "item.105.title": "車炮對馬炮卒",
  "item.106.title": "第 48 題",
- "item.107.title": "第 49 題",
+ "item.107.title": "車對馬單象",
  "item.108.title": "馬對單象",
  "item.109.title": "第 51 題",
  "item.110.title": "第 52 題",

@@ -109,7 +109,7 @@ export default {
  "item.104.title": "车双兵对双士单象",
  "item.105.title": "车炮对马炮卒",
  "item.106.title": "第 48 题",
- "item.107.title": "第 49 题",
+ "item.107.title": "车对马单象",
  "item.108.title": "马对单象",
  "item.109.title": "第 51 题",
  "item.110.title": "第 52 题",

@@ -48,7 +48,7 @@ export default {
  "item.37.title": "Problem 1",
  "item.38.title": "Problem 2",
  "item.39.title": "Problem 3",
- "item.40.title": "Problem 4",
+ "item.40.title": "Chariot, cannon and pawn: Red to move, mate in 4",
  "item.41.title": "Problem 5",
  "item.42.title": "Problem 6",
  "item.43.title": "Problem 7",

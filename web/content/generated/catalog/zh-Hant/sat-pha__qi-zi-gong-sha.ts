@@ -48,7 +48,7 @@ export default {
  "item.37.title": "第 1 題",
  "item.38.title": "第 2 題",
  "item.39.title": "第 3 題",
- "item.40.title": "第 4 題",
+ "item.40.title": "車炮兵 紅先 四步殺",
  "item.41.title": "第 5 題",
  "item.42.title": "第 6 題",
  "item.43.title": "第 7 題",

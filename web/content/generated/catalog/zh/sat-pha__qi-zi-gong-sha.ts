@@ -48,7 +48,7 @@ export default {
  "item.37.title": "第 1 题",
  "item.38.title": "第 2 题",
  "item.39.title": "第 3 题",
- "item.40.title": "第 4 题",
+ "item.40.title": "车炮兵 红先 四步杀",
  "item.41.title": "第 5 题",
  "item.42.title": "第 6 题",
  "item.43.title": "第 7 题",

@@ -108,7 +108,7 @@ export default {
  "item.103.title": "馬炮對單士",
  "item.104.title": "車雙兵對雙士單象",
  "item.105.title": "車炮對馬炮卒",
- "item.106.title": "第 48 題",
+ "item.106.title": "馬兵對炮卒",
  "item.107.title": "車對馬單象",
  "item.108.title": "馬對單象",
  "item.109.title": "第 51 題",

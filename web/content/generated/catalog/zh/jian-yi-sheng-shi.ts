@@ -108,7 +108,7 @@ export default {
  "item.103.title": "马炮对单士",
  "item.104.title": "车双兵对双士单象",
  "item.105.title": "车炮对马炮卒",
- "item.106.title": "第 48 题",
+ "item.106.title": "马兵对炮卒",
  "item.107.title": "车对马单象",
  "item.108.title": "马对单象",
  "item.109.title": "第 51 题",

@@ -49,7 +49,7 @@ export default {
  "item.35.title": "雙馬雙兵對雙士單象",
  "item.36.title": "炮雙兵對單士",
  "item.37.title": "馬炮兵對單士單象",
- "item.38.title": "第 8 題",
+ "item.38.title": "車雙兵對卒單士單象",
  "item.39.title": "雙馬兵對馬單象",
  "item.40.title": "馬雙兵對卒",
  "item.41.title": "第 1 題",

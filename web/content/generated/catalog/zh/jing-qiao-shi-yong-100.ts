@@ -49,7 +49,7 @@ export default {
  "item.35.title": "双马双兵对双士单象",
  "item.36.title": "炮双兵对单士",
  "item.37.title": "马炮兵对单士单象",
- "item.38.title": "第 8 题",
+ "item.38.title": "车双兵对卒单士单象",
  "item.39.title": "双马兵对马单象",
  "item.40.title": "马双兵对卒",
  "item.41.title": "第 1 题",

@@ -226,7 +226,7 @@ export default {
  "item.194.title": "Chariot, horse and cannon: Red to move, mate in 2",
  "item.195.title": "Two chariots and pawn: Red to move, mate in 2",
  "item.196.title": "Chariot, cannon and pawn: Red to move, mate in 2",
- "item.197.title": "Problem 1",
+ "item.197.title": "Chariot, horse and cannon: Red to move, mate in 2",
  "item.198.title": "Problem 2",
  "item.199.title": "Problem 3",
  "item.200.title": "Problem 4",

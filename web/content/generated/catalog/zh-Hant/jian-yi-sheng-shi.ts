@@ -112,10 +112,10 @@ export default {
  "item.107.title": "車對馬單象",
  "item.108.title": "馬對單象",
  "item.109.title": "第 51 題",
- "item.110.title": "第 52 題",
+ "item.110.title": "馬炮兵對炮卒",
  "item.111.title": "第 53 題",
- "item.112.title": "第 54 題",
- "item.113.title": "第 55 題",
- "item.114.title": "第 56 題",
+ "item.112.title": "兵對炮",
+ "item.113.title": "車炮兵對馬卒單士",
+ "item.114.title": "車對馬單象",
  "item.115.title": "第 57 題"
 };

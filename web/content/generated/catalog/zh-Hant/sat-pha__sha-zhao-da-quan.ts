@@ -226,7 +226,7 @@ export default {
  "item.194.title": "車馬炮 紅先 兩步殺",
  "item.195.title": "雙車兵 紅先 兩步殺",
  "item.196.title": "車炮兵 紅先 兩步殺",
- "item.197.title": "第 1 題",
+ "item.197.title": "車馬炮 紅先 兩步殺",
  "item.198.title": "第 2 題",
  "item.199.title": "第 3 題",
  "item.200.title": "第 4 題",

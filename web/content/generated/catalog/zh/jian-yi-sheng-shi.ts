@@ -112,10 +112,10 @@ export default {
  "item.107.title": "车对马单象",
  "item.108.title": "马对单象",
  "item.109.title": "第 51 题",
- "item.110.title": "第 52 题",
+ "item.110.title": "马炮兵对炮卒",
  "item.111.title": "第 53 题",
- "item.112.title": "第 54 题",
- "item.113.title": "第 55 题",
- "item.114.title": "第 56 题",
+ "item.112.title": "兵对炮",
+ "item.113.title": "车炮兵对马卒单士",
+ "item.114.title": "车对马单象",
  "item.115.title": "第 57 题"
 };

@@ -226,7 +226,7 @@ export default {
  "item.194.title": "车马炮 红先 两步杀",
  "item.195.title": "双车兵 红先 两步杀",
  "item.196.title": "车炮兵 红先 两步杀",
- "item.197.title": "第 1 题",
+ "item.197.title": "车马炮 红先 两步杀",
  "item.198.title": "第 2 题",
  "item.199.title": "第 3 题",
  "item.200.title": "第 4 题",

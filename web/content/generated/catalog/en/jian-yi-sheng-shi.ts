@@ -218,15 +218,18 @@ export default {
  "item.107.subtitle": "Red to move, mate in 6",
  "item.108.title": "Horse against an elephant",
  "item.108.subtitle": "Red to move, mate in 6",
- "item.109.title": "Problem 51",
+ "item.109.title": "Chariot and pawn against Cannon and pawn with an advisor",
+ "item.109.subtitle": "Red to move, mate in 6",
  "item.110.title": "Horse, cannon and pawn against Cannon and pawn",
  "item.110.subtitle": "Red to move, mate in 6",
- "item.111.title": "Problem 53",
+ "item.111.title": "Cannon and pawn against an advisor",
+ "item.111.subtitle": "Red to move, mate in 6",
  "item.112.title": "Pawn against Cannon",
  "item.112.subtitle": "Red to move, mate in 6",
  "item.113.title": "Chariot, cannon and pawn against Horse and pawn with an advisor",
  "item.113.subtitle": "Red to move, mate in 6",
  "item.114.title": "Chariot against Horse with an elephant",
  "item.114.subtitle": "Red to move, mate in 6",
- "item.115.title": "Problem 57"
+ "item.115.title": "Chariot and pawn against Pawn with an elephant",
+ "item.115.subtitle": "Red to move, mate in 6"
 };

@@ -111,11 +111,11 @@ export default {
  "item.106.title": "馬兵對炮卒",
  "item.107.title": "車對馬單象",
  "item.108.title": "馬對單象",
- "item.109.title": "第 51 題",
+ "item.109.title": "車兵對炮卒單士",
  "item.110.title": "馬炮兵對炮卒",
- "item.111.title": "第 53 題",
+ "item.111.title": "炮兵對單士",
  "item.112.title": "兵對炮",
  "item.113.title": "車炮兵對馬卒單士",
  "item.114.title": "車對馬單象",
- "item.115.title": "第 57 題"
+ "item.115.title": "車兵對卒單象"
 };

@@ -111,11 +111,11 @@ export default {
  "item.106.title": "马兵对炮卒",
  "item.107.title": "车对马单象",
  "item.108.title": "马对单象",
- "item.109.title": "第 51 题",
+ "item.109.title": "车兵对炮卒单士",
  "item.110.title": "马炮兵对炮卒",
- "item.111.title": "第 53 题",
+ "item.111.title": "炮兵对单士",
  "item.112.title": "兵对炮",
  "item.113.title": "车炮兵对马卒单士",
  "item.114.title": "车对马单象",
- "item.115.title": "第 57 题"
+ "item.115.title": "车兵对卒单象"
 };

@@ -77,7 +77,7 @@ export default {
  "item.68.title": "From play: red to move, mate in 5",
  "item.69.title": "From play: red to move, mate in 5",
  "item.70.title": "From play: red to move, mate in 5",
- "item.71.title": "Problem 11",
+ "item.71.title": "From play: red to move, mate in 5",
  "item.72.title": "From play: red to move, mate in 5",
  "item.73.title": "From play: red to move, mate in 5",
  "item.74.title": "From play: black to move, mate in 5",

@@ -77,7 +77,7 @@ export default {
  "item.68.title": "實戰中局 紅先 五步殺",
  "item.69.title": "實戰中局 紅先 五步殺",
  "item.70.title": "實戰中局 紅先 五步殺",
- "item.71.title": "第 11 題",
+ "item.71.title": "實戰中局 紅先 五步殺",
  "item.72.title": "實戰中局 紅先 五步殺",
  "item.73.title": "實戰中局 紅先 五步殺",
  "item.74.title": "實戰中局 黑先 五步殺",

@@ -77,7 +77,7 @@ export default {
  "item.68.title": "实战中局 红先 五步杀",
  "item.69.title": "实战中局 红先 五步杀",
  "item.70.title": "实战中局 红先 五步杀",
- "item.71.title": "第 11 题",
+ "item.71.title": "实战中局 红先 五步杀",
  "item.72.title": "实战中局 红先 五步杀",
  "item.73.title": "实战中局 红先 五步杀",
  "item.74.title": "实战中局 黑先 五步杀",

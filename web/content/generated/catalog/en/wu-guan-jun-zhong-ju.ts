@@ -85,7 +85,7 @@ export default {
  "item.76.title": "From play: black to move, mate in 5",
  "item.77.title": "From play: black to move, mate in 5",
  "item.78.title": "From play: black to move, mate in 5",
- "item.79.title": "Problem 19",
+ "item.79.title": "From play: red to move, mate in 5",
  "item.80.title": "From play: black to move, mate in 5",
  "item.81.title": "Problem 1",
  "item.82.title": "Problem 2",

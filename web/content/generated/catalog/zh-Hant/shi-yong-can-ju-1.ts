@@ -132,7 +132,7 @@ export default {
  "item.118.title": "車馬對炮單士單象",
  "item.119.title": "兵對單將",
  "item.120.title": "車對單士單象",
- "item.121.title": "第 1 題",
+ "item.121.title": "車兵對炮卒",
  "item.122.title": "第 2 題",
  "item.123.title": "第 3 題",
  "item.124.title": "第 4 題",

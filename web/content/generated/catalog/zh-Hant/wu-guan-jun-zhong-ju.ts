@@ -85,7 +85,7 @@ export default {
  "item.76.title": "實戰中局 黑先 五步殺",
  "item.77.title": "實戰中局 黑先 五步殺",
  "item.78.title": "實戰中局 黑先 五步殺",
- "item.79.title": "第 19 題",
+ "item.79.title": "實戰中局 紅先 五步殺",
  "item.80.title": "實戰中局 黑先 五步殺",
  "item.81.title": "第 1 題",
  "item.82.title": "第 2 題",

@@ -132,7 +132,7 @@ export default {
  "item.118.title": "车马对炮单士单象",
  "item.119.title": "兵对单将",
  "item.120.title": "车对单士单象",
- "item.121.title": "第 1 题",
+ "item.121.title": "车兵对炮卒",
  "item.122.title": "第 2 题",
  "item.123.title": "第 3 题",
  "item.124.title": "第 4 题",

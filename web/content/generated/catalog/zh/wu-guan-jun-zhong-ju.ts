@@ -85,7 +85,7 @@ export default {
  "item.76.title": "实战中局 黑先 五步杀",
  "item.77.title": "实战中局 黑先 五步杀",
  "item.78.title": "实战中局 黑先 五步杀",
- "item.79.title": "第 19 题",
+ "item.79.title": "实战中局 红先 五步杀",
  "item.80.title": "实战中局 黑先 五步杀",
  "item.81.title": "第 1 题",
  "item.82.title": "第 2 题",

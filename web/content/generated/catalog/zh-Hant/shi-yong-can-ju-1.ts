@@ -136,7 +136,7 @@ export default {
  "item.122.title": "第 2 題",
  "item.123.title": "第 3 題",
  "item.124.title": "第 4 題",
- "item.125.title": "第 5 題",
+ "item.125.title": "兵對單象",
  "item.126.title": "第 6 題",
  "item.127.title": "第 7 題",
  "item.128.title": "第 8 題",

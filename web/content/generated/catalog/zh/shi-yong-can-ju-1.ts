@@ -136,7 +136,7 @@ export default {
  "item.122.title": "第 2 题",
  "item.123.title": "第 3 题",
  "item.124.title": "第 4 题",
- "item.125.title": "第 5 题",
+ "item.125.title": "兵对单象",
  "item.126.title": "第 6 题",
  "item.127.title": "第 7 题",
  "item.128.title": "第 8 题",

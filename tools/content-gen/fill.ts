@@ -401,7 +401,7 @@ export function plannedStreams(
     const plan = PUZZLE_BOOKS.find((b) => b.key === key)!;
     return getBookIndex(key).groups.flatMap((g, c) =>
       chunks(g.itemIds, 50).map((ids, k) => ({
-        label: `${key} chapter ${c + 1}${k ? ` part ${k + 1}` : ''}`,
+        label: `${key} chapter ${c + 1}${k ? ` batch ${k + 1}` : ''}`,
         tasks: ids.map((id) => puzzleTask(plan, id, seed, taken, publish)),
       })),
     );
@@ -410,7 +410,7 @@ export function plannedStreams(
     const index = getBookIndex(key);
     return index.groups.flatMap((g, c) =>
       chunks(g.itemIds, 25).map((ids, k) => ({
-        label: `${key} ${index.groups.length > 1 ? `chapter ${c + 1}` : 'games'}${k ? ` part ${k + 1}` : ''}`,
+        label: `${key} ${index.groups.length > 1 ? `chapter ${c + 1}` : 'games'}${k ? ` batch ${k + 1}` : ''}`,
         tasks: ids.map((id) => gameTask(key, index, id, seed)),
       })),
     );

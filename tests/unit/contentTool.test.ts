@@ -122,3 +122,33 @@ test('a narration entry with words to speak becomes the same spoken WAV clip on 
   assert.ok(wav.length > 44 + 22050 * 2 * 0.25, `${wav.length} bytes`);
   assert.ok(wav.equals(fs.readFileSync(path.join(b, clip))));
 });
+
+test('the same spoken words under many items are one file on disk, and a later clip replaces only its own path', async (t) => {
+  const first = tempTree(t, {
+    'tts/narration.json': JSON.stringify([
+      { bookKey: 'fan-gong-ma-zhuan-ji', locale: 'vi', itemId: 1, text: '中炮。', speak: 'Pháo đầu.' },
+      { bookKey: 'fan-gong-ma-zhuan-ji', locale: 'vi', itemId: 2, text: '中炮。', speak: 'Pháo đầu.' },
+      { bookKey: 'vkr', locale: 'vi', itemId: 3, text: '中炮。', speak: 'Pháo đầu.' },
+    ]),
+  });
+  const second = tempTree(t, {
+    'tts/narration.json': JSON.stringify([{ bookKey: 'vkr', locale: 'vi', itemId: 3, text: '中炮。', wav: 'own.wav' }]),
+    'tts/own.wav': 'RIFF-own',
+  });
+  const hash = await commentTtsHash('中炮。');
+  const clip = (book: string, item: string) => path.join(first, 'out/tts', book, 'vi', item, `${hash}.wav`);
+  await publishContent({ sources: [first], out: path.join(first, 'out'), keyHex: KEY_HEX });
+  const [one, two, three] = [
+    clip('fan-gong-ma-zhuan-ji', 'bai-001'),
+    clip('fan-gong-ma-zhuan-ji', 'bai-002'),
+    clip('vel-ka-ro', 'cuc-03'),
+  ];
+  assert.equal(fs.statSync(two).ino, fs.statSync(one).ino);
+  assert.equal(fs.statSync(three).ino, fs.statSync(one).ino);
+
+  await publishContent({ sources: [first, second], out: path.join(first, 'out'), keyHex: KEY_HEX });
+  assert.equal(fs.readFileSync(three, 'utf8'), 'RIFF-own');
+  assert.equal(fs.readFileSync(one).subarray(0, 4).toString('latin1'), 'RIFF');
+  assert.ok(fs.readFileSync(two).equals(fs.readFileSync(one)));
+  assert.ok(fs.readFileSync(one).length > 1000, 'the spoken clip is untouched');
+});

@@ -69,6 +69,8 @@ function walk(dir: string): string[] {
 
 function writeFileMade(file: string, bytes: Uint8Array): void {
   fs.mkdirSync(path.dirname(file), { recursive: true });
+  // A fresh file, never written through a link another path shares.
+  fs.rmSync(file, { force: true });
   fs.writeFileSync(file, bytes);
 }
 
@@ -117,7 +119,7 @@ export async function publishContent(options: {
   const staging = fs.mkdtempSync(path.join(path.dirname(path.resolve(options.out)), '.content-'));
   const published = new Map<string, PublishedFile>();
   const comments = new Map<string, Record<string, unknown>>();
-  const spoken = new Map<string, Uint8Array>();
+  const spoken = new Map<string, { wav: Uint8Array; file: string }>();
   try {
     for (const src of options.sources) {
       const dataRoot = path.join(src, 'data');
@@ -154,14 +156,27 @@ export async function publishContent(options: {
         const entries = JSON.parse(fs.readFileSync(manifest, 'utf8')) as NarrationEntry[];
         for (const entry of entries) {
           const clipPath = await narrationClipPath(entry);
+          const file = path.join(staging, 'tts', clipPath);
           let wav: Uint8Array;
-          if (entry.wav) wav = new Uint8Array(fs.readFileSync(path.resolve(path.dirname(manifest), entry.wav)));
-          else if (entry.speak) {
-            const key = `${entry.locale}\n${entry.speak}`;
-            wav = spoken.get(key) ?? synthesiseSpeech(entry.speak, entry.locale);
-            spoken.set(key, wav);
-          } else wav = silentWav();
-          writeFileMade(path.join(staging, 'tts', clipPath), wav);
+          if (entry.wav) {
+            wav = new Uint8Array(fs.readFileSync(path.resolve(path.dirname(manifest), entry.wav)));
+            writeFileMade(file, wav);
+          } else {
+            // The same words are spoken under many items (the comments are
+            // formulaic): one file per distinct clip, the others are links to it.
+            const key = entry.speak ? `${entry.locale}\n${entry.speak}` : '';
+            const made = spoken.get(key);
+            if (made && made.file !== file) {
+              wav = made.wav;
+              fs.mkdirSync(path.dirname(file), { recursive: true });
+              fs.rmSync(file, { force: true });
+              fs.linkSync(made.file, file);
+            } else {
+              wav = made?.wav ?? (entry.speak ? synthesiseSpeech(entry.speak, entry.locale) : silentWav());
+              writeFileMade(file, wav);
+              spoken.set(key, { wav, file });
+            }
+          }
           published.set(`tts/${clipPath}`, { kind: 'tts', path: clipPath, bytes: wav.length, source: manifest });
         }
       }

@@ -2,16 +2,24 @@
 // Library and review figures on the real program (run `bash scripts/build.sh`
 // first): the largest catalogue ("sat-pha:sha-zhao-da-quan", 1,348 items in
 // 28 chapters) from navigation to its list on screen, every chapter opened,
-// and scrolled end to end with the frames over 16.7 ms counted; then the
+// and scrolled end to end, side by side with a peer: a bare react-native-web
+// FlatList of the same 1,376 rows with the catalogue's window settings in a
+// bare Qt WebEngine window (bench/catalogue-peer, built on first use). Rounds
+// alternate between the two; frames are counted over 16.7 ms and over 25 ms
+// (a missed frame), with the 95th percentile and the longest frame. Then the
 // review list over 10,000 stored training records, from navigation to its
 // first rows. The pure review-list computation is timed in this process too.
-//   node bench/library-bench.mjs [--runs N]
-import { rmSync, writeFileSync } from 'node:fs';
+//   node bench/library-bench.mjs [--runs N] [--profile]
+// --profile samples the page's CPU during one scroll of each and prints the
+// functions that took the most time. The first round leaves a picture of
+// each list, scrolled to its end, in build/screenshots.
+import { existsSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { launchApp } from '../tests/e2e/app.mjs';
 import { seedProfile } from '../tests/e2e/profile.mjs';
+import { launchPeer, PEER_HOST } from './catalogue-peer/launch.mjs';
 
 process.env.QTWEBENGINE_DISABLE_SANDBOX ??= '1';
 process.env.QT_QPA_PLATFORM ??= 'offscreen';
@@ -19,8 +27,19 @@ const runsArg = process.argv.indexOf('--runs');
 const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 3;
 const BOOK = 'sat-pha:sha-zhao-da-quan';
 const DAY = 86_400_000;
+const PROFILE = process.argv.includes('--profile');
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const quantile = (xs, q) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * q))];
 const ms = (x) => `${x.toFixed(1)} ms`;
+const pct = (x) => `${(100 * x).toFixed(1)} %`;
+console.log(
+  `load average at start: ${loadavg()
+    .map((x) => x.toFixed(2))
+    .join(' ')}`,
+);
+const SHOTS = join(process.cwd(), 'build', 'screenshots');
+mkdirSync(SHOTS, { recursive: true });
+if (!existsSync(PEER_HOST)) execFileSync('bash', ['bench/catalogue-peer/build.sh'], { stdio: 'inherit' });
 
 // 10,000 records over four books, a third of them due now.
 function seededRecords(now) {
@@ -73,10 +92,10 @@ console.log(
   `review list over 10,000 records (pure computation): median ${ms(median(pure.times))}, first ${ms(pure.times[0])}, ${pure.rows} rows`,
 );
 
-// 2. The real program.
+// 2. The real program and the peer.
 const frameProbe = async (page) =>
   page.evaluate(async () => {
-    // Scrolls the list to its end in steps of one screen per frame and times each frame.
+    // Scrolls the list to its end in steps of half a screen per frame and times each frame.
     const scroller = document.querySelector('[data-testid="catalog.list"]');
     const frames = [];
     let last = performance.now();
@@ -93,10 +112,101 @@ const frameProbe = async (page) =>
       };
       requestAnimationFrame(step);
     });
-    return { frames, total: performance.now() - t0, height: scroller.scrollHeight };
+    return { frames: frames.slice(1), total: performance.now() - t0, height: scroller.scrollHeight };
   });
 
-const results = { catalogOpen: [], expandAll: [], scroll: [], slow: [], frames: [], reviewOpen: [] };
+/** The scroll's frames, with the page's CPU sampled during it when asked. */
+async function scrollFrames(page, label) {
+  await page.evaluate(() => {
+    document.querySelector('[data-testid="catalog.list"]').scrollTop = 0;
+  });
+  // Two quiet frames, so the jump back is not counted.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  if (!PROFILE || profiled.has(label)) return frameProbe(page);
+  profiled.add(label);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 1000 });
+  await cdp.send('Profiler.start');
+  const probe = await frameProbe(page);
+  const { profile } = await cdp.send('Profiler.stop');
+  printProfile(label, profile);
+  await cdp.detach();
+  return probe;
+}
+const profiled = new Set();
+
+/** Self time by function, and time under the page's own modules and under packages. */
+function printProfile(label, profile) {
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const self = new Map();
+  const dt = profile.timeDeltas;
+  const total = dt.reduce((a, b) => a + b, 0) / 1000;
+  profile.samples.forEach((id, i) => {
+    const f = byId.get(id).callFrame;
+    const file = f.url.split('/').pop() || '';
+    const key = `${f.functionName || '(anonymous)'} ${file}:${f.lineNumber + 1}:${f.columnNumber + 1}`;
+    self.set(key, (self.get(key) ?? 0) + (dt[i] ?? 0) / 1000);
+  });
+  const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 15);
+  console.log(`CPU profile of the ${label} scroll (${ms(total)} sampled), self time:`);
+  for (const [name, t] of top) console.log(`  ${ms(t).padStart(10)}  ${name}`);
+}
+
+function frameFigures(probe) {
+  const f = probe.frames;
+  return {
+    total: probe.total,
+    frames: f.length,
+    over16: f.filter((x) => x > 16.7).length,
+    share25: f.filter((x) => x > 25).length / f.length,
+    p95: quantile(f, 0.95),
+    max: Math.max(...f),
+  };
+}
+
+// Chapter by chapter: rows far from view are not drawn, so scroll down until
+// the chapter's header is drawn (not counted), then open it and count the time
+// from the press to its first rows drawn at the top of the view (the list
+// brings an opened chapter there).
+const openChapters = (page) =>
+  page.evaluate(async () => {
+    const list = document.querySelector('[data-testid="catalog.list"]');
+    const frames = (n) =>
+      new Promise((resolve) => {
+        const next = (left) => (left === 0 ? resolve() : requestAnimationFrame(() => next(left - 1)));
+        next(n);
+      });
+    const shown = (header) => {
+      if (header.getAttribute('aria-expanded') !== 'true') return false;
+      const view = list.getBoundingClientRect();
+      const box = header.getBoundingClientRect();
+      if (Math.abs(box.top - view.top) > 40) return false;
+      const below = document.elementFromPoint(box.left + box.width / 2, box.bottom + 30);
+      return !!below?.closest('[data-testid^="catalog.item."]');
+    };
+    const times = [];
+    const walk0 = performance.now();
+    for (let n = 1; n <= 28; n++) {
+      let header = null;
+      for (let tries = 0; tries < 400 && !header; tries++) {
+        header = document.querySelector(`[data-testid="catalog.group.${n}"]`);
+        if (header) break;
+        list.scrollTop += list.clientHeight / 2;
+        await frames(2);
+      }
+      if (!header) break;
+      const t0 = performance.now();
+      header.click();
+      for (let tries = 0; tries < 600 && !shown(header); tries++) await frames(1);
+      if (!shown(header)) break;
+      times.push(performance.now() - t0);
+    }
+    return { times, walk: performance.now() - walk0 };
+  });
+
+const app = { catalogOpen: [], opening: [], slowest: [], walk: [], reviewOpen: [], scroll: [] };
+const peer = { scroll: [] };
 for (let run = 0; run < RUNS; run++) {
   const { home, kv } = seedProfile('corvessa-bench-library-');
   writeFileSync(
@@ -107,68 +217,61 @@ for (let run = 0; run < RUNS; run++) {
     join(kv, 'onboarding.json'),
     JSON.stringify({ state: { seenBookGuides: { [BOOK]: true } }, version: 0 }),
   );
-  const app = await launchApp({ home });
+  const running = await launchApp({ home });
   try {
-    const { page } = app;
+    const { page } = running;
     await page.setViewportSize({ width: 1000, height: 760 }).catch(() => {});
     await page.locator('[data-testid="home.entry.play"]').waitFor({ timeout: 30000 });
     // Catalogue: from the address to its chapters on screen.
-    let t0 = Date.now();
     await page.goto(`corvessa://app/book/${BOOK.replace(':', '-')}`);
-    t0 = Date.now();
+    let t0 = Date.now();
     await page.locator('[data-testid^="catalog.group."]').first().waitFor({ timeout: 30000 });
-    results.catalogOpen.push(Date.now() - t0);
-    // Every chapter opened, one after the other.
-    t0 = Date.now();
-    // Rows far from view are not drawn: chapter by chapter, scroll down until its
-    // header is drawn, then open it (the list brings an opened chapter to the top).
-    const opened = await page.evaluate(async () => {
-      const list = document.querySelector('[data-testid="catalog.list"]');
-      const frames = (n) =>
-        new Promise((resolve) => {
-          const next = (left) => (left === 0 ? resolve() : requestAnimationFrame(() => next(left - 1)));
-          next(n);
-        });
-      let count = 0;
-      for (let n = 1; n <= 28; n++) {
-        let header = null;
-        for (let tries = 0; tries < 400 && !header; tries++) {
-          header = document.querySelector(`[data-testid="catalog.group.${n}"]`);
-          if (header) break;
-          list.scrollTop += list.clientHeight / 2;
-          await frames(2);
-        }
-        if (!header) break;
-        if (header.getAttribute('aria-expanded') !== 'true') header.click();
-        for (let tries = 0; tries < 100 && header.getAttribute('aria-expanded') !== 'true'; tries++) await frames(1);
-        if (header.getAttribute('aria-expanded') !== 'true') break;
-        count++;
-        await frames(3);
-      }
-      return count;
-    });
-    if (opened !== 28) throw new Error(`opened ${opened} chapters`);
-    results.expandAll.push(Date.now() - t0);
-    await page.evaluate(() => (document.querySelector('[data-testid="catalog.list"]').scrollTop = 0));
-    const probe = await frameProbe(page);
-    results.scroll.push(probe.total);
-    results.slow.push(probe.frames.filter((f) => f > 16.7).length);
-    results.frames.push(probe.frames.length);
+    app.catalogOpen.push(Date.now() - t0);
+    const opened = await openChapters(page);
+    if (opened.times.length !== 28) throw new Error(`opened ${opened.times.length} chapters`);
+    app.opening.push(opened.times.reduce((a, b) => a + b, 0));
+    app.slowest.push(Math.max(...opened.times));
+    app.walk.push(opened.walk);
+    app.scroll.push(frameFigures(await scrollFrames(page, 'catalogue')));
+    if (run === 0) await page.screenshot({ path: join(SHOTS, 'bench-catalogue.png') });
     // Review list over the 10,000 records.
     await page.goto('corvessa://app/review');
     t0 = Date.now();
     await page.locator('[data-testid^="review.row."]').first().waitFor({ timeout: 60000 });
-    results.reviewOpen.push(Date.now() - t0);
+    app.reviewOpen.push(Date.now() - t0);
   } finally {
-    await app.close();
+    await running.close();
     rmSync(home, { recursive: true, force: true });
   }
+  const bare = await launchPeer();
+  try {
+    await bare.page.locator('[data-testid="peer.group.1"]').waitFor({ timeout: 30000 });
+    peer.scroll.push(frameFigures(await scrollFrames(bare.page, 'peer')));
+    if (run === 0) await bare.page.screenshot({ path: join(SHOTS, 'bench-catalogue-peer.png') });
+  } finally {
+    await bare.close();
+  }
 }
+
+const row = (label, f, figure) =>
+  `  ${label.padEnd(36)} ${figure(app.scroll, f).padStart(12)} ${figure(peer.scroll, f).padStart(12)}`;
+const of = (runs, key) => median(runs.map((r) => r[key]));
 console.log(
-  `catalogue ${BOOK}: chapters on screen ${median(results.catalogOpen)} ms after navigation (median of ${RUNS})`,
+  `catalogue ${BOOK}: chapters on screen ${median(app.catalogOpen)} ms after navigation (median of ${RUNS} rounds)`,
 );
-console.log(`  all 28 chapters opened (1,348 item rows): ${median(results.expandAll)} ms`);
 console.log(
-  `  scrolled end to end: ${ms(median(results.scroll))}, ${median(results.frames)} frames, ${median(results.slow)} over 16.7 ms`,
+  `  all 28 chapters opened (press to rows drawn, summed): ${ms(median(app.opening))}, slowest chapter ${ms(median(app.slowest))} (target under 2,000 ms)`,
 );
-console.log(`review list over 10,000 records: first rows ${median(results.reviewOpen)} ms after navigation`);
+console.log(`  the walk through them, with the bench's scrolling between chapters: ${ms(median(app.walk))}`);
+console.log(`  scrolled end to end, all chapters open     catalogue         peer`);
+console.log(row('frames', 'frames', (runs, k) => String(of(runs, k))));
+console.log(row('time', 'total', (runs, k) => ms(of(runs, k))));
+console.log(row('frames over 16.7 ms', 'over16', (runs, k) => String(of(runs, k))));
+console.log(row('frames over 25 ms (share)', 'share25', (runs, k) => pct(of(runs, k))));
+console.log(row('p95 frame', 'p95', (runs, k) => ms(of(runs, k))));
+console.log(row('longest frame', 'max', (runs, k) => ms(of(runs, k))));
+const ratio = of(peer.scroll, 'share25') > 0 ? of(app.scroll, 'share25') / of(peer.scroll, 'share25') : Infinity;
+console.log(
+  `  over-25-ms share ${ratio.toFixed(2)}x the peer's (target at most 1.5x); longest frame ${ms(of(app.scroll, 'max'))} (target at most 100 ms)`,
+);
+console.log(`review list over 10,000 records: first rows ${median(app.reviewOpen)} ms after navigation`);

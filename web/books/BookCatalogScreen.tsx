@@ -1,11 +1,11 @@
 // "/book/[bookKey]": a book's chapters and items with the user's progress
 // marks; opens at the last item visited and, the first time, the book's guide.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { FlatList, Pressable, StyleSheet, View } from 'react-native';
+import { FlatList, Pressable, StyleSheet, View, type LayoutChangeEvent } from 'react-native';
 import { Stack, useFocusEffect, useRouter } from 'expo-router';
 import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
-import { Fonts, Spacing, ThemedText, ms, useTheme, useThemeMode } from '../platform/themeKit';
+import { Spacing, ThemedText, useTheme, useThemeMode } from '../platform/themeKit';
 import { stackOptions } from '../platform/navigation';
 import { trackSelectCatalogItem, trackViewCatalog } from '../platform/analytics';
 import { useCatalogVisitStore } from '../content/catalogVisitStore';
@@ -19,10 +19,10 @@ import { libraryAccent } from '../content/libraryAccent';
 import { scrollWithRetry } from '../platform/scrollRetry';
 import { bookAccentKey } from '../content/bookAccent';
 import {
-  PROGRESS_MARKS,
   catalogListRows,
   catalogProgress,
   catalogRowLayout,
+  catalogSectionRows,
   catalogSections,
   catalogTabs,
   lastVisitTab,
@@ -33,16 +33,10 @@ import {
   type CatalogRowItem,
   type CatalogSection,
 } from './catalogModel';
-import { DUE_ORANGE, GOLD_ACCENT, ON_COLOR_TEXT } from '../platform/colors';
+import { CatalogGroupRow, CatalogItemRow, LIST_PADDING, ROW_HEIGHTS, catalogRowLook } from './CatalogRows';
+import { DUE_ORANGE, GOLD_ACCENT } from '../platform/colors';
 
 const DUE_COLOR = DUE_ORANGE;
-// Rows have fixed heights, so the list can jump to a chapter or item far down
-// without drawing what lies before it (the longest catalogue has 1,348 items).
-const LIST_PADDING = Spacing.three;
-const ROW_GAP = Spacing.one;
-const GROUP_CARD = ms(104);
-const ITEM_CARD = ms(64);
-const ROW_HEIGHTS = { group: GROUP_CARD + ROW_GAP, item: ITEM_CARD + ROW_GAP };
 /** How far above the remembered item the list stops. */
 const VISIT_TOP_GAP = 8;
 
@@ -177,10 +171,16 @@ function CatalogList({
   const { t } = useTranslation();
   const theme = useTheme();
   const accent = libraryAccent(bookAccentKey(catalogKey), useThemeMode());
+  const look = useMemo(() => catalogRowLook(theme, accent), [theme, accent]);
   const records = useTrainingProgressStore((s) => s.records);
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set());
-  const rows = useMemo(() => catalogListRows(sections, expanded), [sections, expanded]);
+  // Row objects are made once per list: opening a chapter adds its rows and
+  // leaves every other row as it was, so the rows on screen do not draw again.
+  const sectionRows = useMemo(() => catalogSectionRows(sections), [sections]);
+  const rows = useMemo(() => catalogListRows(sections, expanded, sectionRows), [sections, expanded, sectionRows]);
   const progress = useMemo(() => catalogProgress(sections, records, now), [sections, records, now]);
+  // Rows have fixed heights, so the list can jump to a chapter or item far down
+  // without drawing what lies before it.
   const layout = useMemo(() => catalogRowLayout(rows, ROW_HEIGHTS), [rows]);
   const list = useRef<FlatList<CatalogListRow>>(null);
 
@@ -222,19 +222,58 @@ function CatalogList({
     });
   }, [rows, layout, scrollTarget, now, viewHeight]);
 
-  const toggle = (section: CatalogSection) =>
-    setExpanded((e) => {
-      const next = new Set(e);
-      if (next.has(section.key)) next.delete(section.key);
-      else {
-        next.add(section.key);
-        setScrollTarget({ kind: 'group', bookKey: catalogKey, id: section.key });
-      }
-      return next;
-    });
+  // The toggle keeps its identity, so headers are not drawn again for a new one.
+  const expandedNow = useRef(expanded);
+  expandedNow.current = expanded;
+  const toggle = useCallback(
+    (key: string) => {
+      const opening = !expandedNow.current.has(key);
+      setExpanded((e) => {
+        const next = new Set(e);
+        if (next.has(key)) next.delete(key);
+        else next.add(key);
+        return next;
+      });
+      if (opening) setScrollTarget({ kind: 'group', bookKey: catalogKey, id: key });
+    },
+    [catalogKey],
+  );
 
-  const isLast = (item: CatalogRowItem) =>
-    !!lastVisit && lastVisit.itemBookKey === item.bookKey && lastVisit.itemId === item.id;
+  // Everything a row shows is worked out here, once for the list, and handed
+  // down as plain values.
+  const noData = t('book.noData');
+  const renderItem = useCallback(
+    ({ item: row }: { item: CatalogListRow }) =>
+      row.kind === 'group' ? (
+        <CatalogGroupRow
+          section={row.section}
+          expanded={row.expanded}
+          detail={row.expanded || !row.section.subtitle ? sectionUnitCount(row.section, t) : row.section.subtitle}
+          look={look}
+          onToggle={toggle}
+        />
+      ) : (
+        <CatalogItemRow
+          item={row.item}
+          last={!!lastVisit && lastVisit.itemBookKey === row.item.bookKey && lastVisit.itemId === row.item.id}
+          mark={progressMark(records[`${row.item.bookKey}:${row.item.id}`], now)}
+          noData={noData}
+          look={look}
+          onOpen={onOpen}
+        />
+      ),
+    [t, look, toggle, lastVisit, records, now, noData, onOpen],
+  );
+  const getItemLayout = useCallback(
+    (_data: unknown, index: number) => ({
+      length: layout.lengths[index] ?? 0,
+      offset: layout.offsets[index] ?? layout.total,
+      index,
+    }),
+    [layout],
+  );
+  const onLayout = useCallback((e: LayoutChangeEvent) => setViewHeight(e.nativeEvent.layout.height), []);
+
   return (
     <View style={styles.fill}>
       {progress.solved > 0 || progress.due > 0 ? (
@@ -253,150 +292,29 @@ function CatalogList({
         ref={list}
         style={styles.fill}
         data={rows}
-        keyExtractor={(r) => (r.kind === 'group' ? `g:${r.section.key}` : `i:${r.item.bookKey}:${r.item.id}`)}
-        getItemLayout={(_data, index) => ({
-          length: layout.lengths[index] ?? 0,
-          offset: layout.offsets[index] ?? layout.total,
-          index,
-        })}
+        keyExtractor={rowKey}
+        getItemLayout={getItemLayout}
         initialNumToRender={16}
         maxToRenderPerBatch={12}
         windowSize={7}
-        contentContainerStyle={[styles.list, styles.column]}
+        contentContainerStyle={LIST_STYLE}
         testID="catalog.list"
-        onLayout={(e) => setViewHeight(e.nativeEvent.layout.height)}
-        renderItem={({ item: row }) =>
-          row.kind === 'group' ? (
-            <Pressable
-              accessibilityRole="button"
-              aria-expanded={row.expanded}
-              onPress={() => toggle(row.section)}
-              testID={`catalog.group.${row.section.key}`}
-              style={[
-                styles.card,
-                styles.groupCard,
-                { backgroundColor: theme.backgroundElement, borderColor: theme.backgroundSelected },
-              ]}
-            >
-              <View style={styles.flex}>
-                <View style={styles.tagRow}>
-                  <ThemedText type="small" themeColor="textSecondary" style={styles.tag}>
-                    {row.section.label}
-                  </ThemedText>
-                  {row.section.handicap ? (
-                    <ThemedText type="small" style={[styles.handicap, { color: accent, borderColor: accent }]}>
-                      {`⚑ ${row.section.handicap}`}
-                    </ThemedText>
-                  ) : null}
-                </View>
-                <ThemedText style={styles.groupTitle} numberOfLines={1}>
-                  {row.section.title}
-                </ThemedText>
-                <ThemedText type="small" themeColor="textSecondary" numberOfLines={1}>
-                  {row.expanded || !row.section.subtitle ? sectionUnitCount(row.section, t) : row.section.subtitle}
-                </ThemedText>
-              </View>
-              <ThemedText themeColor="textSecondary">{row.expanded ? '▼' : '›'}</ThemedText>
-            </Pressable>
-          ) : (
-            <ItemRow
-              item={row.item}
-              last={isLast(row.item)}
-              accent={accent}
-              mark={progressMark(records[`${row.item.bookKey}:${row.item.id}`], now)}
-              onOpen={onOpen}
-            />
-          )
-        }
+        onLayout={onLayout}
+        renderItem={renderItem}
       />
     </View>
   );
 }
 
-function ItemRow({
-  item,
-  last,
-  accent,
-  mark,
-  onOpen,
-}: {
-  item: CatalogRowItem;
-  last: boolean;
-  accent: string;
-  mark: ReturnType<typeof progressMark>;
-  onOpen: (item: CatalogRowItem) => void;
-}) {
-  const { t } = useTranslation();
-  const theme = useTheme();
-  // One line under the title, so every row has the same height.
-  const secondLine = [item.subtitle, item.available ? undefined : t('book.noData')].filter(Boolean).join(' · ');
-  return (
-    <Pressable
-      accessibilityRole="link"
-      accessibilityState={{ disabled: !item.available }}
-      aria-current={last ? 'location' : undefined}
-      accessibilityLabel={[item.title, item.subtitle, mark ? PROGRESS_MARKS[mark].glyph : undefined]
-        .filter(Boolean)
-        .join('. ')}
-      disabled={!item.available}
-      onPress={() => onOpen(item)}
-      testID={`catalog.item.${item.bookKey}:${item.id}`}
-      style={({ pressed }) => [
-        styles.card,
-        styles.itemCard,
-        { backgroundColor: last ? accent + '22' : theme.backgroundElement, borderColor: theme.backgroundSelected },
-        last && { borderLeftWidth: 3, borderLeftColor: accent },
-        { opacity: !item.available ? 0.4 : pressed ? 0.7 : 1 },
-      ]}
-    >
-      <View style={[styles.badge, { backgroundColor: last ? accent : theme.backgroundSelected }]}>
-        <ThemedText type="small" style={last ? styles.badgeLast : undefined}>
-          {item.displayIndex}
-        </ThemedText>
-      </View>
-      <View style={styles.flex}>
-        <ThemedText numberOfLines={1}>{item.title}</ThemedText>
-        {secondLine ? (
-          <ThemedText type="small" themeColor="textSecondary" numberOfLines={1}>
-            {secondLine}
-          </ThemedText>
-        ) : null}
-      </View>
-      {mark ? (
-        <ThemedText style={{ color: PROGRESS_MARKS[mark].color }} testID={`catalog.mark.${item.bookKey}:${item.id}`}>
-          {PROGRESS_MARKS[mark].glyph}
-        </ThemedText>
-      ) : null}
-      <ThemedText themeColor="textSecondary">›</ThemedText>
-    </Pressable>
-  );
-}
+const rowKey = (row: CatalogListRow) => row.key;
 
 const styles = StyleSheet.create({
   fill: { flex: 1 },
-  flex: { flex: 1, gap: 2 },
   headerButton: { paddingHorizontal: Spacing.two },
   tabs: { flexDirection: 'row', gap: Spacing.two, paddingHorizontal: Spacing.three, paddingTop: Spacing.two },
   tab: { paddingVertical: Spacing.one, paddingHorizontal: Spacing.two },
   column: { width: '100%', maxWidth: 760, alignSelf: 'center' },
   list: { padding: LIST_PADDING },
   progress: { flexDirection: 'row', gap: Spacing.three, paddingHorizontal: LIST_PADDING, paddingTop: Spacing.two },
-  card: {
-    flexDirection: 'row',
-    alignItems: 'center',
-    gap: Spacing.two,
-    padding: Spacing.three,
-    borderRadius: 12,
-    borderWidth: 1,
-    marginBottom: ROW_GAP,
-    overflow: 'hidden',
-  },
-  groupCard: { height: GROUP_CARD },
-  itemCard: { height: ITEM_CARD, paddingVertical: Spacing.two },
-  tagRow: { flexDirection: 'row', alignItems: 'center', gap: Spacing.two },
-  tag: { letterSpacing: 1.2 },
-  handicap: { borderWidth: 1, borderRadius: 8, paddingHorizontal: 6 },
-  groupTitle: { fontFamily: Fonts.serif, fontSize: ms(17), fontWeight: 700 },
-  badge: { width: 30, height: 30, borderRadius: 15, alignItems: 'center', justifyContent: 'center' },
-  badgeLast: { color: ON_COLOR_TEXT, fontWeight: 700 },
 });
+const LIST_STYLE = [styles.list, styles.column];

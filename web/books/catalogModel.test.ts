@@ -8,6 +8,7 @@ import {
   catalogListRows,
   catalogProgress,
   catalogRowLayout,
+  catalogSectionRows,
   catalogSections,
   catalogTabs,
   lastVisitTab,
@@ -71,6 +72,39 @@ test('rows: one group lists its items alone; several groups start as headers and
   const open = catalogListRows(many, new Set([many[1].key]));
   assert.equal(open.length, many.length + many[1].items.length);
   assert.equal(open[2].kind, 'item');
+});
+
+test('rows keep their identity while chapters open and close, so drawn rows need not draw again', () => {
+  const many = catalogSections(
+    'sat-pha:sha-zhao-da-quan',
+    getBookIndex('sat-pha:sha-zhao-da-quan'),
+    noOverlay,
+    'en',
+    t,
+  );
+  const made = catalogSectionRows(many);
+  const open = new Set<string>();
+  let before = catalogListRows(many, open, made);
+  // Every chapter opened one after the other, then the first closed again.
+  const steps = [...many.map((s) => ['open', s.key] as const), ['close', many[0].key] as const];
+  for (const [what, key] of steps) {
+    if (what === 'open') open.add(key);
+    else open.delete(key);
+    const after = catalogListRows(many, open, made);
+    const kept = new Set(before);
+    const changed = after.filter((row) => !kept.has(row));
+    // Only the toggled chapter's header and items are new to the list.
+    const toggled = many.find((s) => s.key === key)!;
+    assert.deepEqual(
+      changed.map((r) => r.key),
+      what === 'open' ? [`g:${key}`, ...toggled.items.map((i) => `i:${i.bookKey}:${i.id}`)] : [`g:${key}`],
+    );
+    before = after;
+  }
+  // Keys are unique over the whole opened book.
+  const all = catalogListRows(many, new Set(many.map((s) => s.key)), made);
+  assert.equal(all.length, many.length + many.reduce((n, s) => n + s.items.length, 0));
+  assert.equal(new Set(all.map((r) => r.key)).size, all.length);
 });
 
 const item = (id: number) => ({ id, bookKey: 'x', displayIndex: id, title: String(id), available: true });

@@ -199,18 +199,52 @@ export function catalogProgress(
 /**
  * The rows a list draws: each group header (when there are several groups)
  * followed by its items while expanded; a single group lists its items alone.
+ * Each row carries its list key.
  */
 export type CatalogListRow =
-  | { kind: 'group'; section: CatalogSection; sectionIndex: number; expanded: boolean }
-  | { kind: 'item'; item: CatalogRowItem; sectionIndex: number };
+  | { kind: 'group'; key: string; section: CatalogSection; sectionIndex: number; expanded: boolean }
+  | { kind: 'item'; key: string; item: CatalogRowItem; sectionIndex: number };
 
-export function catalogListRows(sections: readonly CatalogSection[], expanded: ReadonlySet<string>): CatalogListRow[] {
-  if (sections.length === 1) return sections[0].items.map((item) => ({ kind: 'item', item, sectionIndex: 0 }));
+/** A section's rows: its header closed and open, and its items. */
+export type CatalogSectionRows = {
+  closed: CatalogListRow;
+  open: CatalogListRow;
+  items: CatalogListRow[];
+};
+
+/**
+ * Every section's rows, made once for a list of sections so that opening or
+ * closing a chapter hands the list the same row objects for everything else:
+ * rows memoised on their row keep their drawing.
+ */
+export function catalogSectionRows(sections: readonly CatalogSection[]): CatalogSectionRows[] {
+  return sections.map((section, sectionIndex) => {
+    const header = (expanded: boolean): CatalogListRow => ({
+      kind: 'group',
+      key: `g:${section.key}`,
+      section,
+      sectionIndex,
+      expanded,
+    });
+    return {
+      closed: header(false),
+      open: header(true),
+      items: section.items.map((item) => ({ kind: 'item', key: `i:${item.bookKey}:${item.id}`, item, sectionIndex })),
+    };
+  });
+}
+
+export function catalogListRows(
+  sections: readonly CatalogSection[],
+  expanded: ReadonlySet<string>,
+  made: readonly CatalogSectionRows[] = catalogSectionRows(sections),
+): CatalogListRow[] {
+  if (sections.length === 1) return made[0].items;
   const rows: CatalogListRow[] = [];
-  sections.forEach((section, sectionIndex) => {
+  sections.forEach((section, i) => {
     const open = expanded.has(section.key);
-    rows.push({ kind: 'group', section, sectionIndex, expanded: open });
-    if (open) for (const item of section.items) rows.push({ kind: 'item', item, sectionIndex });
+    rows.push(open ? made[i].open : made[i].closed);
+    if (open) for (const row of made[i].items) rows.push(row);
   });
   return rows;
 }

@@ -6,7 +6,7 @@ import { LINK_BLUE } from './colors';
 
 export type ThemedTextType = 'default' | 'small' | 'smallBold' | 'title' | 'subtitle' | 'link' | 'linkPrimary' | 'code';
 
-const TYPE_STYLES: Record<ThemedTextType, TextStyle> = {
+export const TYPE_STYLES: Record<ThemedTextType, TextStyle> = {
   default: { fontSize: ms(16), lineHeight: ms(24), fontWeight: 500 },
   small: { fontSize: ms(14), lineHeight: ms(20), fontWeight: 500 },
   smallBold: { fontSize: ms(14), lineHeight: ms(20), fontWeight: 700 },

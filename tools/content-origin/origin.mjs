@@ -185,12 +185,19 @@ export function prepareContent(tree) {
 
 /**
  * Starts the server; resolves once it listens. `stop()` ends it;
- * `requests()` reads its request log.
+ * `requests()` reads its request log. Files under `overlays` (trees in the
+ * origin's layout) are served in place of the prepared tree's.
  */
-export async function startContentOrigin({ dir = DEFAULT_DIR, port = 0, log = null, slow = false } = {}) {
+export async function startContentOrigin({
+  dir = DEFAULT_DIR,
+  port = 0,
+  log = null,
+  slow = false,
+  overlays = [],
+} = {}) {
   const p = prepareContentOrigin(dir);
   const readyFile = path.join(dir, `ready-${process.pid}-${Date.now()}.json`);
-  const roots = [p.tree];
+  const roots = [...overlays, p.tree];
   if (fs.existsSync(STATIC_TREE)) roots.push(STATIC_TREE);
   const args = [
     path.join(HERE, 'server.mjs'),

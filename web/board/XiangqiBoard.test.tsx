@@ -297,6 +297,38 @@ test('sketches and marks belong to the position shown', () => {
   act(() => setKey('step-2'));
   expect(api!.sk.sketches).toEqual([]);
   expect(api!.mk.marks).toEqual([]);
+  act(() => api!.mk.toggleMark(b));
+  expect(api!.mk.marks).toEqual([b]);
+  // Back at an earlier position, the board is clean again too.
+  act(() => setKey('step-1'));
+  expect(api!.sk.sketches).toEqual([]);
+  expect(api!.mk.marks).toEqual([]);
+});
+
+test('a move moves one piece element; every other piece keeps its element, and a capture takes one away', () => {
+  const start = 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w';
+  // [name, position after the move, elements taken away]
+  const cases: [string, string, number][] = [
+    ['quiet move', 'rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C2C4/9/RNBAKABNR b', 0],
+    ['capture', 'rCbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/7C1/9/RNBAKABNR b', 1],
+  ];
+  const pieces = () => [...document.querySelectorAll('[data-testid="board-piece"]')] as HTMLElement[];
+  const place = (el: HTMLElement) => `${el.style.left},${el.style.top}`;
+  for (const [name, after, taken] of cases) {
+    let show: (fen: string) => void = () => {};
+    function Host() {
+      const [fen, set] = useState(start);
+      show = set;
+      return <XiangqiBoard board={boardFromFen(fen)} size={450} />;
+    }
+    renderWeb(<Host />);
+    const before = new Map(pieces().map((el) => [el, place(el)]));
+    act(() => show(after));
+    const now = pieces();
+    expect([name, now.filter((el) => !before.has(el)).length]).toEqual([name, 0]);
+    expect([name, now.filter((el) => before.get(el) !== place(el)).length]).toEqual([name, 1]);
+    expect([name, before.size - now.length]).toEqual([name, taken]);
+  }
 });
 
 describe('everything drawn on the board sits on the grid of the turned board image', () => {

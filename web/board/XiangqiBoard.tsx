@@ -4,10 +4,10 @@
 // show and receive presses on squares. Given the legal destinations of the
 // pieces that may move, it keeps the selection itself and reports each move
 // as (from, to).
-import { memo, useCallback, useEffect, useMemo, useState } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Image, Pressable, StyleSheet, Text, View, type GestureResponderEvent } from 'react-native';
 import { useTranslation } from 'react-i18next';
-import { moveArrowColor, useBoardPalette, useThemeMode, type BoardPalette } from '../platform/themeKit';
+import { moveArrowColor, useBoardPalette, useThemeMode } from '../platform/themeKit';
 import type { Board, PieceType, Side, Square } from '../xiangqi/board';
 import type { Move } from '../xiangqi/moves';
 import { useBoardSkinStore } from './boardSkinStore';
@@ -36,6 +36,7 @@ import {
 } from './geometry';
 import { useMoveFeedback } from './moveFeedback';
 import { PieceGlyph } from './PieceGlyph';
+import { identifyPieces, type PlacedPiece } from './pieceIdentity';
 import { continuedSketchIndex, type Sketch } from './sketchGeometry';
 import { boardSkinById, type BoardSkin } from './skins';
 import { NO_DESTS, useMoveSelection, type MoveDests } from './moveSelection';
@@ -140,6 +141,40 @@ export const BoardWood = memo(function BoardWood({
   );
 });
 
+/** The inscription across the river. */
+const RiverLabel = memo(function RiverLabel({
+  text,
+  cell,
+  color,
+  opacity,
+}: {
+  text: string;
+  cell: number;
+  color: string;
+  opacity: number;
+}) {
+  return (
+    <View
+      pointerEvents="none"
+      style={[styles.river, { left: cell / 2, top: cell / 2 + 4 * cell, width: 8 * cell, height: cell }]}
+    >
+      <Text
+        numberOfLines={1}
+        style={{
+          fontSize: 0.36 * cell,
+          lineHeight: 0.44 * cell,
+          fontWeight: '600',
+          letterSpacing: 0.04 * cell,
+          color,
+          opacity: opacity + 0.22,
+        }}
+      >
+        {text}
+      </Text>
+    </View>
+  );
+});
+
 const BoardPiece = memo(function BoardPiece({
   x,
   y,
@@ -152,7 +187,6 @@ const BoardPiece = memo(function BoardPiece({
   box: number;
   type: PieceType;
   side: Side;
-  palette: BoardPalette;
 }) {
   return (
     <View
@@ -302,27 +336,17 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
 
   const riverText = riverLabel ?? (skin.riverText ? null : t('library.appTitle'));
 
-  const pieces = useMemo(() => {
-    const out = [];
-    for (let row = 0; row < 10; row++) {
-      for (let col = 0; col < 9; col++) {
-        const piece = board[row]?.[col];
-        if (!piece) continue;
-        out.push(
-          <BoardPiece
-            key={`${col}-${row}`}
-            x={px(col)}
-            y={py(row)}
-            box={box}
-            type={piece.type}
-            side={piece.side}
-            palette={palette}
-          />,
-        );
-      }
-    }
-    return out;
-  }, [board, px, py, box, palette]);
+  // Each piece keeps its element from one position to the next (see pieceIdentity).
+  const placed = useRef<PlacedPiece[] | null>(null);
+  const identified = useMemo(() => identifyPieces(board, placed.current), [board]);
+  placed.current = identified;
+  const pieces = useMemo(
+    () =>
+      identified.map(({ id, col, row, piece }) => (
+        <BoardPiece key={id} x={px(col)} y={py(row)} box={box} type={piece.type} side={piece.side} />
+      )),
+    [identified, px, py, box],
+  );
 
   const selectedPiece = pieceAt(board, selectedSquare);
   const anchorPiece = pieceAt(board, purposeAnchor);
@@ -348,24 +372,7 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
         <BoardWood skin={skin} size={size} flipped={flipped} mirrored={mirrored} dark={dark} />
         {/* 3 */}
         {riverText ? (
-          <View
-            pointerEvents="none"
-            style={[styles.river, { left: cell / 2, top: cell / 2 + 4 * cell, width: 8 * cell, height: cell }]}
-          >
-            <Text
-              numberOfLines={1}
-              style={{
-                fontSize: 0.36 * cell,
-                lineHeight: 0.44 * cell,
-                fontWeight: '600',
-                letterSpacing: 0.04 * cell,
-                color: palette.line,
-                opacity: palette.riverOpacity + 0.22,
-              }}
-            >
-              {riverText}
-            </Text>
-          </View>
+          <RiverLabel text={riverText} cell={cell} color={palette.line} opacity={palette.riverOpacity} />
         ) : null}
         {/* 4 */}
         {lastMove ? (

@@ -1,29 +1,47 @@
 // The two small state holders behind the user's sketches and marks. Both are
 // keyed by the position shown: another position starts with a clean board.
-import { useCallback, useState } from 'react';
+// What was drawn is kept with the showing it was drawn in and read only
+// during that showing, so a new position needs no state update of its own (a
+// step is drawn in one pass).
+import { useCallback, useRef, useState } from 'react';
 import type { Square } from '../xiangqi/board';
 import { addSketch, removeSketch, toggleSquare, type Sketch } from './sketchGeometry';
 
 export const EMPTY_SKETCHES: readonly Sketch[] = Object.freeze([]) as readonly Sketch[];
 export const EMPTY_COORDS: readonly Square[] = Object.freeze([]) as readonly Square[];
 
-type SketchState = { key: string; sketches: readonly Sketch[]; preview: Sketch | null };
+/**
+ * State drawn for the position shown. Every change of `positionKey` starts a
+ * new showing, and what was drawn in an earlier one is never read again, even
+ * when an earlier key comes back.
+ */
+function useKeyedState<T>(positionKey: string, empty: T) {
+  const showing = useRef({ key: positionKey, n: 0 });
+  if (showing.current.key !== positionKey) showing.current = { key: positionKey, n: showing.current.n + 1 };
+  const n = showing.current.n;
+  const [state, setState] = useState<{ n: number; value: T }>({ n, value: empty });
+  const current = state.n === n ? state.value : empty;
+  const update = useCallback(
+    (f: (value: T) => T) =>
+      setState((s) => {
+        const now = showing.current.n;
+        return { n: now, value: f(s.n === now ? s.value : empty) };
+      }),
+    [empty],
+  );
+  return [current, update] as const;
+}
+
+type Sketches = { sketches: readonly Sketch[]; preview: Sketch | null };
+const NO_SKETCHES: Sketches = { sketches: EMPTY_SKETCHES, preview: null };
 
 export function useBoardSketches(positionKey: string) {
-  const [state, setState] = useState<SketchState>({ key: positionKey, sketches: EMPTY_SKETCHES, preview: null });
-  // A new position empties the list during this very render, so the old
-  // sketches are never drawn over the new position.
-  let current = state;
-  if (state.key !== positionKey) {
-    current = { key: positionKey, sketches: EMPTY_SKETCHES, preview: null };
-    setState(current);
-  }
+  const [current, change] = useKeyedState(positionKey, NO_SKETCHES);
   const update = useCallback(
-    (f: (list: readonly Sketch[]) => readonly Sketch[]) =>
-      setState((s) => ({ ...s, sketches: f(s.sketches), preview: null })),
-    [],
+    (f: (list: readonly Sketch[]) => readonly Sketch[]) => change((s) => ({ sketches: f(s.sketches), preview: null })),
+    [change],
   );
-  const setPreview = useCallback((preview: Sketch | null) => setState((s) => ({ ...s, preview })), []);
+  const setPreview = useCallback((preview: Sketch | null) => change((s) => ({ ...s, preview })), [change]);
   const commitStroke = useCallback((from: Square, to: Square) => update((l) => addSketch(l, from, to)), [update]);
   const undoSketch = useCallback(() => update((l) => (l.length ? l.slice(0, -1) : l)), [update]);
   const removeSketchAt = useCallback((index: number) => update((l) => removeSketch(l, index)), [update]);
@@ -40,19 +58,8 @@ export function useBoardSketches(positionKey: string) {
 }
 
 export function useBoardMarks(positionKey: string) {
-  const [state, setState] = useState<{ key: string; marks: readonly Square[] }>({
-    key: positionKey,
-    marks: EMPTY_COORDS,
-  });
-  let current = state;
-  if (state.key !== positionKey) {
-    current = { key: positionKey, marks: EMPTY_COORDS };
-    setState(current);
-  }
-  const toggleMark = useCallback(
-    (square: Square) => setState((s) => ({ ...s, marks: toggleSquare(s.marks, square) })),
-    [],
-  );
-  const clearMarks = useCallback(() => setState((s) => ({ ...s, marks: EMPTY_COORDS })), []);
-  return { marks: current.marks, toggleMark, clearMarks };
+  const [marks, change] = useKeyedState(positionKey, EMPTY_COORDS);
+  const toggleMark = useCallback((square: Square) => change((m) => toggleSquare(m, square)), [change]);
+  const clearMarks = useCallback(() => change(() => EMPTY_COORDS), [change]);
+  return { marks, toggleMark, clearMarks };
 }

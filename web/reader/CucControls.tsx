@@ -1,5 +1,6 @@
 // The reader's row of controls, with the numbered branch chips above "next"
 // while branches are offered.
+import { memo } from 'react';
 import { Pressable, StyleSheet, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
@@ -63,38 +64,61 @@ export function CucControls({
   choices: readonly ChoiceArrow[];
   onPick: (index: number) => void;
 }) {
-  const theme = useTheme();
-  const accent = usePlayAccent();
   return (
     <View style={styles.wrap}>
       {choices.length > 0 ? <BranchPickChips choices={choices} onPick={onPick} /> : null}
       <View style={styles.row}>
         {controls.map((c) => (
-          <Pressable
+          <ControlButton
             key={c.key}
-            accessibilityRole="button"
-            accessibilityLabel={c.label}
-            aria-disabled={!!c.disabled}
-            aria-pressed={c.toggle ? !!c.active : undefined}
-            disabled={c.disabled}
+            icon={c.icon}
+            label={c.label}
             onPress={c.onPress}
+            disabled={c.disabled}
+            active={c.active}
+            toggle={c.toggle}
             testID={c.testID}
-            style={({ pressed }) => [
-              styles.button,
-              {
-                borderColor: c.active ? accent.primary : theme.backgroundSelected,
-                backgroundColor: c.active ? accent.primary : theme.backgroundElement,
-              },
-              { opacity: c.disabled ? 0.35 : pressed ? 0.7 : 1 },
-            ]}
-          >
-            <Ionicons name={c.icon} size={22} color={c.active ? accent.primaryFg : theme.text} />
-          </Pressable>
+          />
         ))}
       </View>
     </View>
   );
 }
+
+/** One button; drawn again only when its own look or handler changes, not with its neighbours. */
+const ControlButton = memo(function ControlButton({
+  icon,
+  label,
+  onPress,
+  disabled,
+  active,
+  toggle,
+  testID,
+}: Omit<ControlSpec, 'key'>) {
+  const theme = useTheme();
+  const accent = usePlayAccent();
+  return (
+    <Pressable
+      accessibilityRole="button"
+      accessibilityLabel={label}
+      aria-disabled={!!disabled}
+      aria-pressed={toggle ? !!active : undefined}
+      disabled={disabled}
+      onPress={onPress}
+      testID={testID}
+      style={({ pressed }) => [
+        styles.button,
+        {
+          borderColor: active ? accent.primary : theme.backgroundSelected,
+          backgroundColor: active ? accent.primary : theme.backgroundElement,
+        },
+        { opacity: disabled ? 0.35 : pressed ? 0.7 : 1 },
+      ]}
+    >
+      <Ionicons name={icon} size={22} color={active ? accent.primaryFg : theme.text} />
+    </Pressable>
+  );
+});
 
 const styles = StyleSheet.create({
   wrap: { gap: Spacing.one, alignItems: 'center' },

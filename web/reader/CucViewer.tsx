@@ -2,7 +2,7 @@
 // arrows, the branch tree beside or under it, the comment card, narration and
 // auto-play. Wide windows show the tree in a side column; narrow ones switch
 // between the board and the tree by tabs.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { ScrollView, StyleSheet, View, useWindowDimensions, type LayoutChangeEvent } from 'react-native';
 import { Stack, useRouter } from 'expo-router';
 import { useTranslation } from 'react-i18next';
@@ -11,7 +11,7 @@ import { stackOptions } from '../platform/navigation';
 import { TourHelpButton } from '../platform/FeatureTour';
 import { useLocalePreference } from '../platform/localeStore';
 import { parseProgressKey, trackEngineFromItem } from '../platform/analytics';
-import { XiangqiBoard } from '../board/XiangqiBoard';
+import { EMPTY_CHOICE_ARROWS, XiangqiBoard } from '../board/XiangqiBoard';
 import { useBoardMarks, useBoardSketches } from '../board/useBoardSketches';
 import {
   NARROW_BOARD_INSET,
@@ -22,7 +22,7 @@ import {
   isWideViewerLayout,
 } from '../board/boardSizing';
 import type { Cuc } from '../xiangqi/cuc';
-import { forkReturnTarget, type StackFrame } from '../xiangqi/lineTree';
+import { forkReturnTarget, type ChoiceArrow, type StackFrame } from '../xiangqi/lineTree';
 import { formatChoiceArrowLabel } from '../board/choiceLabels';
 import { choiceArrowColor } from '../platform/colors';
 import { isKhaiCuocBook, supportsCommentTts } from '../content/libraryCatalog';
@@ -93,7 +93,6 @@ export function CucViewer({
   const item = useMemo(() => localizeCuc(cuc, locale, bookKey ? overlay : null), [cuc, bookKey, locale, overlay]);
   const v = useCucViewer(item);
   const showComments = useCommentOverlayStore((s) => s.showComments);
-  const studied = useStudyProgressStore((s) => s.studied);
   const markStudied = useStudyProgressStore((s) => s.markStudied);
   const clearStudied = useStudyProgressStore((s) => s.clearStudied);
 
@@ -120,6 +119,9 @@ export function CucViewer({
     if (!branchKey) return;
     if (v.maxStep > 0 && isAtBranchEnd(item, v.cuocIdx, v.stack, v.step)) markStudied(branchKey);
   }, [branchKey, item, v.cuocIdx, v.stack, v.step, v.maxStep, markStudied]);
+  const branchStudied = useStudyProgressStore((s) => !!branchKey && branchKey in s.studied);
+  // The map is read only while arrows are offered, so marks made elsewhere do not redraw the board.
+  const studiedWhileChoosing = useStudyProgressStore((s) => (v.showBranchPicker ? s.studied : null));
 
   // ---- comments and narration
   const sideFilter = v.showBranchPicker ? null : v.lastHalfSide;
@@ -198,36 +200,58 @@ export function CucViewer({
   );
   void auto;
 
-  // ---- user actions: every stepping action stops auto-play first
-  const user = useCallback(
-    (action: () => void) => () => {
-      setRunning(false);
-      action();
-    },
-    [],
-  );
+  // ---- user actions: every stepping action stops auto-play first. The
+  // handlers read the latest values through a ref, so they never change and
+  // the controls, the tree and the board are not drawn again for them.
+  const actionInputs = useRef({ recordKey, title, router, onSolve, onReviewGame, branchKey, running, clearStudied });
+  actionInputs.current = { recordKey, title, router, onSolve, onReviewGame, branchKey, running, clearStudied };
   const pickIndex = useCallback((i: number) => {
     const choice = latest.current.branchChoices[i];
     if (!choice) return;
     setRunning(false);
     latest.current.pickChoice(choice);
   }, []);
-  const toggleAutoPlay = () => {
-    if (running) return setRunning(false);
+  const toggleAutoPlay = useCallback(() => {
+    if (actionInputs.current.running) return setRunning(false);
     // Switched on at the end of a line, the line plays again from its start,
     // also where the end offers branches: the run then reaches them in turn.
-    if (v.step >= v.maxStep) v.jumpTo(v.stack, 0);
+    const cur = latest.current;
+    if (cur.step >= cur.maxStep) cur.jumpTo(cur.stack, 0);
     setRunning(true);
-  };
-  const playFromHere = user(() => {
-    const parsed = recordKey ? parseProgressKey(recordKey) : null;
+  }, []);
+  const playFromHere = useCallback(() => {
+    setRunning(false);
+    const { recordKey: key, title: shownTitle, router: nav } = actionInputs.current;
+    const parsed = key ? parseProgressKey(key) : null;
     if (parsed) trackEngineFromItem(parsed.book_key, parsed.item_id);
-    router.push({ pathname: '/play', params: buildPlayParamsFromState(playStateFromView(v), { title }) });
-  });
-  const restudy = user(() => {
-    if (branchKey) clearStudied(branchKey);
-    v.jumpTo(v.stack, 0);
-  });
+    nav.push({
+      pathname: '/play',
+      params: buildPlayParamsFromState(playStateFromView(latest.current), { title: shownTitle }),
+    });
+  }, []);
+  const restudy = useCallback(() => {
+    setRunning(false);
+    const { branchKey: key, clearStudied: clear } = actionInputs.current;
+    if (key) clear(key);
+    latest.current.jumpTo(latest.current.stack, 0);
+  }, []);
+  const solve = useCallback(() => {
+    setRunning(false);
+    actionInputs.current.onSolve?.();
+  }, []);
+  const reviewGame = useCallback(() => {
+    setRunning(false);
+    actionInputs.current.onReviewGame?.();
+  }, []);
+  const previous = useCallback(() => {
+    setRunning(false);
+    latest.current.stepBack();
+  }, []);
+  const next = useCallback(() => {
+    setRunning(false);
+    latest.current.next();
+  }, []);
+  const flip = useCallback(() => latest.current.setFlipped(), []);
 
   // ---- keys (never inside a form field)
   useEffect(() => {
@@ -269,23 +293,27 @@ export function CucViewer({
   const sketches = useBoardSketches(posKey);
   const arrows = useMemo(
     () =>
-      v.showBranchPicker
+      studiedWhileChoosing
         ? v.branchChoices.map((c) => ({
             move: c.move,
             color: choiceArrowColor(c.colorIndex),
             label: formatChoiceArrowLabel(t, c.label, c.kind),
             studied: recordKey
-              ? branchProgressKey(recordKey, v.cuocIdx, choiceTargetFrames(v.stack, c)) in studied
+              ? branchProgressKey(recordKey, v.cuocIdx, choiceTargetFrames(v.stack, c)) in studiedWhileChoosing
               : false,
           }))
-        : [],
-    [v.showBranchPicker, v.branchChoices, v.stack, v.cuocIdx, recordKey, studied, t],
+        : EMPTY_CHOICE_ARROWS,
+    [studiedWhileChoosing, v.branchChoices, v.stack, v.cuocIdx, recordKey, t],
   );
 
   // ---- layout
   const wide = isWideViewerLayout(width);
   const pager = useItemPagerSwitch(cuc.id, onPrev, onNext);
   const hasPager = !!(onPrev || onNext);
+  const pagerHandlers = useRef(pager);
+  pagerHandlers.current = pager;
+  const pagerPrev = useCallback(() => pagerHandlers.current.onPrev?.(), []);
+  const pagerNext = useCallback(() => pagerHandlers.current.onNext?.(), []);
   const tabKey = recordKey ?? `cuc-${cuc.id}`;
   const [tab, setTabState] = useState(() => tabMemory.get(tabKey) ?? 0);
   const setTab = (i: number) => {
@@ -296,11 +324,15 @@ export function CucViewer({
   const [bottomBar, setBottomBar] = useState(0);
   const slotKey = `${wide}:${cuc.id}:${hasPager}`;
   const measuredSlot = slot && slot.key === slotKey ? slot : null;
-  const onSlot = (e: LayoutChangeEvent) => {
-    const { width: w, height: h } = e.nativeEvent.layout;
-    const inner = wide ? { width: w, height: h } : innerBoardSlot(w, h);
-    setSlot({ key: slotKey, ...inner });
-  };
+  const onSlot = useCallback(
+    (e: LayoutChangeEvent) => {
+      const { width: w, height: h } = e.nativeEvent.layout;
+      const inner = wide ? { width: w, height: h } : innerBoardSlot(w, h);
+      setSlot({ key: slotKey, ...inner });
+    },
+    [wide, slotKey],
+  );
+  const onBottomBar = useCallback((e: LayoutChangeEvent) => setBottomBar(e.nativeEvent.layout.height), []);
   const boardSize = cucViewerBoardSize({
     windowWidth: width,
     windowHeight: height,
@@ -328,97 +360,127 @@ export function CucViewer({
     [tabKey],
   );
 
-  const controls: ControlSpec[] = [
-    {
-      key: 'play',
-      icon: 'game-controller-outline',
-      label: t('cuc.controls.playEngine'),
-      onPress: playFromHere,
-      testID: ASO.cucControl.playEngine,
-    },
-  ];
-  if (onReviewGame) {
-    controls.push({
-      key: 'review',
-      icon: 'analytics-outline',
-      label: t('gameReview.title'),
-      onPress: user(onReviewGame),
-      testID: 'reader.reviewGame',
+  // The controls change only when one of them is enabled, shown or drawn differently.
+  const canStepBack = v.canStepBack;
+  const choosing = v.showBranchPicker;
+  const canNext = canGoNext(v, v);
+  const hasSolve = showStudyControls && !!onSolve;
+  const hasReview = !!onReviewGame;
+  const controls = useMemo(() => {
+    const list: ControlSpec[] = [
+      {
+        key: 'play',
+        icon: 'game-controller-outline',
+        label: t('cuc.controls.playEngine'),
+        onPress: playFromHere,
+        testID: ASO.cucControl.playEngine,
+      },
+    ];
+    if (hasReview) {
+      list.push({
+        key: 'review',
+        icon: 'analytics-outline',
+        label: t('gameReview.title'),
+        onPress: reviewGame,
+        testID: 'reader.reviewGame',
+      });
+    }
+    if (hasSolve) {
+      list.push({
+        key: 'solve',
+        icon: 'school-outline',
+        label: t('cuc.controls.solveTrainer'),
+        onPress: solve,
+        testID: ASO.cucControl.solveTrainer,
+      });
+    }
+    list.push({
+      key: 'prev',
+      icon: 'chevron-back',
+      label: t('cuc.controls.prevMove'),
+      onPress: previous,
+      disabled: !canStepBack,
+      testID: ASO.cucControl.prev,
     });
-  }
-  if (showStudyControls && onSolve) {
-    controls.push({
-      key: 'solve',
-      icon: 'school-outline',
-      label: t('cuc.controls.solveTrainer'),
-      onPress: user(onSolve),
-      testID: ASO.cucControl.solveTrainer,
+    if (autoPlayAvailable) {
+      list.push({
+        key: 'auto',
+        icon: running ? 'pause' : 'play',
+        label: t(running ? 'cuc.controls.pauseAutoPlay' : 'cuc.controls.autoPlay'),
+        onPress: toggleAutoPlay,
+        active: running,
+        toggle: true,
+        testID: ASO.cucControl.autoPlay,
+      });
+    }
+    list.push({
+      key: 'next',
+      icon: choosing ? 'git-branch-outline' : 'chevron-forward',
+      label: t(choosing ? 'cuc.controls.nextMovePick' : 'cuc.controls.nextMove'),
+      onPress: next,
+      disabled: !canNext,
+      active: choosing,
+      testID: ASO.cucControl.next,
     });
-  }
-  controls.push({
-    key: 'prev',
-    icon: 'chevron-back',
-    label: t('cuc.controls.prevMove'),
-    onPress: user(() => v.stepBack()),
-    disabled: !v.canStepBack,
-    testID: ASO.cucControl.prev,
-  });
-  if (autoPlayAvailable) {
-    controls.push({
-      key: 'auto',
-      icon: running ? 'pause' : 'play',
-      label: t(running ? 'cuc.controls.pauseAutoPlay' : 'cuc.controls.autoPlay'),
-      onPress: toggleAutoPlay,
-      active: running,
-      toggle: true,
-      testID: ASO.cucControl.autoPlay,
+    if (showStudyControls) {
+      list.push({
+        key: 'restudy',
+        icon: 'refresh',
+        label: t('cuc.controls.resetBranch'),
+        onPress: restudy,
+        disabled: !branchStudied,
+        testID: ASO.cucControl.resetBranch,
+      });
+    }
+    list.push({
+      key: 'flip',
+      icon: 'swap-vertical',
+      label: t('cuc.controls.flipBoard'),
+      onPress: flip,
+      testID: ASO.cucControl.flip,
     });
-  }
-  controls.push({
-    key: 'next',
-    icon: v.showBranchPicker ? 'git-branch-outline' : 'chevron-forward',
-    label: t(v.showBranchPicker ? 'cuc.controls.nextMovePick' : 'cuc.controls.nextMove'),
-    onPress: user(() => v.next()),
-    disabled: !canGoNext(v, v),
-    active: v.showBranchPicker,
-    testID: ASO.cucControl.next,
-  });
-  if (showStudyControls) {
-    controls.push({
-      key: 'restudy',
-      icon: 'refresh',
-      label: t('cuc.controls.resetBranch'),
-      onPress: restudy,
-      disabled: !(branchKey && branchKey in studied),
-      testID: ASO.cucControl.resetBranch,
-    });
-  }
-  controls.push({
-    key: 'flip',
-    icon: 'swap-vertical',
-    label: t('cuc.controls.flipBoard'),
-    onPress: () => v.setFlipped(),
-    testID: ASO.cucControl.flip,
-  });
+    return list;
+  }, [
+    t,
+    hasReview,
+    hasSolve,
+    showStudyControls,
+    autoPlayAvailable,
+    running,
+    canStepBack,
+    choosing,
+    canNext,
+    branchStudied,
+    playFromHere,
+    reviewGame,
+    solve,
+    previous,
+    toggleAutoPlay,
+    next,
+    restudy,
+    flip,
+  ]);
 
   const [settingsOpen, setSettingsOpen] = useState(false);
-  const header = (
-    <Stack.Screen
-      options={
-        stackOptions({
-          title,
-          subtitle: subtitle ?? cuc.chapterTitle,
-          headerRight: () => (
-            <View style={styles.headerRight}>
-              <TourHelpButton onPress={() => {}} label={t('cuc.tour.help')} />
-              <CucSettingsButton onPress={() => setSettingsOpen(true)} />
-              {recordKey ? <BookmarkButton recordKey={recordKey} /> : null}
-            </View>
-          ),
-        }) as never
-      }
-    />
+  const shownSubtitle = subtitle ?? cuc.chapterTitle;
+  // The header's options are handed to the navigator only when they change:
+  // each new object would make it lay out the header again at every step.
+  const headerOptions = useMemo(
+    () =>
+      stackOptions({
+        title,
+        subtitle: shownSubtitle,
+        headerRight: () => (
+          <View style={styles.headerRight}>
+            <TourHelpButton onPress={() => {}} label={t('cuc.tour.help')} />
+            <CucSettingsButton onPress={() => setSettingsOpen(true)} />
+            {recordKey ? <BookmarkButton recordKey={recordKey} /> : null}
+          </View>
+        ),
+      }) as never,
+    [title, shownSubtitle, recordKey, t],
   );
+  const header = <Stack.Screen options={headerOptions} />;
 
   const board = (
     <XiangqiBoard
@@ -428,27 +490,25 @@ export function CucViewer({
       lastMove={v.lastMove}
       flipped={v.flipped}
       choiceArrows={arrows}
-      onChoicePress={v.showBranchPicker ? pickIndex : undefined}
-      threatMarkedSquares={v.showBranchPicker ? undefined : marks.marks}
-      onSquarePress={v.showBranchPicker ? undefined : marks.toggleMark}
-      userSketches={v.showBranchPicker ? undefined : sketches.sketches}
-      sketchPreview={v.showBranchPicker ? undefined : sketches.preview}
-      onSketchPreview={v.showBranchPicker ? undefined : sketches.setPreview}
-      onSketchCommit={v.showBranchPicker ? undefined : sketches.commitStroke}
-      onSketchRemove={v.showBranchPicker ? undefined : sketches.removeSketchAt}
-      onSketchClearAll={v.showBranchPicker ? undefined : sketches.clearSketches}
+      onChoicePress={choosing ? pickIndex : undefined}
+      threatMarkedSquares={choosing ? undefined : marks.marks}
+      onSquarePress={choosing ? undefined : marks.toggleMark}
+      userSketches={choosing ? undefined : sketches.sketches}
+      sketchPreview={choosing ? undefined : sketches.preview}
+      onSketchPreview={choosing ? undefined : sketches.setPreview}
+      onSketchCommit={choosing ? undefined : sketches.commitStroke}
+      onSketchRemove={choosing ? undefined : sketches.removeSketchAt}
+      onSketchClearAll={choosing ? undefined : sketches.clearSketches}
       testID={ASO.board}
     />
   );
-  const tree = (
-    <ScrollView style={styles.fill} contentContainerStyle={styles.treeContent}>
-      <MoveList cuc={item} cuocIdx={v.cuocIdx} currentStack={v.stack} onJump={onJump} recordKey={recordKey} />
-    </ScrollView>
-  );
+  const tree = <BranchTree item={item} cuocIdx={v.cuocIdx} stack={v.stack} onJump={onJump} recordKey={recordKey} />;
   const controlBar = (
-    <CucControls controls={controls} choices={v.showBranchPicker ? v.branchChoices : []} onPick={pickIndex} />
+    <ReaderControls controls={controls} choices={choosing ? v.branchChoices : NO_CHOICES} onPick={pickIndex} />
   );
-  const pagerBar = <ItemPagerBar onPrev={pager.onPrev} onNext={pager.onNext} busy={pager.busy} flush={wide} />;
+  const pagerBar = (
+    <PagerBar onPrev={onPrev ? pagerPrev : null} onNext={onNext ? pagerNext : null} busy={pager.busy} flush={wide} />
+  );
   const commentCard = showComments && (wide || tab === 0) ? <FloatingMoveComment text={shownText} /> : null;
   const status = (
     <View testID="reader.status" accessibilityLabel={`${stackKey}#${v.step}/${v.maxStep}`} style={styles.status}>
@@ -510,10 +570,7 @@ export function CucViewer({
                 )
               }
             />
-            <View
-              style={[styles.bottomBar, { borderColor: theme.backgroundSelected }]}
-              onLayout={(e) => setBottomBar(e.nativeEvent.layout.height)}
-            >
+            <View style={[styles.bottomBar, { borderColor: theme.backgroundSelected }]} onLayout={onBottomBar}>
               {status}
               {controlBar}
               {pagerBar}
@@ -530,6 +587,31 @@ export function CucViewer({
     </View>
   );
 }
+
+const NO_CHOICES: readonly ChoiceArrow[] = Object.freeze([]) as readonly ChoiceArrow[];
+const ReaderControls = memo(CucControls);
+const PagerBar = memo(ItemPagerBar);
+
+/** The scrollable branch tree; drawn again only when the line on show or the tree changes. */
+const BranchTree = memo(function BranchTree({
+  item,
+  cuocIdx,
+  stack,
+  onJump,
+  recordKey,
+}: {
+  item: Cuc;
+  cuocIdx: number;
+  stack: StackFrame[];
+  onJump: (frames: StackFrame[], step: number) => void;
+  recordKey?: string;
+}) {
+  return (
+    <ScrollView style={styles.fill} contentContainerStyle={styles.treeContent}>
+      <MoveList cuc={item} cuocIdx={cuocIdx} currentStack={stack} onJump={onJump} recordKey={recordKey} />
+    </ScrollView>
+  );
+});
 
 const styles = StyleSheet.create({
   fill: { flex: 1 },

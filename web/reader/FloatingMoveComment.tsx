@@ -1,7 +1,7 @@
 // The comment of the half-move just played, in a card over the reader that can
 // be dragged by its handle and closed. Its place is stored as fractions of the
 // layer, so it keeps its relative place for every item and window size.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { PanResponder, Pressable, ScrollView, StyleSheet, View, type LayoutChangeEvent } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
@@ -40,7 +40,15 @@ export function FloatingCommentText({ text, color, maxHeight }: { text: string; 
   );
 }
 
-export function FloatingMoveComment({ text }: { text: string | null }) {
+const sameSize = (a: Size | null, b: Size) => !!a && a.width === b.width && a.height === b.height;
+
+/**
+ * The layer and the card's frame stay mounted from step to step, also through
+ * steps without a comment (the card is then taken out of the drawing and holds
+ * no text), so a new comment takes the card's known place at once instead of
+ * being measured and placed again.
+ */
+export const FloatingMoveComment = memo(function FloatingMoveComment({ text }: { text: string | null }) {
   const { t } = useTranslation();
   const theme = useTheme();
   const colors = CARD_COLORS[useThemeMode()];
@@ -102,14 +110,19 @@ export function FloatingMoveComment({ text }: { text: string | null }) {
     [setPosition],
   );
 
-  if (!text) return null;
+  const onLayer = useCallback((e: LayoutChangeEvent) => {
+    const next = { width: e.nativeEvent.layout.width, height: e.nativeEvent.layout.height };
+    setLayer((l) => (sameSize(l, next) ? l : next));
+  }, []);
+  // A card out of the drawing measures 0 × 0; its last real size stands.
+  const onCard = useCallback((e: LayoutChangeEvent) => {
+    const next = { width: e.nativeEvent.layout.width, height: e.nativeEvent.layout.height };
+    if (next.width === 0 && next.height === 0) return;
+    setCard((c) => (sameSize(c, next) ? c : next));
+  }, []);
   const measured = !!layer && !!card && layer.width > 0 && layer.height > 0 && card.width > 0 && card.height > 0;
-  const visible = measured && closedText !== text;
+  const visible = !!text && measured && closedText !== text;
   const at = held ?? placed;
-  const onLayer = (e: LayoutChangeEvent) =>
-    setLayer({ width: e.nativeEvent.layout.width, height: e.nativeEvent.layout.height });
-  const onCard = (e: LayoutChangeEvent) =>
-    setCard({ width: e.nativeEvent.layout.width, height: e.nativeEvent.layout.height });
   return (
     <View style={[StyleSheet.absoluteFill, styles.layer]} pointerEvents="box-none" onLayout={onLayer}>
       <View
@@ -128,6 +141,7 @@ export function FloatingMoveComment({ text }: { text: string | null }) {
             borderColor: colors.border,
             shadowOpacity: colors.shadowOpacity,
           },
+          text ? null : styles.away,
         ]}
       >
         <View style={styles.header}>
@@ -149,15 +163,17 @@ export function FloatingMoveComment({ text }: { text: string | null }) {
             <Ionicons name="close" size={18} color={theme.textSecondary} />
           </Pressable>
         </View>
-        <FloatingCommentText
-          text={text}
-          color={theme.text}
-          maxHeight={layer ? layer.height * 0.4 : UNMEASURED_TEXT_HEIGHT}
-        />
+        {text ? (
+          <FloatingCommentText
+            text={text}
+            color={theme.text}
+            maxHeight={layer ? layer.height * 0.4 : UNMEASURED_TEXT_HEIGHT}
+          />
+        ) : null}
       </View>
     </View>
   );
-}
+});
 
 const styles = StyleSheet.create({
   layer: { zIndex: 50 },
@@ -175,4 +191,6 @@ const styles = StyleSheet.create({
   handle: { flexDirection: 'row', alignItems: 'center', gap: 6, paddingVertical: 4, paddingRight: 24 },
   bar: { width: 28, height: 4, borderRadius: 2 },
   text: { fontWeight: '600' },
+  // Without a comment nothing is drawn, and nothing is there for a screen reader.
+  away: { display: 'none' },
 });

@@ -1,6 +1,6 @@
 // The branch tree beside the board: where the current line lies, which
 // branches are studied, and a row per branch to jump to it.
-import { memo, useMemo } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef } from 'react';
 import { Pressable, StyleSheet, View } from 'react-native';
 import { useTranslation } from 'react-i18next';
 import Ionicons from '@expo/vector-icons/Ionicons';
@@ -36,10 +36,11 @@ type Props = {
   recordKey?: string;
 };
 
-// Drawn again only when the line on show or the tree changes, not at every step.
+// Drawn again only when the line on show, the studied marks or the tree
+// change; then only the rows whose look changed (the old and the new current
+// row, their paths and the badges under them) are drawn again.
 export const MoveList = memo(function MoveList({ cuc, cuocIdx, currentStack, onJump, recordKey }: Props) {
   const { t } = useTranslation();
-  const theme = useTheme();
   const { format } = useLocalizedNotation();
   const studied = useStudyProgressStore((s) => s.studied);
   const clearStudied = useStudyProgressStore((s) => s.clearStudied);
@@ -79,73 +80,30 @@ export const MoveList = memo(function MoveList({ cuc, cuocIdx, currentStack, onJ
     };
   }, [cuc, cuocIdx, t]);
 
-  const row = ({ node, depth, index, parent }: VariantTreeRow) => {
-    const root = depth === 0;
+  const onRestudy = useCallback(
+    (key: string, frames: StackFrame[]) => {
+      clearStudied(key);
+      onJump(frames, 0);
+    },
+    [clearStudied, onJump],
+  );
+
+  const row = (r: VariantTreeRow) => {
+    const { node, depth, parent } = r;
     const selected = framesEqual(currentStack, node.frames);
-    const inPath = !selected && stackStartsWith(currentStack, node.frames);
-    const parentSelected = parent ? framesEqual(currentStack, parent.frames) : false;
     const key = recordKey ? branchProgressKey(recordKey, cuocIdx, node.frames) : null;
-    const isStudied = !!key && key in studied;
-    const title = root || !node.firstMove ? node.label : format(node.firstMove.text);
-    // Each badge colour darkened as far as its white number needs.
-    const badge = choiceBadgeColor(
-      parentSelected ? choiceArrowColor(index) : selected || inPath ? SELECTED : theme.backgroundSelected,
-    );
-    const isMainRoot = root && node.frames[0].type === 'main';
     return (
-      <Pressable
+      <MoveListRow
         key={itemKey(node)}
-        accessibilityRole="button"
-        accessibilityLabel={title}
-        onPress={() => onJump(node.frames, isMainRoot ? 0 : node.halfStep)}
-        testID={`reader.tree.${itemKey(node)}`}
-        style={({ pressed }) => [
-          styles.row,
-          { paddingLeft: Spacing.two + depth * Spacing.three, opacity: pressed ? 0.65 : 1 },
-          selected ? { backgroundColor: SELECTED + '18' } : inPath ? { backgroundColor: SELECTED + '0c' } : null,
-        ]}
-      >
-        {!root ? (
-          <View style={[styles.badge, { backgroundColor: badge }]}>
-            <ThemedText style={styles.badgeText}>{index + 1}</ThemedText>
-          </View>
-        ) : null}
-        <ThemedText
-          numberOfLines={1}
-          style={[
-            styles.title,
-            {
-              color: selected || inPath ? selectedBranchColor(theme) : theme.text,
-              fontWeight: selected ? '700' : '600',
-            },
-            root ? null : { fontFamily: Fonts.mono },
-          ]}
-        >
-          {title}
-        </ThemedText>
-        {isStudied ? (
-          <ThemedText
-            accessibilityLabel={t('cuc.branchStudied')}
-            style={{ color: RESTUDY }}
-            testID="reader.tree.studied"
-          >
-            ✓
-          </ThemedText>
-        ) : null}
-        {isStudied && key ? (
-          <Pressable
-            accessibilityRole="button"
-            accessibilityLabel={t('cuc.resetBranch')}
-            hitSlop={6}
-            onPress={() => {
-              clearStudied(key);
-              onJump(node.frames, 0);
-            }}
-          >
-            <Ionicons name="refresh" size={16} color={RESTUDY} />
-          </Pressable>
-        ) : null}
-      </Pressable>
+        row={r}
+        title={depth === 0 || !node.firstMove ? node.label : format(node.firstMove.text)}
+        selected={selected}
+        inPath={!selected && stackStartsWith(currentStack, node.frames)}
+        parentSelected={parent ? framesEqual(currentStack, parent.frames) : false}
+        studiedKey={key && key in studied ? key : null}
+        onJump={onJump}
+        onRestudy={onRestudy}
+      />
     );
   };
 
@@ -164,6 +122,96 @@ export const MoveList = memo(function MoveList({ cuc, cuocIdx, currentStack, onJ
         </>
       ) : null}
     </View>
+  );
+});
+
+type RowProps = {
+  row: VariantTreeRow;
+  title: string;
+  selected: boolean;
+  inPath: boolean;
+  parentSelected: boolean;
+  /** The row's branch key when it is studied. */
+  studiedKey: string | null;
+  onJump: (frames: StackFrame[], step: number) => void;
+  onRestudy: (key: string, frames: StackFrame[]) => void;
+};
+
+/** Brings a row into its list's view when it becomes the current one, scrolling no further than needed. */
+function revealRow(el: unknown) {
+  const node = el as { scrollIntoView?: (options: object) => void } | null;
+  if (typeof node?.scrollIntoView === 'function') node.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+}
+
+const MoveListRow = memo(function MoveListRow({
+  row: { node, depth, index },
+  title,
+  selected,
+  inPath,
+  parentSelected,
+  studiedKey,
+  onJump,
+  onRestudy,
+}: RowProps) {
+  const { t } = useTranslation();
+  const theme = useTheme();
+  const ref = useRef<View>(null);
+  useEffect(() => {
+    if (selected) revealRow(ref.current);
+  }, [selected]);
+  const root = depth === 0;
+  // Each badge colour darkened as far as its white number needs.
+  const badge = choiceBadgeColor(
+    parentSelected ? choiceArrowColor(index) : selected || inPath ? SELECTED : theme.backgroundSelected,
+  );
+  const isMainRoot = root && node.frames[0].type === 'main';
+  return (
+    <Pressable
+      ref={ref}
+      accessibilityRole="button"
+      accessibilityLabel={title}
+      onPress={() => onJump(node.frames, isMainRoot ? 0 : node.halfStep)}
+      testID={`reader.tree.${itemKey(node)}`}
+      style={({ pressed }) => [
+        styles.row,
+        { paddingLeft: Spacing.two + depth * Spacing.three, opacity: pressed ? 0.65 : 1 },
+        selected ? { backgroundColor: SELECTED + '18' } : inPath ? { backgroundColor: SELECTED + '0c' } : null,
+      ]}
+    >
+      {!root ? (
+        <View style={[styles.badge, { backgroundColor: badge }]}>
+          <ThemedText style={styles.badgeText}>{index + 1}</ThemedText>
+        </View>
+      ) : null}
+      <ThemedText
+        numberOfLines={1}
+        style={[
+          styles.title,
+          {
+            color: selected || inPath ? selectedBranchColor(theme) : theme.text,
+            fontWeight: selected ? '700' : '600',
+          },
+          root ? null : { fontFamily: Fonts.mono },
+        ]}
+      >
+        {title}
+      </ThemedText>
+      {studiedKey ? (
+        <ThemedText accessibilityLabel={t('cuc.branchStudied')} style={{ color: RESTUDY }} testID="reader.tree.studied">
+          ✓
+        </ThemedText>
+      ) : null}
+      {studiedKey ? (
+        <Pressable
+          accessibilityRole="button"
+          accessibilityLabel={t('cuc.resetBranch')}
+          hitSlop={6}
+          onPress={() => onRestudy(studiedKey, node.frames)}
+        >
+          <Ionicons name="refresh" size={16} color={RESTUDY} />
+        </Pressable>
+      ) : null}
+    </Pressable>
   );
 });
 

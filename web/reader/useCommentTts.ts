@@ -29,19 +29,17 @@ export function useCommentTts({ bookKey, itemId, locale, originalText, stackKey,
   const sound = useFeedbackPreferenceStore((s) => s.soundEnabled);
   const key = commentPlayKey(itemId, stackKey, step, originalText);
   const [settled, setSettled] = useState<{ key: string; played: boolean } | null>(null);
+  const text = originalText?.trim();
+  // Without narration a step is settled as it is shown: no state to wait for,
+  // so a step without a clip is drawn in one pass.
+  const narrates = !!(enabled && playAudio && sound && text && narrationApplies(bookKey, locale));
 
   useEffect(() => {
+    if (!narrates || !text) return;
     let live = true;
     const settle = (played: boolean) => {
       if (live) setSettled({ key, played });
     };
-    const text = originalText?.trim();
-    if (!(enabled && playAudio && sound && text && narrationApplies(bookKey, locale))) {
-      settle(false);
-      return () => {
-        live = false;
-      };
-    }
     let guard: ReturnType<typeof setTimeout> | null = null;
     if (autoPlaying) {
       guard = setTimeout(() => {
@@ -56,8 +54,9 @@ export function useCommentTts({ bookKey, itemId, locale, originalText, stackKey,
       // Leaving the step, the item or the text ends its narration at once.
       stopCommentTts();
     };
-  }, [key, bookKey, itemId, locale, originalText, enabled, autoPlaying, playAudio, sound]);
+  }, [key, narrates, text, bookKey, itemId, locale, autoPlaying]);
 
+  if (!narrates) return { ttsSettled: true, playedAudio: false };
   const ttsSettled = settled?.key === key;
   return { ttsSettled, playedAudio: ttsSettled && !!settled?.played };
 }

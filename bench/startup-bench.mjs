@@ -1,26 +1,37 @@
-// Start-up and memory figures of the built application, over several launches
-// with a fresh profile each time and with one warm profile reused:
-//   - launch to first contentful paint, and to the home screen being shown;
-//   - renderer and whole-application memory after load, after a visit to the
-//     About tab (the skin pickers), and after starting a game;
+// Start-up and memory figures of the built application beside a minimal Qt
+// WebEngine page (bench/startup-peer/), launched the same way and in turn with
+// the application, over several rounds with a fresh profile each time and with
+// one warm profile reused:
+//   - launch to first contentful paint, and to the home screen being shown,
+//     against the minimal page's first contentful paint;
+//   - renderer and whole-application memory after load (the minimal page's
+//     beside it), after a visit to the About tab (the skin pickers), and after
+//     starting a game;
 //   - the size of the page's main script chunk and of dist/;
 //   - the import readers' time and peak memory (bench/importBenchmark.ts).
 //
-//   node bench/startup-bench.mjs [runs] [--no-import]     (after bash scripts/build.sh)
+//   bash bench/startup-peer/build.sh       (once, after bash scripts/build.sh)
+//   node bench/startup-bench.mjs [runs] [--load-only] [--no-import]
 //
+// --load-only stops each launch once it is loaded (no About tab, no game).
 // Memory is the proportional set size (PSS) from /proc, so pages shared between
-// the application's processes are counted once. Prints figures; asserts nothing.
+// a program's processes are counted once. The machine is shared, so the load
+// average at the start is printed and the two programs alternate which goes
+// first in a round. Prints figures; asserts nothing.
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchApp } from '../tests/e2e/app.mjs';
 import { seedProfile } from '../tests/e2e/profile.mjs';
 import { byId, hintReady, waitUntil } from '../tests/e2e/page.mjs';
+import { launchPeer } from './startup-peer.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const runs = Number(process.argv.find((a) => /^\d+$/.test(a)) ?? 5);
 const withImport = !process.argv.includes('--no-import');
+const loadOnly = process.argv.includes('--load-only');
 
 const median = (xs) => {
   const s = [...xs].filter((x) => Number.isFinite(x)).sort((a, b) => a - b);
@@ -78,6 +89,7 @@ function memory(rootPid) {
   return { renderer: mib(renderer), total: mib(total) };
 }
 
+const navigatorCores = () => readFileSync('/proc/cpuinfo', 'utf8').match(/^processor/gm)?.length ?? '?';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Memory settles a little after each step (decoding, collection): sample after a pause.
@@ -103,6 +115,8 @@ async function oneLaunch(home) {
       return m ? performance.timeOrigin + m.startTime : Number.NaN;
     });
     const afterLoad = await settled(proc);
+    const result = { fcp: fcpAt - startedAt, home: homeAt - startedAt, homeMark: homeMarkAt - startedAt, afterLoad };
+    if (loadOnly) return result;
 
     await byId(page, 'aso.tab.explore').click();
     await byId(page, 'board-skin-picker').waitFor({ timeout: 60000 });
@@ -126,33 +140,56 @@ async function oneLaunch(home) {
     }
     await waitUntil(page, hintReady, undefined, 'the engine to be ready', 60000);
     const afterGame = await settled(proc);
-    return {
-      fcp: fcpAt - startedAt,
-      home: homeAt - startedAt,
-      homeMark: homeMarkAt - startedAt,
-      afterLoad,
-      afterAbout,
-      afterGame,
-    };
+    return { ...result, afterAbout, afterGame };
   } finally {
     await app.close();
   }
 }
 
-function report(label, results) {
-  const ms = (k) =>
-    `${median(results.map((r) => r[k])).toFixed(0)} ms (${results.map((r) => r[k].toFixed(0)).join(', ')})`;
-  const mem = (k, part) => `${median(results.map((r) => r[k][part])).toFixed(0)} MiB`;
-  console.log(`${label} profile, ${results.length} launches (medians, runs in brackets):`);
-  console.log(`  first contentful paint: ${ms('fcp')}`);
-  console.log(`  home screen shown:      ${ms('home')}`);
-  console.log(`  home screen (its mark): ${ms('homeMark')}`);
+async function onePeerLaunch() {
+  const peer = await launchPeer();
+  try {
+    return { fcp: peer.fcp, afterLoad: await settled(peer.proc) };
+  } finally {
+    await peer.close();
+  }
+}
+
+/** `runs` rounds of one application launch and one peer launch, alternating which goes first. */
+async function rounds(appHome) {
+  const app = [];
+  const peer = [];
+  for (let i = 0; i < runs; i++) {
+    if (i % 2) peer.push(await onePeerLaunch());
+    app.push(await oneLaunch(appHome()));
+    if (!(i % 2)) peer.push(await onePeerLaunch());
+  }
+  return { app, peer };
+}
+
+function report(label, { app: results, peer }) {
+  const runsOf = (rs, k) => rs.map((r) => r[k].toFixed(0)).join(', ');
+  const ms = (k) => `${median(results.map((r) => r[k])).toFixed(0)} ms (${runsOf(results, k)})`;
+  const peerFcp = median(peer.map((r) => r.fcp));
+  const ratio = (k) => `${(median(results.map((r) => r[k])) / peerFcp).toFixed(2)}x the minimal page's paint`;
+  const mem = (rs, k, part) => `${median(rs.map((r) => r[k][part])).toFixed(0)} MiB`;
+  console.log(`${label} profile, ${results.length} rounds (medians, runs in brackets):`);
+  console.log(`  minimal page, first contentful paint: ${peerFcp.toFixed(0)} ms (${runsOf(peer, 'fcp')})`);
+  console.log(`  first contentful paint: ${ms('fcp')}, ${ratio('fcp')}`);
+  console.log(`  home screen shown:      ${ms('home')}, ${ratio('home')}`);
+  console.log(`  home screen (its mark): ${ms('homeMark')}, ${ratio('homeMark')} (target: 1.5x)`);
+  console.log(
+    `  memory after load: renderer ${mem(results, 'afterLoad', 'renderer')} (minimal page ${mem(peer, 'afterLoad', 'renderer')}), ` +
+      `whole application ${mem(results, 'afterLoad', 'total')} (minimal page ${mem(peer, 'afterLoad', 'total')})`,
+  );
+  if (loadOnly) return;
   for (const [k, name] of [
-    ['afterLoad', 'after load'],
     ['afterAbout', 'after the About tab'],
     ['afterGame', 'after starting a game'],
   ]) {
-    console.log(`  memory ${name.padEnd(22)} renderer ${mem(k, 'renderer')}, whole application ${mem(k, 'total')}`);
+    console.log(
+      `  memory ${name.padEnd(22)} renderer ${mem(results, k, 'renderer')}, whole application ${mem(results, k, 'total')}`,
+    );
   }
 }
 
@@ -166,12 +203,15 @@ function dirBytes(dir) {
   return n;
 }
 
-const fresh = [];
-for (let i = 0; i < runs; i++) fresh.push(await oneLaunch(seedProfile('corvessa-bench-fresh-').home));
+console.log(
+  `load average at the start: ${loadavg()
+    .map((x) => x.toFixed(1))
+    .join(', ')} (${navigatorCores()} cores)`,
+);
+const fresh = await rounds(() => seedProfile('corvessa-bench-fresh-').home);
 const warmHome = seedProfile('corvessa-bench-warm-').home;
 await oneLaunch(warmHome); // fills the profile's caches
-const warm = [];
-for (let i = 0; i < runs; i++) warm.push(await oneLaunch(warmHome));
+const warm = await rounds(() => warmHome);
 report('fresh', fresh);
 report('warm', warm);
 

@@ -7,7 +7,8 @@ import { BootGate, STACK_SCREENS, type BootDeps } from '../../web/shell/RootLayo
 import { TabLayout } from '../../web/shell/TabLayout';
 import { useLocaleStore } from '../../web/platform/localeStore';
 import { useThemeStore } from '../../web/platform/themePreferenceStore';
-import { rehydratePreferences } from '../../web/shell/storeList';
+import { PERSISTED_STORES, restoreRemainingStores } from '../../web/shell/storeList';
+import { restoreFirstScreenStores } from '../../web/shell/firstScreenStores';
 import { createRecordingAnalytics, setAnalyticsSink, type RecordedAnalytics } from '../../web/platform/analytics';
 import { defaultAccessConfig, type StartupFetchResult } from '../../web/platform/remoteSettings';
 
@@ -27,7 +28,8 @@ let analytics: RecordedAnalytics;
 function deps(fetchRemoteSettings: () => Promise<StartupFetchResult>): BootDeps {
   return {
     fetchRemoteSettings,
-    restoreStores: rehydratePreferences,
+    restoreStores: restoreFirstScreenStores,
+    restoreRemainingStores,
     startAnalytics: () => {},
     prefetchEngineNetwork: jest.fn(),
   };
@@ -198,6 +200,41 @@ test('the engine network is fetched only once the main screens show', async () =
   await screen.findByTestId('home');
   // after the home screen is drawn, when the page is idle
   await waitFor(() => expect(bootDeps.prefetchEngineNetwork).toHaveBeenCalledTimes(1));
+});
+
+test('the stores the home screen does not show, and analytics, start only once the gate has opened', async () => {
+  for (const { store } of PERSISTED_STORES) store.setState({ _hasHydrated: false });
+  onboarded();
+  let answer: (r: StartupFetchResult) => void = () => {};
+  const bootDeps: BootDeps = {
+    ...deps(() => new Promise<StartupFetchResult>((r) => (answer = r))),
+    restoreRemainingStores: jest.fn(restoreRemainingStores),
+    startAnalytics: jest.fn(),
+  };
+  renderApp(bootDeps);
+  // the first screen's stores are in while the gate still waits
+  await waitFor(() => expect(useLocaleStore.getState()._hasHydrated).toBe(true));
+  const firstScreen = PERSISTED_STORES.filter(({ store }) => store.getState()._hasHydrated).map((s) => s.key);
+  expect(firstScreen.sort()).toEqual(
+    [
+      'access-config',
+      'catalog-last-visit',
+      'locale-preference',
+      'theme-preference',
+      'training-progress',
+      'user-books',
+    ].sort(),
+  );
+  expect(bootDeps.restoreRemainingStores).not.toHaveBeenCalled();
+  expect(bootDeps.startAnalytics).not.toHaveBeenCalled();
+  answer(defaultAccessConfig());
+  await screen.findByTestId('home');
+  await waitFor(() => expect(bootDeps.startAnalytics).toHaveBeenCalledTimes(1));
+  expect(bootDeps.restoreRemainingStores).toHaveBeenCalledTimes(1);
+  // and every store of the list is restored in the end
+  await waitFor(() =>
+    expect(PERSISTED_STORES.filter(({ store }) => !store.getState()._hasHydrated).map((s) => s.key)).toEqual([]),
+  );
 });
 
 describe('route redirects', () => {

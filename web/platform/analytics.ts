@@ -1,6 +1,7 @@
 // Usage reporting. Events go to the analytics service only when the build is
 // configured for it; without a configuration every function here does nothing.
 // Tests install a recording sink through `setAnalyticsSink`.
+import { isFirebaseWebConfigReady } from './endpoints';
 
 export type AnalyticsParams = Record<string, string | number | boolean>;
 
@@ -13,6 +14,7 @@ export type AnalyticsSink = {
 let sinkPromise: Promise<AnalyticsSink | null> | undefined;
 
 async function firebaseSink(): Promise<AnalyticsSink | null> {
+  if (!isFirebaseWebConfigReady()) return null;
   // Loaded on first use: pure-logic code and its tests never pull in the service client.
   const { getFirebaseWebApp } = require('./firebaseService') as typeof import('./firebaseService');
   const app = await getFirebaseWebApp();

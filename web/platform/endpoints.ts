@@ -49,6 +49,11 @@ export const FIREBASE_WEB_CONFIG = {
   measurementId: (process.env.EXPO_PUBLIC_FIREBASE_MEASUREMENT_ID ?? '').trim(),
 };
 
+/** Whether the build carries the service's configuration; without it nothing is loaded and nothing is sent. */
+export function isFirebaseWebConfigReady(): boolean {
+  return FIREBASE_WEB_CONFIG.appId !== '';
+}
+
 /** An absolute https address, the only kind we take from remote settings. */
 export function isHttpsUrl(text: string): boolean {
   try {

@@ -3,7 +3,7 @@
 import type { FirebaseApp } from 'firebase/app';
 import type { RemoteConfig } from 'firebase/remote-config';
 import Constants from 'expo-constants';
-import { FIREBASE_WEB_CONFIG } from './endpoints';
+import { FIREBASE_WEB_CONFIG, isFirebaseWebConfigReady } from './endpoints';
 import { isDesktopShell } from './host/hostBridge';
 import { shellAppVersion } from './host/shell';
 import {
@@ -19,9 +19,7 @@ import {
 } from './remoteSettings';
 import { DATA_CDN_BASE_URL } from './endpoints';
 
-export function isFirebaseWebConfigReady(): boolean {
-  return FIREBASE_WEB_CONFIG.appId.trim() !== '';
-}
+export { isFirebaseWebConfigReady };
 
 let appPromise: Promise<FirebaseApp | null> | undefined;
 

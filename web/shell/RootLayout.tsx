@@ -21,10 +21,11 @@ import {
 import { AnalyticsIdentitySync, AnalyticsScreenTracker } from './AnalyticsTrackers';
 import { FeatureTourProvider, ReviewPromptModal } from '../platform/FeatureTour';
 import { initAnalytics } from '../platform/analytics';
-import { rehydratePreferences } from './storeList';
+import { restoreFirstScreenStores } from './firstScreenStores';
 import { firstScreenRoutesReady } from './firstScreenRoutes';
 import { isDesktopShell } from '../platform/host/hostBridge';
-import type { StartupFetchResult } from '../platform/remoteSettings';
+import { defaultAccessConfig, type StartupFetchResult } from '../platform/remoteSettings';
+import { isFirebaseWebConfigReady } from '../platform/endpoints';
 import { setBookDataClient } from '../content/dataClientPort';
 import { pageBookDataClient } from '../content/dataClient';
 
@@ -33,7 +34,11 @@ setBookDataClient(pageBookDataClient);
 
 export type BootDeps = {
   fetchRemoteSettings: () => Promise<StartupFetchResult>;
+  /** Theme and language, then the stores the home screen shows. */
   restoreStores: () => Promise<void>;
+  /** Every other store: started once the gate has opened and the page is idle. */
+  restoreRemainingStores: () => Promise<unknown>;
+  /** Started once the gate has opened and the page is idle. */
   startAnalytics: () => void;
   prefetchEngineNetwork: () => void;
   /** Settles when the first screen's route files are in; the gate opens only then. */
@@ -41,6 +46,9 @@ export type BootDeps = {
 };
 
 async function defaultFetchRemoteSettings(): Promise<StartupFetchResult> {
+  // Without the service the compiled-in settings hold, as the service's own
+  // client would answer; its code is not even loaded then.
+  if (!isFirebaseWebConfigReady()) return defaultAccessConfig();
   const { bootstrapRemoteConfig } = await import('../platform/firebaseService');
   return bootstrapRemoteConfig();
 }
@@ -52,7 +60,8 @@ function defaultPrefetchEngineNetwork(): void {
 
 export const DEFAULT_BOOT_DEPS: BootDeps = {
   fetchRemoteSettings: defaultFetchRemoteSettings,
-  restoreStores: rehydratePreferences,
+  restoreStores: restoreFirstScreenStores,
+  restoreRemainingStores: () => import('./storeList').then((m) => m.restoreRemainingStores()),
   startAnalytics: () => initAnalytics(isDesktopShell),
   prefetchEngineNetwork: defaultPrefetchEngineNetwork,
   firstScreenReady: firstScreenRoutesReady,
@@ -160,11 +169,6 @@ export function BootGate({ deps = DEFAULT_BOOT_DEPS }: { deps?: BootDeps }) {
   }, [deps]);
   useEffect(() => {
     void deps.restoreStores().catch(() => {});
-    try {
-      deps.startAnalytics();
-    } catch {
-      // analytics never stands in the way
-    }
   }, [deps]);
   // The store applies its language when it is restored; a record that could
   // not be read leaves it at its defaults without doing so.
@@ -178,6 +182,21 @@ export function BootGate({ deps = DEFAULT_BOOT_DEPS }: { deps?: BootDeps }) {
   useEffect(() => void (!checking && markBoot('update check done')), [checking]);
   useEffect(() => void (routesReady && markBoot('first screen routes')), [routesReady]);
   useEffect(() => void (open && markBoot('gate open')), [open]);
+  // What nothing behind the gate's first screen needs waits until that screen
+  // is drawn and the page has a moment: the other stores' code and reads, and
+  // analytics.
+  useEffect(() => {
+    if (!open) return;
+    const handle = scheduleIdleCallback(() => {
+      void deps.restoreRemainingStores().catch(() => {});
+      try {
+        deps.startAnalytics();
+      } catch {
+        // analytics never stands in the way
+      }
+    });
+    return () => cancelIdleCallbackHandle(handle);
+  }, [open, deps]);
 
   if (!open) return <Spinner />;
   if (update.status === 'required') return <ForceUpdateScreen info={update.info} />;

@@ -2,6 +2,7 @@
 // of their restore: the page's entry starts reading their records before the
 // framework's code has loaded, so the host's answers are in by the first render.
 import type { PersistedStore, RestoredFlag } from '../platform/storage/persistedStore';
+import { markBoot } from '../platform/bootMarks';
 import { useThemeStore } from '../platform/themePreferenceStore';
 import { useLocaleStore } from '../platform/localeStore';
 
@@ -19,8 +20,8 @@ export const BOOT_STORES = [
 ] as unknown as readonly StoreEntry[];
 
 /** Restores the given stores together; settles when all have, whatever their outcome. */
-export function restoreAll(entries: readonly StoreEntry[]): Promise<unknown> {
-  return Promise.allSettled(entries.map(({ store }) => store.restore()));
+export function restoreAll(stores: readonly { restore: () => Promise<void> }[]): Promise<unknown> {
+  return Promise.allSettled(stores.map((store) => store.restore()));
 }
 
 let started: Promise<unknown> | null = null;
@@ -32,7 +33,7 @@ let started: Promise<unknown> | null = null;
  * the entry.)
  */
 export function startBootRestore(): void {
-  started ??= restoreAll(BOOT_STORES);
+  started ??= restoreAll(BOOT_STORES.map((s) => s.store));
 }
 
 /** The restore startBootRestore began, handed over once; null when none was started. */
@@ -40,4 +41,14 @@ export function takeBootRestore(): Promise<unknown> | null {
   const restore = started;
   started = null;
   return restore;
+}
+
+/**
+ * Restores theme and language, or waits for the restore the entry started
+ * (startBootRestore); resolves when both have finished, whatever the outcome.
+ */
+export async function restoreBootStores(): Promise<void> {
+  markBoot('restore start');
+  await (takeBootRestore() ?? restoreAll(BOOT_STORES.map((s) => s.store)));
+  markBoot('theme and language read');
 }

@@ -1,6 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { PERSISTED_STORES, rehydratePreferences } from './storeList';
+import { PERSISTED_STORES, rehydratePreferences, restoreRemainingStores } from './storeList';
+import { restoreFirstScreenStores } from './firstScreenStores';
 import { startBootRestore } from './bootStores';
 
 test('the store list names each store by its own key and version', () => {
@@ -56,13 +57,24 @@ test('theme and language are restored first and alone; the others start only onc
   }
 });
 
-test('reads the entry started early are waited for, not started again', async () => {
+/** Runs `body` with every store's restore replaced by one that notes the store's key. */
+async function withNotedRestores(body: (started: string[]) => Promise<void>): Promise<void> {
   const started: string[] = [];
   const originals = PERSISTED_STORES.map(({ store }) => store.restore);
   PERSISTED_STORES.forEach(({ key, store }) => {
     store.restore = async () => void started.push(key);
   });
   try {
+    await body(started);
+  } finally {
+    PERSISTED_STORES.forEach(({ store }, i) => {
+      store.restore = originals[i];
+    });
+  }
+}
+
+test('reads the entry started early are waited for, not started again', () =>
+  withNotedRestores(async (started) => {
     startBootRestore();
     startBootRestore();
     assert.deepEqual(started, ['theme-preference', 'locale-preference']);
@@ -75,9 +87,24 @@ test('reads the entry started early are waited for, not started again', async ()
     started.length = 0;
     await rehydratePreferences();
     assert.equal(started.length, PERSISTED_STORES.length);
-  } finally {
-    PERSISTED_STORES.forEach(({ store }, i) => {
-      store.restore = originals[i];
-    });
-  }
-});
+  }));
+
+test("the first screen's restore and the later one together restore every store once, boot stores first", () =>
+  withNotedRestores(async (started) => {
+    await restoreFirstScreenStores();
+    assert.deepEqual(started.slice(0, 2), ['theme-preference', 'locale-preference']);
+    assert.deepEqual(started.slice(2).sort(), [
+      'access-config',
+      'catalog-last-visit',
+      'training-progress',
+      'user-books',
+    ]);
+    await restoreRemainingStores();
+    assert.deepEqual([...started].sort(), PERSISTED_STORES.map((s) => s.key).sort());
+    // the later ones in the list's order
+    const later = started.slice(6);
+    assert.deepEqual(
+      later,
+      PERSISTED_STORES.map((s) => s.key).filter((k) => later.includes(k)),
+    );
+  }));

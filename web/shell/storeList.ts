@@ -1,6 +1,6 @@
 // Every persisted store of the page, in the order the start-up restore starts them.
-import { markBoot } from '../platform/bootMarks';
-import { BOOT_STORES, restoreAll, takeBootRestore, type StoreEntry } from './bootStores';
+import { BOOT_STORES, restoreAll, restoreBootStores, type StoreEntry } from './bootStores';
+import { FIRST_SCREEN_STORES } from './firstScreenStores';
 import { useAccessConfigStore } from '../platform/accessConfigStore';
 import { useReviewPromptStore } from './reviewPromptStore';
 import { useOnboardingStore } from './onboardingStore';
@@ -49,8 +49,16 @@ export const PERSISTED_STORES: readonly StoreEntry[] = [
  * those two reads (startBootRestore), this waits for them instead.
  */
 export async function rehydratePreferences(): Promise<void> {
-  markBoot('restore start');
-  await (takeBootRestore() ?? restoreAll(PERSISTED_STORES.filter((s) => s.boot)));
-  markBoot('theme and language read');
-  await restoreAll(PERSISTED_STORES.filter((s) => !s.boot));
+  await restoreBootStores();
+  await restoreAll(PERSISTED_STORES.filter((s) => !s.boot).map((s) => s.store));
+}
+
+/**
+ * Restores, together and in the list's order, every store that the first
+ * screen's start (restoreFirstScreenStores) leaves out; never rejects.
+ */
+export function restoreRemainingStores(): Promise<unknown> {
+  return restoreAll(
+    PERSISTED_STORES.filter((s) => !s.boot && !FIRST_SCREEN_STORES.includes(s.store)).map((s) => s.store),
+  );
 }

@@ -11,7 +11,7 @@
 // same counts in this warmed process.
 //   node --import tsx bench/perft.ts [--rounds N] [--depths 4,5] [--cold-runs N]
 import { execFileSync, spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import { boardFromFen, otherSide, type Side } from '../web/xiangqi/board';
@@ -137,14 +137,46 @@ function arg(name: string, fallback: string): string {
 const seconds = (ms: number) => (ms / 1000).toFixed(3).padStart(8);
 const pad = (s: string | number, n: number) => String(s).padStart(n);
 
-/** One short count in a fresh process: nothing of the rules has run or been compiled before it. */
-function coldRun(way: Way | 'fs', position: number, depth: number): number {
+// Names of the functions of the rules and of this benchmark, to tell their
+// de-optimisations in V8's trace from those of the TypeScript loader.
+const RULES_FILES = ['moveGen.ts', 'position.ts', 'moves.ts', 'board.ts', 'fen.ts', 'testkit/perft.ts'].map((f) =>
+  fileURLToPath(new URL(`../web/xiangqi/${f}`, import.meta.url)),
+);
+const ownFunctions = new Set(
+  [...RULES_FILES, fileURLToPath(import.meta.url)].flatMap((file) =>
+    [
+      ...readFileSync(file, 'utf8').matchAll(
+        /(?:function\s+([A-Za-z_$][\w$]*)|^\s+(?:static\s+|private\s+)*(?:get\s+)?([A-Za-z_$][\w$]*)\()/gm,
+      ),
+    ].map((m) => m[1] ?? m[2]),
+  ),
+);
+
+/**
+ * One short count in a fresh process: nothing of the rules has run or been
+ * compiled before it. Also counts V8's de-optimisations of the rules' code
+ * during it.
+ */
+function coldRun(way: Way | 'fs', position: number, depth: number): { ms: number; deopts: number } {
   const out = execFileSync(
     process.execPath,
-    ['--import', 'tsx', fileURLToPath(import.meta.url), '--cold', way, String(position), String(depth)],
-    { encoding: 'utf8' },
-  );
-  return Number(out.trim());
+    [
+      '--trace-deopt',
+      '--import',
+      'tsx',
+      fileURLToPath(import.meta.url),
+      '--cold',
+      way,
+      String(position),
+      String(depth),
+    ],
+    { encoding: 'utf8', maxBuffer: 64 << 20 },
+  ).trim();
+  let deopts = 0;
+  for (const m of out.matchAll(/bailout \(kind: deopt[^)]*\)[^<]*<JSFunction ([^ >]+)/g)) {
+    if (ownFunctions.has(m[1])) deopts++;
+  }
+  return { ms: Number(out.slice(out.lastIndexOf('\n') + 1)), deopts };
 }
 
 async function cold(): Promise<void> {
@@ -215,8 +247,9 @@ async function main(): Promise<void> {
       const m = (way: string) => median(times.get(`${key}|${way}`) ?? [Number.NaN]);
       const fs = m('fs');
       const ratio = (way: string) => pad((m(way) / fs).toFixed(2), 8);
-      const limit = depth >= 5 ? 0.5 : 1.0;
-      const verdict = engine ? `${m('api') / fs <= limit ? 'met' : 'MISSED'} (<= ${limit.toFixed(1)})` : '';
+      const limit = depth === 5 ? 0.5 : depth === 4 ? 1.0 : null;
+      const verdict =
+        engine && limit !== null ? `${m('api') / fs <= limit ? 'met' : 'MISSED'} (<= ${limit.toFixed(1)})` : '';
       console.log(
         `${POSITIONS[p].name.padEnd(13)} ${pad(depth, 5)} ${pad(nodes.get(key) ?? 0, 11)} ${seconds(m('api'))} ${seconds(m('board'))} ${seconds(m('core'))} ${seconds(fs)} ${ratio('api')} ${ratio('board')} ${ratio('core')}  ${verdict}`,
       );
@@ -226,14 +259,16 @@ async function main(): Promise<void> {
   if (coldRuns > 0) {
     console.log('');
     console.log(
-      `short counts on the start position, ms: cold (fresh process, median of ${coldRuns}) / warm (this process)`,
+      `short counts on the start position, ms: cold (a fresh process, median of ${coldRuns}) / warm (this process), the cold/warm factor, and the de-optimisations of the rules' code in the cold runs (most of any run)`,
     );
-    console.log(`depth ${pad('nodes', 7)}   ${WAYS.map((w) => `${w} cold/warm (x)`.padStart(24)).join('')}   fs cold`);
+    console.log(`depth ${pad('nodes', 7)} ${WAYS.map((w) => w.padStart(30)).join('')}   fs cold`);
     for (let depth = 1; depth <= 3; depth++) {
       const cells: string[] = [];
       let count = 0;
       for (const way of WAYS) {
-        const coldMs = median(Array.from({ length: coldRuns }, () => coldRun(way, 0, depth)));
+        const runs = Array.from({ length: coldRuns }, () => coldRun(way, 0, depth));
+        const coldMs = median(runs.map((r) => r.ms));
+        const deopts = Math.max(...runs.map((r) => r.deopts));
         const warm = median(
           Array.from({ length: 5 }, () => {
             const r = timeWay(way, POSITIONS[0].fen, depth);
@@ -241,16 +276,21 @@ async function main(): Promise<void> {
             return r.ms;
           }),
         );
-        cells.push(`${coldMs.toFixed(2)} / ${warm.toFixed(2)} (${(coldMs / warm).toFixed(1)})`.padStart(24));
+        cells.push(
+          `${coldMs.toFixed(2)} / ${warm.toFixed(2)} (${(coldMs / warm).toFixed(1)}x) ${deopts} deopt`.padStart(30),
+        );
       }
       const fsCold = haveEngine
-        ? median(Array.from({ length: coldRuns }, () => coldRun('fs', 0, depth))).toFixed(2)
+        ? median(Array.from({ length: coldRuns }, () => coldRun('fs', 0, depth).ms)).toFixed(2)
         : '-';
-      console.log(`${pad(depth, 5)} ${pad(count, 7)}   ${cells.join('')}   ${pad(fsCold, 7)}`);
+      console.log(`${pad(depth, 5)} ${pad(count, 7)} ${cells.join('')}   ${pad(fsCold, 7)}`);
     }
   }
   engine?.quit();
 }
 
-if (process.argv[2] === '--cold') void cold();
-else void main();
+// Run as a script (not when another benchmark imports the positions).
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  if (process.argv[2] === '--cold') void cold();
+  else void main();
+}

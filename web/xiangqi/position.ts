@@ -18,6 +18,7 @@ import {
   fastUnmakeMove,
   loadPosition,
   Position,
+  SQUARES,
 } from './moveGen';
 import { hasLegalMove, isCheckmated, isInCheck, isMoveLegalForPlay, legalMovesFor, type FromTo } from './moves';
 
@@ -113,10 +114,10 @@ export function playLineMove(line: LinePosition, from: Square, to: Square, undo:
 
 export function undoLineMove(line: LinePosition, undo: LineMove): void {
   const board = line.board;
-  const fr = (undo.from / 9) | 0;
-  const tr = (undo.to / 9) | 0;
-  board[fr][undo.from % 9] = board[tr][undo.to % 9];
-  board[tr][undo.to % 9] = undo.captured;
+  const from = SQUARES[undo.from];
+  const to = SQUARES[undo.to];
+  board[from.row][from.col] = board[to.row][to.col];
+  board[to.row][to.col] = undo.captured;
   if (undo.cellsValid) fastUnmakeMove(line.pos, undo.from, undo.to, undo.capturedCode);
   line.cellsValid = undo.cellsValid;
 }

@@ -17,21 +17,24 @@ import {
   fileMoveBudget,
   takeMove,
   cleanInfoText,
-  copyLinePosition,
-  lineMoveLegal,
-  loadLinePosition,
-  playLineMove,
-  undoLineMove,
   compactGameInfo,
   formatPlayers,
   mainlineFromTree,
   type ImportBatch,
   type ImportedGame,
-  type LineMove,
-  type LinePosition,
   type MoveBudget,
   type MoveTreeNode,
 } from './importTree';
+import {
+  copyLinePosition,
+  lineMoveLegal,
+  loadLinePosition,
+  newLineMove,
+  playLineMove,
+  undoLineMove,
+  type LineMove,
+  type LinePosition,
+} from './position';
 
 export function isPgnFileName(name: string): boolean {
   return name.trim().toLowerCase().endsWith('.pgn');
@@ -228,8 +231,6 @@ export interface PgnTree {
 }
 
 const otherSide = (side: Side): Side => (side === 'red' ? 'black' : 'red');
-
-const newLineMove = (): LineMove => ({ from: 0, to: 0, captured: null, capturedCode: 0, cellsValid: false });
 
 // The line position of the last game read, reused by the next one.
 let spareLine: LinePosition | undefined;

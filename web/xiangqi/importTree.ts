@@ -1,17 +1,10 @@
 // Imported games: the move tree that every import reader produces, the small
 // functions over it and over the game information, and the bounds that keep a
 // hostile file from exhausting the page.
-import { cloneBoard, getSquare, type Board, type Piece, type Side, type Square } from './board';
-import {
-  copyPosition,
-  fastMakeMove,
-  fastMoveAllowed,
-  fastOwnPiece,
-  fastUnmakeMove,
-  loadPosition,
-  type Position,
-} from './moveGen';
+import { cloneBoard, getSquare, type Board, type Side, type Square } from './board';
+import { copyPosition, fastMakeMove, fastMoveAllowed, fastOwnPiece, loadPosition, Position } from './moveGen';
 import { isMoveLegalForPlay } from './moves';
+import { onBoard } from './position';
 import { moveToUci, parseUciMove } from './uci';
 import { cleanInfoText, type GameInfo } from './gameInfo';
 
@@ -296,7 +289,7 @@ export function validateRawTree(
   const out: MoveTreeNode[] = [];
   const loaded = loadPosition(board, true);
   if (!loaded) return out;
-  const pos: Position = { cells: new Int8Array(90), redKing: -1, blackKing: -1 };
+  const pos: Position = new Position();
   copyPosition(pos, loaded);
   // Branch points still to visit: the siblings left, and the position before them.
   type Branch = { raws: RawMoveNode[]; index: number; before: Position; side: Side; parent: MoveTreeNode | null };
@@ -315,7 +308,7 @@ export function validateRawTree(
     }
     const raw = raws[index];
     if (index + 1 < raws.length) {
-      const before: Position = { cells: new Int8Array(90), redKing: -1, blackKing: -1 };
+      const before: Position = new Position();
       copyPosition(before, pos);
       branches.push({ raws, index: index + 1, before, side: s, parent });
     }
@@ -363,101 +356,3 @@ export function legalBoardAfter(board: Board, from: Square, to: Square, side: Si
 }
 
 export type LegalBoardAfter = typeof legalBoardAfter;
-
-const onBoard = (sq: Square) =>
-  Number.isInteger(sq?.col) && Number.isInteger(sq?.row) && sq.col >= 0 && sq.col <= 8 && sq.row >= 0 && sq.row <= 9;
-
-/**
- * The one position a reader walks its lines on: a board of its own and the
- * move generator's cells, changed in place move by move and taken back when a
- * variation starts from the position before the last move. Reading a file of
- * a million moves this way makes no board per move; a copy
- * (`copyLinePosition`) is made only where a variation opens.
- */
-export interface LinePosition {
-  /** Ten rows of nine cells, owned by the position: readers only read it. */
-  board: Board;
-  pos: Position;
-  /**
-   * Whether the cells hold the board. They cannot while a king is missing (a
-   * start position the generator refuses, or a king taken in a line); the play
-   * rules then judge on the board itself.
-   */
-  cellsValid: boolean;
-}
-
-/** A move made on a line position, with what it takes to take it back. */
-export interface LineMove {
-  from: number;
-  to: number;
-  captured: Piece | null;
-  capturedCode: number;
-  cellsValid: boolean;
-}
-
-/**
- * A line position at board (which is copied, never changed). Given `into`, a
- * position no longer needed, its arrays are reused: a reader going through a
- * file of ten thousand games needs one.
- */
-export function loadLinePosition(board: Board, into?: LinePosition): LinePosition {
-  const line: LinePosition = into ?? {
-    board: Array.from({ length: 10 }, () => new Array<Piece | null>(9).fill(null)),
-    pos: { cells: new Int8Array(90), redKing: -1, blackKing: -1 },
-    cellsValid: false,
-  };
-  // Copied as cloneBoard copies: a row that is not an array reads as empty.
-  for (let r = 0; r < 10; r++) {
-    const row = line.board[r];
-    const src = board[r];
-    for (let c = 0; c < 9; c++) row[c] = Array.isArray(src) ? (src[c] ?? null) : null;
-  }
-  const loaded = loadPosition(line.board, true);
-  line.cellsValid = loaded !== null;
-  if (loaded) copyPosition(line.pos, loaded);
-  return line;
-}
-
-export function copyLinePosition(line: LinePosition): LinePosition {
-  const pos: Position = { cells: new Int8Array(90), redKing: -1, blackKing: -1 };
-  copyPosition(pos, line.pos);
-  return { board: line.board.map((row) => row.slice()), pos, cellsValid: line.cellsValid };
-}
-
-/** Does the play rules' check (as `legalBoardAfter`) accept the move by side? */
-export function lineMoveLegal(line: LinePosition, from: Square, to: Square, side: Side): boolean {
-  if (!line.cellsValid) return isMoveLegalForPlay(line.board, from, to, side).ok;
-  if (!onBoard(from) || !onBoard(to) || (from.col === to.col && from.row === to.row)) return false;
-  const f = from.row * 9 + from.col;
-  const t = to.row * 9 + to.col;
-  return fastOwnPiece(line.pos, f, side) && fastMoveAllowed(line.pos, f, t, true);
-}
-
-/**
- * Makes a move that `lineMoveLegal` accepted, writing what it takes to take
- * it back into `undo` (the caller's own record, so a move allocates nothing).
- */
-export function playLineMove(line: LinePosition, from: Square, to: Square, undo: LineMove): void {
-  const f = from.row * 9 + from.col;
-  const t = to.row * 9 + to.col;
-  const board = line.board;
-  undo.from = f;
-  undo.to = t;
-  undo.captured = board[to.row][to.col];
-  undo.capturedCode = line.pos.cells[t];
-  undo.cellsValid = line.cellsValid;
-  board[to.row][to.col] = board[from.row][from.col];
-  board[from.row][from.col] = null;
-  // Taking a king leaves the cells without one: judged on the board from then on.
-  if (line.cellsValid) line.cellsValid = fastMakeMove(line.pos, f, t);
-}
-
-export function undoLineMove(line: LinePosition, undo: LineMove): void {
-  const board = line.board;
-  const fr = (undo.from / 9) | 0;
-  const tr = (undo.to / 9) | 0;
-  board[fr][undo.from % 9] = board[tr][undo.to % 9];
-  board[tr][undo.to % 9] = undo.captured;
-  if (undo.cellsValid) fastUnmakeMove(line.pos, undo.from, undo.to, undo.capturedCode);
-  line.cellsValid = undo.cellsValid;
-}

@@ -15,3 +15,4 @@ export * from './cuc';
 export * from './setup';
 export * from './lineTree';
 export * from './lineValidation';
+export { BoardPosition } from './position';

@@ -1,17 +1,27 @@
-// The move generator behind `legalMovesFor`, `hasLegalMove` and `isInCheck`.
+// The move generator behind `legalMovesFor`, `hasLegalMove`, `isInCheck` and
+// `BoardPosition`.
 //
-// A position is loaded into a 90-cell byte array (index row * 9 + col) and moves
-// come from tables built once: rays for chariots and cannons, target/leg pairs
-// for horses, target/eye pairs for elephants, palace steps, pawn steps, and the
-// same tables reversed for attacks on a square. Targets of each piece come out
-// in ascending square order, so the result matches a row-major scan of every
-// (piece, square) pair. Legality is tested by making the move on the array,
-// testing the facing kings and the mover's king, and unmaking it; a single
-// move is tested the same way by `fastMoveAllowed`.
+// A position is a padded byte array: 10 rows of 9 squares inside a frame of
+// off-board cells two deep, 11 cells to a row (index (row + 2) * 11 + col + 2),
+// so every step, ray, horse jump and elephant jump lands on a real cell and
+// stops at an off-board one without a bounds test. Ascending padded indexes
+// are row-major order, so the generator's pieces in index order, each with its
+// targets ascending, match a row-major scan of every (piece, square) pair.
+//
+// Legality: per position the generator marks the squares where a move of the
+// side to move could open or close a line onto its king (rays from the king up
+// to an enemy chariot or cannon, the legs and eyes of enemy horses and
+// elephants aiming at it, the one piece between kings on one file). A move
+// that touches none of them, by a piece other than the king, while not in
+// check and with the kings not already facing, is legal as it stands; any
+// other move is made on the array, the kings and the mover's king tested, and
+// taken back.
 //
 // Only boards with exactly one king per side and nothing but real pieces are
 // loaded; `loadPosition` returns null for anything else and the caller falls
-// back to the one-move-at-a-time rules.
+// back to the one-move-at-a-time rules. Everything here works on typed arrays
+// and small integers, allocating nothing per move, so the functions stay
+// optimised from the first positions a screen asks about.
 import type { Board, Side, Square } from './board';
 
 const CHARIOT = 1;
@@ -21,7 +31,85 @@ const ADVISOR = 4;
 const KING = 5;
 const CANNON = 6;
 const PAWN = 7;
+const TYPE = 7;
+// Side tags: a cell holds type | tag. Off-board cells hold OFF, which is
+// neither empty nor a piece of either side.
 const BLACK = 8;
+const RED = 16;
+const OFF = 32;
+
+const W = 11;
+const CELL_COUNT = 14 * W + 2;
+const DOWN = -W;
+const UP = W;
+
+// Square flags of the padded board; off-board cells have none.
+const RED_HALF = 1;
+const BLACK_HALF = 2;
+const RED_PALACE = 4;
+const BLACK_PALACE = 8;
+
+/** Padded index of each square index (row * 9 + col). */
+const PAD = new Uint8Array(90);
+/** Square index of each padded index, -1 off the board. */
+const UNPAD = new Int8Array(CELL_COUNT).fill(-1);
+const ZONE = new Uint8Array(CELL_COUNT);
+/** A fresh position's cells: empty squares inside the off-board frame. */
+const EMPTY_CELLS = new Int8Array(CELL_COUNT).fill(OFF);
+
+for (let sq = 0; sq < 90; sq++) {
+  const c = sq % 9;
+  const r = (sq / 9) | 0;
+  const p = (r + 2) * W + c + 2;
+  PAD[sq] = p;
+  UNPAD[p] = sq;
+  EMPTY_CELLS[p] = 0;
+  const inPalaceCols = c >= 3 && c <= 5;
+  ZONE[p] =
+    (r <= 4 ? RED_HALF : BLACK_HALF) |
+    (inPalaceCols && r <= 2 ? RED_PALACE : 0) |
+    (inPalaceCols && r >= 7 ? BLACK_PALACE : 0);
+}
+
+// Horse jumps, ascending, each with its leg (the square next to the horse
+// toward the long side of the L).
+const HORSE_JUMP = Int8Array.of(-2 * W - 1, -2 * W + 1, -W - 2, -W + 2, W - 2, W + 2, 2 * W - 1, 2 * W + 1);
+const HORSE_LEG = Int8Array.of(-W, -W, -1, 1, -1, 1, W, W);
+// Elephant jumps ascending, their eyes; advisor and king steps ascending.
+const ELEPHANT_JUMP = Int8Array.of(-2 * W - 2, -2 * W + 2, 2 * W - 2, 2 * W + 2);
+const DIAGONAL = Int8Array.of(-W - 1, -W + 1, W - 1, W + 1);
+const ORTHOGONAL = Int8Array.of(-W, -1, 1, W);
+
+export const SQUARES: readonly Square[] = Array.from({ length: 90 }, (_, i) =>
+  Object.freeze({ col: i % 9, row: (i / 9) | 0 }),
+);
+
+// Moves are handed out as shared frozen values, one per (from, to) pair, so
+// that a scan allocates nothing but its result list.
+const MOVES: ({ from: Square; to: Square } | undefined)[] = new Array(90 * 90).fill(undefined);
+
+function moveValue(from: number, to: number): { from: Square; to: Square } {
+  const key = from * 90 + to;
+  let move = MOVES[key];
+  if (move === undefined) {
+    move = Object.freeze({ from: SQUARES[from], to: SQUARES[to] });
+    MOVES[key] = move;
+  }
+  return move;
+}
+
+export class Position {
+  readonly cells: Int8Array = EMPTY_CELLS.slice();
+  /** Padded indexes of the kings, -1 while a side has none. */
+  redKing = -1;
+  blackKing = -1;
+}
+
+export function copyPosition(into: Position, from: Position): void {
+  into.cells.set(from.cells);
+  into.redKing = from.redKing;
+  into.blackKing = from.blackKing;
+}
 
 function typeCode(type: unknown): number {
   switch (type) {
@@ -44,485 +132,548 @@ function typeCode(type: unknown): number {
   }
 }
 
-const col = (sq: number) => sq % 9;
-const row = (sq: number) => (sq / 9) | 0;
-const inside = (c: number, r: number) => c >= 0 && c < 9 && r >= 0 && r < 10;
-const at = (c: number, r: number) => r * 9 + c;
-
-function palace(c: number, r: number, black: boolean): boolean {
-  return c >= 3 && c <= 5 && (black ? r >= 7 && r <= 9 : r >= 0 && r <= 2);
+/** The cell code of a board cell's value: 0 for anything that is not a real piece. */
+function pieceCode(value: { type?: unknown; side?: unknown }): number {
+  const t = typeCode(value.type);
+  if (t === 0) return 0;
+  if (value.side === 'red') return t | RED;
+  if (value.side === 'black') return t | BLACK;
+  return 0;
 }
 
-export const SQUARES: readonly Square[] = Array.from({ length: 90 }, (_, i) =>
-  Object.freeze({ col: col(i), row: row(i) }),
-);
+const sideTag = (side: Side): number => (side === 'red' ? RED : BLACK);
 
-// RAYS[sq * 4 + dir]: squares outward in the direction down (row − 1), left,
-// right, up. Down and left run through decreasing indexes, so the generator
-// emits them reversed.
-const RAYS: Int8Array[] = [];
-// Pairs [target, blocker] flattened, targets ascending.
-const HORSE_TO: Int8Array[] = [];
-// Indexed [black ? 1 : 0][sq].
-const ELEPHANT_TO: Int8Array[][] = [[], []];
-const ADVISOR_TO: Int8Array[][] = [[], []];
-const KING_TO: Int8Array[][] = [[], []];
-const PAWN_TO: Int8Array[][] = [[], []];
-// Reversed: who could move onto sq (pairs [from, blocker] for horse and elephant).
-const HORSE_FROM: Int8Array[] = [];
-const ELEPHANT_FROM: Int8Array[][] = [[], []];
-const ADVISOR_FROM: Int8Array[][] = [[], []];
-const KING_FROM: Int8Array[][] = [[], []];
-const PAWN_FROM: Int8Array[][] = [[], []];
-// Moves are handed out as shared frozen values, one per (from, to) pair, so
-// that a scan allocates nothing but its result list.
-const MOVES: ({ from: Square; to: Square } | undefined)[] = new Array(90 * 90);
+// The position the board-taking functions work on. It follows the last board
+// it was given: each call compares the board's cells with the values it saw
+// last and recodes only the cells that changed, so a caller that moves a
+// piece on its board and asks again pays for two cells, not ninety. Pieces
+// are immutable values, so an unchanged reference is an unchanged piece.
+const synced = new Position();
+const UNSEEN = Symbol('unseen');
+const seen: unknown[] = new Array(90).fill(UNSEEN);
+const notPiece = new Uint8Array(90);
+let notPieces = 0;
+let redKings = 0;
+let blackKings = 0;
 
-function moveValue(from: number, to: number): { from: Square; to: Square } {
-  const key = from * 90 + to;
-  return (MOVES[key] ??= Object.freeze({ from: SQUARES[from], to: SQUARES[to] }));
-}
-
-function sortedPairs(pairs: [number, number][]): Int8Array {
-  pairs.sort((a, b) => a[0] - b[0]);
-  return Int8Array.from(pairs.flat());
-}
-
-function sortedList(list: number[]): Int8Array {
-  return Int8Array.from(list.sort((a, b) => a - b));
-}
-
-// Built on the first position loaded rather than when the module loads: the
-// page's first screen imports the rules (through the stores it restores) long
-// before it judges a move. Every scan takes a Position, and every Position
-// comes from loadPosition, so that is the one place to build them.
-let tablesBuilt = false;
-
-function buildTables(): void {
-  tablesBuilt = true;
-  const horseFrom: [number, number][][] = Array.from({ length: 90 }, () => []);
-  const elephantFrom = [0, 1].map(() => Array.from({ length: 90 }, (): [number, number][] => []));
-  const advisorFrom = [0, 1].map(() => Array.from({ length: 90 }, (): number[] => []));
-  const kingFrom = [0, 1].map(() => Array.from({ length: 90 }, (): number[] => []));
-  const pawnFrom = [0, 1].map(() => Array.from({ length: 90 }, (): number[] => []));
-
-  for (let sq = 0; sq < 90; sq++) {
-    const c = col(sq);
-    const r = row(sq);
-    for (const [dc, dr] of [
-      [0, -1],
-      [-1, 0],
-      [1, 0],
-      [0, 1],
-    ]) {
-      const ray: number[] = [];
-      for (let cc = c + dc, rr = r + dr; inside(cc, rr); cc += dc, rr += dr) ray.push(at(cc, rr));
-      RAYS.push(Int8Array.from(ray));
-    }
-
-    const horse: [number, number][] = [];
-    for (const [dc, dr] of [
-      [1, 2],
-      [-1, 2],
-      [1, -2],
-      [-1, -2],
-      [2, 1],
-      [-2, 1],
-      [2, -1],
-      [-2, -1],
-    ]) {
-      if (!inside(c + dc, r + dr)) continue;
-      const leg = Math.abs(dc) === 1 ? at(c, r + Math.sign(dr)) : at(c + Math.sign(dc), r);
-      horse.push([at(c + dc, r + dr), leg]);
-      horseFrom[at(c + dc, r + dr)].push([sq, leg]);
-    }
-    HORSE_TO.push(sortedPairs(horse));
-
-    for (const b of [0, 1]) {
-      const black = b === 1;
-      const ownHalf = (rr: number) => (black ? rr >= 5 : rr <= 4);
-      const elephant: [number, number][] = [];
-      if (ownHalf(r)) {
-        for (const [dc, dr] of [
-          [2, 2],
-          [-2, 2],
-          [2, -2],
-          [-2, -2],
-        ]) {
-          if (!inside(c + dc, r + dr) || !ownHalf(r + dr)) continue;
-          const to = at(c + dc, r + dr);
-          const eye = at(c + dc / 2, r + dr / 2);
-          elephant.push([to, eye]);
-          elephantFrom[b][to].push([sq, eye]);
-        }
-      }
-      ELEPHANT_TO[b].push(sortedPairs(elephant));
-
-      const advisor: number[] = [];
-      const king: number[] = [];
-      if (palace(c, r, black)) {
-        for (const [dc, dr] of [
-          [1, 1],
-          [-1, 1],
-          [1, -1],
-          [-1, -1],
-        ]) {
-          if (palace(c + dc, r + dr, black)) advisor.push(at(c + dc, r + dr));
-        }
-        for (const [dc, dr] of [
-          [1, 0],
-          [-1, 0],
-          [0, 1],
-          [0, -1],
-        ]) {
-          if (palace(c + dc, r + dr, black)) king.push(at(c + dc, r + dr));
-        }
-      }
-      ADVISOR_TO[b].push(sortedList(advisor));
-      KING_TO[b].push(sortedList(king));
-      for (const to of advisor) advisorFrom[b][to].push(sq);
-      for (const to of king) kingFrom[b][to].push(sq);
-
-      const pawn: number[] = [];
-      const fwd = black ? -1 : 1;
-      if (inside(c, r + fwd)) pawn.push(at(c, r + fwd));
-      if (black ? r <= 4 : r >= 5) {
-        if (c > 0) pawn.push(at(c - 1, r));
-        if (c < 8) pawn.push(at(c + 1, r));
-      }
-      PAWN_TO[b].push(sortedList(pawn));
-      for (const to of pawn) pawnFrom[b][to].push(sq);
+function syncCell(sq: number, value: unknown): void {
+  const cells = synced.cells;
+  const p = PAD[sq];
+  const old = cells[p];
+  if (old === (RED | KING)) {
+    redKings--;
+    if (synced.redKing === p) synced.redKing = -1;
+  } else if (old === (BLACK | KING)) {
+    blackKings--;
+    if (synced.blackKing === p) synced.blackKing = -1;
+  }
+  if (notPiece[sq] !== 0) {
+    notPiece[sq] = 0;
+    notPieces--;
+  }
+  let code = 0;
+  if (value != null) {
+    code = pieceCode(value as { type?: unknown; side?: unknown });
+    if (code === 0) {
+      notPiece[sq] = 1;
+      notPieces++;
+    } else if (code === (RED | KING)) {
+      redKings++;
+      synced.redKing = p;
+    } else if (code === (BLACK | KING)) {
+      blackKings++;
+      synced.blackKing = p;
     }
   }
-  for (let sq = 0; sq < 90; sq++) {
-    HORSE_FROM.push(Int8Array.from(horseFrom[sq].flat()));
-    for (const b of [0, 1]) {
-      ELEPHANT_FROM[b].push(Int8Array.from(elephantFrom[b][sq].flat()));
-      ADVISOR_FROM[b].push(Int8Array.from(advisorFrom[b][sq]));
-      KING_FROM[b].push(Int8Array.from(kingFrom[b][sq]));
-      PAWN_FROM[b].push(Int8Array.from(pawnFrom[b][sq]));
-    }
-  }
+  cells[p] = code;
+  seen[sq] = value;
 }
 
-export interface Position {
-  cells: Int8Array;
-  redKing: number;
-  blackKing: number;
+function findCode(cells: Int8Array, code: number): number {
+  for (let sq = 0; sq < 90; sq++) if (cells[PAD[sq]] === code) return PAD[sq];
+  return -1;
 }
-
-// One scratch position: the core runs on one thread and no scan calls back into
-// another while it runs, so a board is loaded into the same array every time.
-const scratch: Position = { cells: new Int8Array(90), redKing: -1, blackKing: -1 };
 
 /**
- * Loads the board into the scratch position. A row that is not an array reads
- * as empty; with `arrayRowsOnly`, a row that is neither an array nor missing
- * (a string, an object) refuses the board instead, for the one-move rules that
- * read such a row cell by cell.
+ * The board as a position, or null when the generator does not model it. A
+ * row that is not an array reads as empty; with `arrayRowsOnly`, a row that
+ * is neither an array nor missing (a string, an object) refuses the board
+ * instead, for the one-move rules that read such a row cell by cell. The
+ * position is shared and follows the next board loaded: callers copy it
+ * before they move on it, or take back every move they make.
  */
 export function loadPosition(board: Board, arrayRowsOnly = false): Position | null {
-  if (!tablesBuilt) buildTables();
-  const cells = scratch.cells;
-  let redKing = -1;
-  let blackKing = -1;
-  let i = 0;
+  let sq = 0;
   for (let r = 0; r < 10; r++) {
-    const line = board[r];
-    if (!Array.isArray(line)) {
+    const line: unknown = board[r];
+    if (Array.isArray(line)) {
+      for (let c = 0; c < 9; c++, sq++) {
+        const value: unknown = line[c];
+        if (value !== seen[sq]) syncCell(sq, value);
+      }
+    } else {
       if (arrayRowsOnly && line != null) return null;
-      cells.fill(0, i, i + 9);
-      i += 9;
-      continue;
-    }
-    for (let c = 0; c < 9; c++, i++) {
-      const p = line[c];
-      if (p == null) {
-        cells[i] = 0;
-        continue;
-      }
-      const t = typeCode(p.type);
-      if (t === 0) return null;
-      let code: number;
-      if (p.side === 'red') code = t;
-      else if (p.side === 'black') code = t | BLACK;
-      else return null;
-      if (t === KING) {
-        if (code === KING) {
-          if (redKing >= 0) return null;
-          redKing = i;
-        } else {
-          if (blackKing >= 0) return null;
-          blackKing = i;
-        }
-      }
-      cells[i] = code;
+      for (let c = 0; c < 9; c++, sq++) if (seen[sq] !== null) syncCell(sq, null);
     }
   }
-  if (redKing < 0 || blackKing < 0) return null;
-  scratch.redKing = redKing;
-  scratch.blackKing = blackKing;
-  return scratch;
+  if (notPieces !== 0 || redKings !== 1 || blackKings !== 1) return null;
+  if (synced.redKing < 0) synced.redKing = findCode(synced.cells, RED | KING);
+  if (synced.blackKing < 0) synced.blackKing = findCode(synced.cells, BLACK | KING);
+  return synced;
 }
 
-/** Is sq attacked by a piece of the side whose colour bit is `enemy` (0 or 8)? */
+/** Does a chariot (or, past one screen, a cannon) on the ray from sq in direction d hit sq? */
+function rayHits(cells: Int8Array, sq: number, d: number, chariot: number, cannon: number): boolean {
+  let t = sq + d;
+  while (cells[t] === 0) t += d;
+  const v = cells[t];
+  if (v === chariot) return true;
+  if (v === OFF) return false;
+  t += d;
+  while (cells[t] === 0) t += d;
+  return cells[t] === cannon;
+}
+
+/** Could a piece of the side tagged `enemy` move onto sq by its movement rule? */
 function attacked(cells: Int8Array, sq: number, enemy: number): boolean {
   const chariot = enemy | CHARIOT;
   const cannon = enemy | CANNON;
-  const base = sq * 4;
-  for (let d = 0; d < 4; d++) {
-    const ray = RAYS[base + d];
-    const n = ray.length;
-    let i = 0;
-    while (i < n && cells[ray[i]] === 0) i++;
-    if (i === n) continue;
-    if (cells[ray[i]] === chariot) return true;
-    i++;
-    while (i < n && cells[ray[i]] === 0) i++;
-    if (i < n && cells[ray[i]] === cannon) return true;
-  }
+  return (
+    rayHits(cells, sq, DOWN, chariot, cannon) ||
+    rayHits(cells, sq, -1, chariot, cannon) ||
+    rayHits(cells, sq, 1, chariot, cannon) ||
+    rayHits(cells, sq, UP, chariot, cannon) ||
+    attackedNear(cells, sq, enemy)
+  );
+}
+
+/** `attacked`, by the pieces that do not move along lines. */
+function attackedNear(cells: Int8Array, sq: number, enemy: number): boolean {
   const horse = enemy | HORSE;
-  const hf = HORSE_FROM[sq];
-  for (let i = 0; i < hf.length; i += 2) {
-    if (cells[hf[i]] === horse && cells[hf[i + 1]] === 0) return true;
+  for (let i = 0; i < 8; i++) {
+    const h = sq - HORSE_JUMP[i];
+    if (cells[h] === horse && cells[h + HORSE_LEG[i]] === 0) return true;
   }
-  const b = enemy ? 1 : 0;
+  const red = enemy === RED;
   const pawn = enemy | PAWN;
-  const pf = PAWN_FROM[b][sq];
-  for (let i = 0; i < pf.length; i++) if (cells[pf[i]] === pawn) return true;
-  const elephant = enemy | ELEPHANT;
-  const ef = ELEPHANT_FROM[b][sq];
-  for (let i = 0; i < ef.length; i += 2) {
-    if (cells[ef[i]] === elephant && cells[ef[i + 1]] === 0) return true;
+  if (cells[red ? sq - W : sq + W] === pawn) return true;
+  const crossed = red ? BLACK_HALF : RED_HALF;
+  if ((ZONE[sq] & crossed) !== 0 && (cells[sq - 1] === pawn || cells[sq + 1] === pawn)) return true;
+  const zone = ZONE[sq];
+  const half = red ? RED_HALF : BLACK_HALF;
+  if ((zone & half) !== 0) {
+    const elephant = enemy | ELEPHANT;
+    for (let i = 0; i < 4; i++) {
+      const e = sq - ELEPHANT_JUMP[i];
+      if (cells[e] === elephant && (ZONE[e] & half) !== 0 && cells[sq - DIAGONAL[i]] === 0) return true;
+    }
   }
-  const advisor = enemy | ADVISOR;
-  const af = ADVISOR_FROM[b][sq];
-  for (let i = 0; i < af.length; i++) if (cells[af[i]] === advisor) return true;
-  const king = enemy | KING;
-  const kf = KING_FROM[b][sq];
-  for (let i = 0; i < kf.length; i++) if (cells[kf[i]] === king) return true;
+  const palace = red ? RED_PALACE : BLACK_PALACE;
+  if ((zone & palace) !== 0) {
+    const advisor = enemy | ADVISOR;
+    const king = enemy | KING;
+    for (let i = 0; i < 4; i++) {
+      const a = sq - DIAGONAL[i];
+      if (cells[a] === advisor && (ZONE[a] & palace) !== 0) return true;
+      const k = sq - ORTHOGONAL[i];
+      if (cells[k] === king && (ZONE[k] & palace) !== 0) return true;
+    }
+  }
   return false;
 }
 
 export function fastInCheck(pos: Position, side: Side): boolean {
-  return side === 'red' ? attacked(pos.cells, pos.redKing, BLACK) : attacked(pos.cells, pos.blackKing, 0);
+  return side === 'red' ? attacked(pos.cells, pos.redKing, BLACK) : attacked(pos.cells, pos.blackKing, RED);
 }
 
-const targets = new Int8Array(32);
-const rayBuf = new Int8Array(10);
+// Targets of one piece, written by pieceTargets. Large enough for a board of
+// chariots, which the setup screen can make.
+const TARGETS = new Uint8Array(32);
 
-function pushRay(cells: Int8Array, ray: Int8Array, own: number, cannon: boolean, reversed: boolean, n: number): number {
-  let k = 0;
-  let i = 0;
-  const len = ray.length;
+/**
+ * What a chariot or cannon moving along d may take, given the first cell it
+ * meets that is not empty: for a chariot, that cell; for a cannon, the next
+ * piece past that screen. -1 when it is not an enemy piece.
+ */
+function captureAlong(cells: Int8Array, first: number, d: number, enemy: number, cannon: boolean): number {
+  let t = first;
   if (cannon) {
-    while (i < len && cells[ray[i]] === 0) rayBuf[k++] = ray[i++];
-    i++;
-    while (i < len && cells[ray[i]] === 0) i++;
-    if (i < len && (cells[ray[i]] & BLACK) !== own) rayBuf[k++] = ray[i];
-  } else {
-    while (i < len && cells[ray[i]] === 0) rayBuf[k++] = ray[i++];
-    if (i < len && (cells[ray[i]] & BLACK) !== own) rayBuf[k++] = ray[i];
+    if (cells[t] === OFF) return -1;
+    t += d;
+    while (cells[t] === 0) t += d;
   }
-  if (reversed) for (let j = k - 1; j >= 0; j--) targets[n++] = rayBuf[j];
-  else for (let j = 0; j < k; j++) targets[n++] = rayBuf[j];
+  return (cells[t] & enemy) !== 0 ? t : -1;
+}
+
+/** Writes the targets along a ray that runs toward lower indexes, ascending. */
+function rayDown(cells: Int8Array, from: number, d: number, enemy: number, cannon: boolean, n: number): number {
+  let end = from + d;
+  while (cells[end] === 0) end += d;
+  const capture = captureAlong(cells, end, d, enemy, cannon);
+  if (capture >= 0) TARGETS[n++] = capture;
+  for (let s = end - d; s !== from; s -= d) TARGETS[n++] = s;
   return n;
 }
 
-/** Fills `targets` with the squares the piece on sq may move to by its movement rule, ascending. */
-function pieceTargets(cells: Int8Array, sq: number, code: number): number {
-  const own = code & BLACK;
-  const b = own ? 1 : 0;
+/** Writes the targets along a ray that runs toward higher indexes, ascending. */
+function rayUp(cells: Int8Array, from: number, d: number, enemy: number, cannon: boolean, n: number): number {
+  let end = from + d;
+  while (cells[end] === 0) {
+    TARGETS[n++] = end;
+    end += d;
+  }
+  const capture = captureAlong(cells, end, d, enemy, cannon);
+  if (capture >= 0) TARGETS[n++] = capture;
+  return n;
+}
+
+/** The advisor's or king's steps from + list[i], both squares inside its palace. */
+function palaceSteps(cells: Int8Array, from: number, list: Int8Array, palace: number, enemy: number): number {
+  if ((ZONE[from] & palace) === 0) return 0;
   let n = 0;
-  let list: Int8Array;
-  switch (code & 7) {
+  for (let i = 0; i < 4; i++) {
+    const t = from + list[i];
+    const v = cells[t];
+    if ((v === 0 || (v & enemy) !== 0) && (ZONE[t] & palace) !== 0) TARGETS[n++] = t;
+  }
+  return n;
+}
+
+/** Fills TARGETS with the squares the piece on from may move to by its movement rule, ascending. */
+function pieceTargets(cells: Int8Array, from: number, code: number): number {
+  const red = code >= RED;
+  const enemy = red ? BLACK : RED;
+  let n = 0;
+  switch (code & TYPE) {
     case CHARIOT:
     case CANNON: {
-      const cannon = (code & 7) === CANNON;
-      const base = sq * 4;
-      n = pushRay(cells, RAYS[base], own, cannon, true, n);
-      n = pushRay(cells, RAYS[base + 1], own, cannon, true, n);
-      n = pushRay(cells, RAYS[base + 2], own, cannon, false, n);
-      n = pushRay(cells, RAYS[base + 3], own, cannon, false, n);
-      return n;
+      const cannon = (code & TYPE) === CANNON;
+      n = rayDown(cells, from, DOWN, enemy, cannon, n);
+      n = rayDown(cells, from, -1, enemy, cannon, n);
+      n = rayUp(cells, from, 1, enemy, cannon, n);
+      return rayUp(cells, from, UP, enemy, cannon, n);
     }
     case HORSE:
-    case ELEPHANT:
-      // Pairs of target and the leg or eye that must be empty.
-      list = (code & 7) === HORSE ? HORSE_TO[sq] : ELEPHANT_TO[b][sq];
-      for (let i = 0; i < list.length; i += 2) {
-        const v = cells[list[i]];
-        if (cells[list[i + 1]] === 0 && (v === 0 || (v & BLACK) !== own)) targets[n++] = list[i];
+      for (let i = 0; i < 8; i++) {
+        const t = from + HORSE_JUMP[i];
+        const v = cells[t];
+        if ((v === 0 || (v & enemy) !== 0) && cells[from + HORSE_LEG[i]] === 0) TARGETS[n++] = t;
       }
       return n;
+    case ELEPHANT: {
+      const half = red ? RED_HALF : BLACK_HALF;
+      if ((ZONE[from] & half) === 0) return 0;
+      for (let i = 0; i < 4; i++) {
+        const t = from + ELEPHANT_JUMP[i];
+        const v = cells[t];
+        if ((v === 0 || (v & enemy) !== 0) && (ZONE[t] & half) !== 0 && cells[from + DIAGONAL[i]] === 0) {
+          TARGETS[n++] = t;
+        }
+      }
+      return n;
+    }
     case ADVISOR:
-      list = ADVISOR_TO[b][sq];
-      break;
+      return palaceSteps(cells, from, DIAGONAL, red ? RED_PALACE : BLACK_PALACE, enemy);
     case KING:
-      list = KING_TO[b][sq];
-      break;
-    default:
-      list = PAWN_TO[b][sq];
+      return palaceSteps(cells, from, ORTHOGONAL, red ? RED_PALACE : BLACK_PALACE, enemy);
+    default: {
+      // Pawn: sideways once across the river, then forward; ascending for both sides.
+      const crossed = (ZONE[from] & (red ? BLACK_HALF : RED_HALF)) !== 0;
+      let v: number;
+      if (!red) {
+        v = cells[from - W];
+        if (v === 0 || (v & enemy) !== 0) TARGETS[n++] = from - W;
+      }
+      if (crossed) {
+        v = cells[from - 1];
+        if (v === 0 || (v & enemy) !== 0) TARGETS[n++] = from - 1;
+        v = cells[from + 1];
+        if (v === 0 || (v & enemy) !== 0) TARGETS[n++] = from + 1;
+      }
+      if (red) {
+        v = cells[from + W];
+        if (v === 0 || (v & enemy) !== 0) TARGETS[n++] = from + W;
+      }
+      return n;
+    }
   }
-  for (let i = 0; i < list.length; i++) {
-    const v = cells[list[i]];
-    if (v === 0 || (v & BLACK) !== own) targets[n++] = list[i];
-  }
-  return n;
 }
 
-// DANGER[sq] === dangerStamp marks the squares where a move of the king's own
-// side may open or close an attack on its king: rays from the king that hold
-// an enemy chariot or cannon (a move there may unblock one or become a
-// cannon's screen), and the legs and eyes of enemy horses and elephants that
-// aim at the king. A move touching no such square cannot expose the king.
-const DANGER = new Int32Array(90);
+// DANGER[p] === dangerStamp marks the squares where a move of the side to move
+// may open or close an attack on its king or let the kings face each other;
+// `marked` counts them.
+const DANGER = new Int32Array(CELL_COUNT);
 let dangerStamp = 0;
+let marked = 0;
 
-function markDanger(cells: Int8Array, k: number, enemy: number): void {
-  dangerStamp++;
+/**
+ * Marks the ray from the king up to the last enemy chariot or cannon that one
+ * move could bring to bear: a chariot among the first two pieces, a cannon
+ * among the first three. True when the ray attacks the king already.
+ */
+function markRay(cells: Int8Array, k: number, d: number, chariot: number, cannon: number, stamp: number): boolean {
+  let length = 0;
+  let pieces = 0;
+  let steps = 0;
+  let check = false;
+  for (let t = k + d; cells[t] !== OFF; t += d) {
+    steps++;
+    const v = cells[t];
+    if (v === 0) continue;
+    pieces++;
+    if (v === chariot) {
+      length = steps;
+      if (pieces === 1) check = true;
+    } else if (v === cannon) {
+      length = steps;
+      if (pieces === 2) check = true;
+    }
+    if (pieces === 3) break;
+  }
+  marked += length;
+  for (let t = k + d; length > 0; length--, t += d) DANGER[t] = stamp;
+  return check;
+}
+
+const CHECK = 1;
+const FACING = 2;
+
+/**
+ * Marks the danger squares of the king on k under a new stamp and tells
+ * whether the king is in check (CHECK) and whether the kings face already
+ * (FACING).
+ */
+function markDanger(cells: Int8Array, k: number, enemyKing: number, enemy: number): number {
+  const stamp = ++dangerStamp;
+  marked = 0;
   const chariot = enemy | CHARIOT;
   const cannon = enemy | CANNON;
-  for (let d = 0; d < 4; d++) {
-    const ray = RAYS[k * 4 + d];
-    let last = -1;
-    for (let i = 0; i < ray.length; i++) {
-      const v = cells[ray[i]];
-      if (v === chariot || v === cannon) last = i;
-    }
-    for (let i = 0; i <= last; i++) DANGER[ray[i]] = dangerStamp;
-  }
+  let state = 0;
+  if (markRay(cells, k, DOWN, chariot, cannon, stamp)) state = CHECK;
+  if (markRay(cells, k, -1, chariot, cannon, stamp)) state = CHECK;
+  if (markRay(cells, k, 1, chariot, cannon, stamp)) state = CHECK;
+  if (markRay(cells, k, UP, chariot, cannon, stamp)) state = CHECK;
   const horse = enemy | HORSE;
-  const hf = HORSE_FROM[k];
-  for (let i = 0; i < hf.length; i += 2) if (cells[hf[i]] === horse) DANGER[hf[i + 1]] = dangerStamp;
+  for (let i = 0; i < 8; i++) {
+    const h = k - HORSE_JUMP[i];
+    if (cells[h] === horse) {
+      DANGER[h + HORSE_LEG[i]] = stamp;
+      marked++;
+    }
+  }
   const elephant = enemy | ELEPHANT;
-  const ef = ELEPHANT_FROM[enemy ? 1 : 0][k];
-  for (let i = 0; i < ef.length; i += 2) if (cells[ef[i]] === elephant) DANGER[ef[i + 1]] = dangerStamp;
+  for (let i = 0; i < 4; i++) {
+    if (cells[k - ELEPHANT_JUMP[i]] === elephant) {
+      DANGER[k - DIAGONAL[i]] = stamp;
+      marked++;
+    }
+  }
+  if (state === 0 && attackedNear(cells, k, enemy)) state = CHECK;
+  // Kings on one file: with nothing between they face already; with one piece
+  // between, moving it off would let them. Two or more cannot all go in one move.
+  if ((enemyKing - k) % W === 0) {
+    const step = enemyKing > k ? W : -W;
+    let between = 0;
+    for (let s = k + step; s !== enemyKing; s += step) if (cells[s] !== 0) between++;
+    if (between === 0) state |= FACING;
+    else if (between === 1) {
+      for (let s = k + step; s !== enemyKing; s += step) DANGER[s] = stamp;
+      marked++;
+    }
+  }
+  return state;
 }
 
 /** Facing kings: both kings on one file with nothing between. */
 function kingsFace(cells: Int8Array, k: number, enemyKing: number): boolean {
-  if (k % 9 !== enemyKing % 9) return false;
-  const step = enemyKing > k ? 9 : -9;
+  if ((enemyKing - k) % W !== 0) return false;
+  const step = enemyKing > k ? W : -W;
   let s = k + step;
-  while (s !== enemyKing && cells[s] === 0) s += step;
+  while (cells[s] === 0) s += step;
   return s === enemyKing;
 }
 
 /**
- * Appends the legal moves in order to `out`; with no list, stops at the first
- * legal move. Returns the number found.
+ * With the move made on the cells: the kings do not face (unless the move took
+ * the enemy king) and the king on k is not attacked. The cells are left as they
+ * were.
  */
-function collectLegalMoves(pos: Position, side: Side, out: { from: Square; to: Square }[] | null): number {
-  const cells = pos.cells;
-  const own = side === 'red' ? 0 : BLACK;
-  const enemy = own ^ BLACK;
-  const kingSq = own ? pos.blackKing : pos.redKing;
-  const enemyKing = own ? pos.redKing : pos.blackKing;
-  const enemyKingCode = enemy | KING;
-  const inCheck = attacked(cells, kingSq, enemy);
-  markDanger(cells, kingSq, enemy);
-  const stamp = dangerStamp;
-  let found = 0;
-  for (let from = 0; from < 90; from++) {
-    const code = cells[from];
-    if (code === 0 || (code & BLACK) !== own) continue;
-    const n = pieceTargets(cells, from, code);
-    if (n === 0) continue;
-    const isKing = (code & 7) === KING;
-    const fromNear = inCheck || isKing || DANGER[from] === stamp;
-    for (let i = 0; i < n; i++) {
-      const to = targets[i];
-      const captured = cells[to];
-      cells[to] = code;
-      cells[from] = 0;
-      const k = isKing ? to : kingSq;
-      let ok = captured === enemyKingCode || !kingsFace(cells, k, enemyKing);
-      if (ok && (fromNear || DANGER[to] === stamp)) ok = !attacked(cells, k, enemy);
-      cells[from] = code;
-      cells[to] = captured;
-      if (ok) {
-        found++;
-        if (out === null) return found;
-        out.push(moveValue(from, to));
-      }
-    }
-  }
-  return found;
-}
-
-export function fastLegalMoves(pos: Position, side: Side): { from: Square; to: Square }[] {
-  const moves: { from: Square; to: Square }[] = [];
-  collectLegalMoves(pos, side, moves);
-  return moves;
-}
-
-export function fastHasLegalMove(pos: Position, side: Side): boolean {
-  return collectLegalMoves(pos, side, null) > 0;
-}
-
-/**
- * Does the move from → to (square indexes) pass the movement rule of the piece
- * on from and the facing-kings rule, and, with `play`, leave the mover's king
- * unattacked? The caller has made sure from holds a piece and from ≠ to.
- */
-export function fastMoveAllowed(pos: Position, from: number, to: number, play: boolean): boolean {
-  const cells = pos.cells;
+function moveStands(cells: Int8Array, from: number, to: number, k: number, enemyKing: number, enemy: number): boolean {
   const code = cells[from];
-  const n = pieceTargets(cells, from, code);
-  let i = 0;
-  while (i < n && targets[i] !== to) i++;
-  if (i === n) return false;
-  const own = code & BLACK;
-  const enemy = own ^ BLACK;
-  const enemyKing = own ? pos.redKing : pos.blackKing;
-  const k = (code & 7) === KING ? to : own ? pos.blackKing : pos.redKing;
   const captured = cells[to];
   cells[to] = code;
   cells[from] = 0;
-  let ok = captured === (enemy | KING) || !kingsFace(cells, k, enemyKing);
-  if (ok && play) ok = !attacked(cells, k, enemy);
+  const ok = (captured === (enemy | KING) || !kingsFace(cells, k, enemyKing)) && !attacked(cells, k, enemy);
   cells[from] = code;
   cells[to] = captured;
   return ok;
 }
 
-/** Is there a piece of side on sq? */
-export function fastOwnPiece(pos: Position, sq: number, side: Side): boolean {
-  const code = pos.cells[sq];
-  if (code === 0) return false;
-  return side === 'red' ? (code & BLACK) === 0 : side === 'black' && (code & BLACK) !== 0;
+const LIST = 0;
+const COUNT = 1;
+const FIRST = 2;
+
+/**
+ * Writes the legal moves of the side tagged `own` into out, in order, each as
+ * from | to << 8 (padded indexes), and returns how many (LIST); or only counts
+ * them (COUNT), or stops at the first (FIRST). `out` must hold every move the
+ * position can have: a board of 90 pieces could have 90 × 17.
+ */
+function generate(pos: Position, own: number, out: Uint16Array, mode: number): number {
+  const cells = pos.cells;
+  const enemy = own === RED ? BLACK : RED;
+  const kingSq = own === RED ? pos.redKing : pos.blackKing;
+  const enemyKing = own === RED ? pos.blackKing : pos.redKing;
+  const testAll = markDanger(cells, kingSq, enemyKing, enemy) !== 0;
+  const stamp = dangerStamp;
+  const noDanger = marked === 0 && !testAll;
+  let found = 0;
+  for (let from = 2 * W + 2; from < 12 * W; from++) {
+    const code = cells[from];
+    if ((code & own) === 0) continue;
+    const n = pieceTargets(cells, from, code);
+    if (n === 0) continue;
+    const isKing = (code & TYPE) === KING;
+    if (mode !== LIST && noDanger && !isKing) {
+      // Nothing can open a line to the king: every target stands.
+      if (mode === FIRST) return 1;
+      found += n;
+      continue;
+    }
+    const checked = testAll || isKing || DANGER[from] === stamp;
+    for (let i = 0; i < n; i++) {
+      const to = TARGETS[i];
+      if ((checked || DANGER[to] === stamp) && !moveStands(cells, from, to, isKing ? to : kingSq, enemyKing, enemy)) {
+        continue;
+      }
+      if (mode === FIRST) return 1;
+      out[found++] = from | (to << 8);
+    }
+  }
+  return found;
+}
+
+/** Room for every move of any position the generator models. */
+export const MAX_MOVES = 90 * 17;
+
+const scratchMoves = new Uint16Array(MAX_MOVES);
+
+/** The legal moves as shared frozen {from, to} values, in the order of `legalMovesFor`. */
+export function fastLegalMoves(pos: Position, side: Side): { from: Square; to: Square }[] {
+  const n = generate(pos, sideTag(side), scratchMoves, LIST);
+  const moves: { from: Square; to: Square }[] = new Array(n);
+  for (let i = 0; i < n; i++) {
+    const m = scratchMoves[i];
+    moves[i] = moveValue(UNPAD[m & 255], UNPAD[m >> 8]);
+  }
+  return moves;
+}
+
+export function fastLegalMoveCount(pos: Position, side: Side): number {
+  return generate(pos, sideTag(side), scratchMoves, COUNT);
+}
+
+export function fastHasLegalMove(pos: Position, side: Side): boolean {
+  return generate(pos, sideTag(side), scratchMoves, FIRST) > 0;
 }
 
 /**
- * Makes the move on the cells. False when it took a king: the cells then no
- * longer hold one king per side and must be loaded afresh.
+ * The legal moves into out (at least `MAX_MOVES` long) as coded moves for
+ * `fastMakeCoded`; returns how many.
  */
-export function fastMakeMove(pos: Position, from: number, to: number): boolean {
+export function fastGenerateCoded(pos: Position, side: Side, out: Uint16Array): number {
+  return generate(pos, sideTag(side), out, LIST);
+}
+
+/** Makes a coded move and returns the cell code it took (0 for none), for `fastUnmakeCoded`. */
+export function fastMakeCoded(pos: Position, move: number): number {
+  return makeOnCells(pos, move & 255, move >> 8);
+}
+
+export function fastUnmakeCoded(pos: Position, move: number, captured: number): void {
+  unmakeOnCells(pos, move & 255, move >> 8, captured);
+}
+
+function makeOnCells(pos: Position, from: number, to: number): number {
   const cells = pos.cells;
   const code = cells[from];
   const captured = cells[to];
   cells[to] = code;
   cells[from] = 0;
-  if (code === KING) pos.redKing = to;
-  else if (code === (BLACK | KING)) pos.blackKing = to;
-  return (captured & 7) !== KING;
+  if ((code & TYPE) === KING) {
+    if (code === (RED | KING)) pos.redKing = to;
+    else pos.blackKing = to;
+  }
+  if ((captured & TYPE) === KING) {
+    if (captured === (RED | KING)) pos.redKing = -1;
+    else pos.blackKing = -1;
+  }
+  return captured;
 }
 
-/** Takes back a move made with `fastMakeMove`, putting `captured` (a cell code, 0 for none) back on to. */
-export function fastUnmakeMove(pos: Position, from: number, to: number, captured: number): void {
+function unmakeOnCells(pos: Position, from: number, to: number, captured: number): void {
   const cells = pos.cells;
   const code = cells[to];
   cells[from] = code;
   cells[to] = captured;
-  if (code === KING) pos.redKing = from;
-  else if (code === (BLACK | KING)) pos.blackKing = from;
-  if (captured === KING) pos.redKing = to;
-  else if (captured === (BLACK | KING)) pos.blackKing = to;
+  if ((code & TYPE) === KING) {
+    if (code === (RED | KING)) pos.redKing = from;
+    else pos.blackKing = from;
+  }
+  if ((captured & TYPE) === KING) {
+    if (captured === (RED | KING)) pos.redKing = to;
+    else pos.blackKing = to;
+  }
 }
 
-export function copyPosition(into: Position, from: Position): void {
-  into.cells.set(from.cells);
-  into.redKing = from.redKing;
-  into.blackKing = from.blackKing;
+/**
+ * Does the move from → to (square indexes, row * 9 + col) pass the movement
+ * rule of the piece on from and the facing-kings rule, and, with `play`, leave
+ * the mover's king unattacked? The caller has made sure from holds a piece and
+ * from ≠ to.
+ */
+export function fastMoveAllowed(pos: Position, from: number, to: number, play: boolean): boolean {
+  const cells = pos.cells;
+  const f = PAD[from];
+  const t = PAD[to];
+  const code = cells[f];
+  const n = pieceTargets(cells, f, code);
+  let i = 0;
+  while (i < n && TARGETS[i] !== t) i++;
+  if (i === n) return false;
+  const red = code >= RED;
+  const enemy = red ? BLACK : RED;
+  const enemyKing = red ? pos.blackKing : pos.redKing;
+  const k = (code & TYPE) === KING ? t : red ? pos.redKing : pos.blackKing;
+  const captured = cells[t];
+  cells[t] = code;
+  cells[f] = 0;
+  let ok = captured === (enemy | KING) || !kingsFace(cells, k, enemyKing);
+  if (ok && play) ok = !attacked(cells, k, enemy);
+  cells[f] = code;
+  cells[t] = captured;
+  return ok;
+}
+
+/** Is there a piece of side on sq (row * 9 + col)? */
+export function fastOwnPiece(pos: Position, sq: number, side: Side): boolean {
+  return (pos.cells[PAD[sq]] & sideTag(side)) !== 0;
+}
+
+/** The cell code on sq (row * 9 + col), 0 when empty: what `fastUnmakeMove` puts back. */
+export function fastCellCode(pos: Position, sq: number): number {
+  return pos.cells[PAD[sq]];
+}
+
+/**
+ * Makes the move (square indexes) on the cells. False when it took a king:
+ * the cells then no longer hold one king per side and must be loaded afresh.
+ */
+export function fastMakeMove(pos: Position, from: number, to: number): boolean {
+  return (makeOnCells(pos, PAD[from], PAD[to]) & TYPE) !== KING;
+}
+
+/** Takes back a move made with `fastMakeMove`, putting `captured` (a cell code, 0 for none) back on to. */
+export function fastUnmakeMove(pos: Position, from: number, to: number, captured: number): void {
+  unmakeOnCells(pos, PAD[from], PAD[to], captured);
 }

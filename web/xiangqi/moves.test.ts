@@ -26,43 +26,28 @@ import {
   legalMovesFor,
 } from './moves';
 import { literalIsInCheck, literalIsMoveLegal, literalLegalMoves, literalPlayCheck } from './testkit/literalRules';
+import { legalBoardAfter } from './importTree';
 import {
   copyLinePosition,
-  legalBoardAfter,
   lineMoveLegal,
   loadLinePosition,
   playLineMove,
   undoLineMove,
   type LineMove,
   type LinePosition,
-} from './importTree';
+} from './position';
+import { boardPerft } from './testkit/perft';
 import { seededRandom } from './testkit/random';
 import { uciToCoord } from './uci';
 import { boardToFen } from './fen';
 
 const sq = (uci: string) => uciToCoord(uci)!;
 
-function perft(board: Board, side: Side, depth: number): number {
-  const moves = legalMovesFor(board, side);
-  if (depth === 1) return moves.length;
-  let nodes = 0;
-  for (const { from, to } of moves) {
-    const piece = board[from.row][from.col];
-    const captured = board[to.row][to.col];
-    board[to.row][to.col] = piece;
-    board[from.row][from.col] = null;
-    nodes += perft(board, otherSide(side), depth - 1);
-    board[from.row][from.col] = piece;
-    board[to.row][to.col] = captured;
-  }
-  return nodes;
-}
-
 test('perft from the start position', () => {
   const board = initialBoard();
-  assert.equal(perft(board, 'red', 1), 44);
-  assert.equal(perft(board, 'red', 2), 1920);
-  assert.equal(perft(board, 'red', 3), 79666);
+  assert.equal(boardPerft(board, 'red', 1), 44);
+  assert.equal(boardPerft(board, 'red', 2), 1920);
+  assert.equal(boardPerft(board, 'red', 3), 79666);
   assert.deepEqual(board, initialBoard(), 'make and unmake leave the board as it was');
 });
 

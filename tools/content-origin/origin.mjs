@@ -187,11 +187,19 @@ export function prepareContent(tree) {
  * Starts the server; resolves once it listens. `stop()` ends it;
  * `requests()` reads its request log.
  */
-export async function startContentOrigin({ dir = DEFAULT_DIR, port = 0, log = null, slow = false } = {}) {
+export async function startContentOrigin({
+  dir = DEFAULT_DIR,
+  port = 0,
+  log = null,
+  slow = false,
+  extraRoots = [],
+} = {}) {
   const p = prepareContentOrigin(dir);
   const readyFile = path.join(dir, `ready-${process.pid}-${Date.now()}.json`);
   const roots = [p.tree];
   if (fs.existsSync(STATIC_TREE)) roots.push(STATIC_TREE);
+  // A test's or benchmark's own files, served beside the tree.
+  roots.push(...extraRoots);
   const args = [
     path.join(HERE, 'server.mjs'),
     '--cert',

@@ -79,7 +79,7 @@ struct Transfer {
   bool headersDone = false;
   std::optional<std::string> contentType;
   std::optional<std::string> location;
-  std::string body;
+  Bytes body;
   bool tooLarge = false;
   bool stoppedAtStatus = false;
 };
@@ -109,6 +109,12 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     if (name == "content-type") t->contentType = std::string(value);
     if (name == "location") t->location = std::string(value);
+    // The body lands in one buffer of its announced size: no growing copies
+    // of a large body on the way in.
+    if (name == "content-length" && t->status >= 200 && t->status <= 299) {
+      unsigned long long announced = std::strtoull(std::string(value).c_str(), nullptr, 10);
+      if (announced <= t->maxBytes) t->body.reserve(t->body.size() + announced);
+    }
   }
   return size * n;
 }
@@ -127,7 +133,8 @@ size_t onBody(char* data, size_t size, size_t n, void* user) {
     t->tooLarge = true;
     return CURL_WRITEFUNC_ERROR;
   }
-  t->body.append(data, len);
+  t->body.insert(t->body.end(), reinterpret_cast<const std::uint8_t*>(data),
+                 reinterpret_cast<const std::uint8_t*>(data) + len);
   return len;
 }
 
@@ -341,7 +348,7 @@ Result<Bytes> httpGetBytes(const std::string& url, const std::optional<std::map<
     if (t.status < 200 || t.status > 299) {
       return Error{"HTTP " + std::to_string(t.status) + " " + standardReasonPhrase(t.status)};
     }
-    return Bytes(t.body.begin(), t.body.end());
+    return std::move(t.body);
   }
 }
 
@@ -369,7 +376,8 @@ Result<Json> httpJson(const std::string& url, const std::string& method, const s
   }
   Json answer = Json::object();
   answer["status"] = t.status;
-  answer["body"] = decodeBodyText(t.body, t.contentType);
+  answer["body"] =
+      decodeBodyText(std::string_view(reinterpret_cast<const char*>(t.body.data()), t.body.size()), t.contentType);
   return answer;
 }
 

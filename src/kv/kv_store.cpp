@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/args.hpp"
 #include "core/paths.hpp"
 
 namespace corvessa::kv {
@@ -88,36 +89,6 @@ Status syncFolder(const fs::path& dir) {
   return okStatus();
 }
 
-bool validUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = s[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    int len;
-    unsigned long cp;
-    if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07;
-    else return false;
-    if (i + len > s.size()) return false;
-    for (int k = 1; k < len; ++k) {
-      unsigned char cc = s[i + k];
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // No overlong forms, no surrogates, nothing past U+10FFFF.
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += len;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool validKey(std::string_view key) {
@@ -152,17 +123,26 @@ Result<std::optional<std::string>> readKeyFile(const fs::path& path) {
     if (errno == ENOENT) return std::optional<std::string>{};
     return ioError(errno);
   }
-  std::string text;
-  char buf[65536];
+  // Straight into a buffer of the file's size: a large value is read once,
+  // with no growing copies on the way.
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return ioError(errno);
+  std::string text(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0, '\0');
+  std::size_t got = 0;
+  char tail[65536];
   for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    // Past the size read at first (the file grew meanwhile), the rest is appended.
+    const bool inside = got < text.size();
+    ssize_t n = inside ? ::read(fd.get(), text.data() + got, text.size() - got) : ::read(fd.get(), tail, sizeof tail);
     if (n < 0) {
       if (errno == EINTR) continue;
       return ioError(errno);
     }
     if (n == 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
+    if (!inside) text.append(tail, static_cast<std::size_t>(n));
+    got += static_cast<std::size_t>(n);
   }
+  text.resize(got);
   return std::optional<std::string>(std::move(text));
 }
 
@@ -311,7 +291,7 @@ void registerKvCommands(CommandTable& table) {
     if (!dir) return Reply::failure(dir.error());
     auto value = kv::get(*dir, key);
     if (!value) return Reply::failure(value.error());
-    return value->has_value() ? Reply::ok(**value) : Reply::ok(nullptr);
+    return value->has_value() ? Reply::ok(Json(std::move(**value))) : Reply::ok(nullptr);
   });
   table.add("kv_set", Runs::Blocking, [](Args& args, const Context& ctx) {
     auto key = args.text("key");

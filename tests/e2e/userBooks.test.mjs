@@ -10,7 +10,6 @@
 // is stored anew with them apart. Screenshots land in build/screenshots/user-books.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
 import {
   copyFileSync,
   mkdirSync,
@@ -27,6 +26,7 @@ import { fileURLToPath } from 'node:url';
 import { launchApp } from './app.mjs';
 import { readKv, seedProfile, waitKv } from './profile.mjs';
 import { byId, waitUntil } from './page.mjs';
+import { answerDialog, startDisplay, waitForDialog, xdotool } from './display.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const REAL = join(ROOT, 'tests', 'fixtures', 'real-files');
@@ -42,53 +42,6 @@ const movesFiles = (kv, bookId) =>
   readdirSync(kv).filter((f) => f.startsWith(`user-book-moves.${bookId}.`) && f.endsWith('.json'));
 
 const statusOf = () => document.querySelector('[data-testid="reader.status"]')?.getAttribute('aria-label') ?? null;
-
-/** A virtual display of its own (Xvfb picks a free number); the folder chooser is a real window there. */
-async function startDisplay() {
-  const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-  });
-  const display = await new Promise((res, rej) => {
-    let text = '';
-    const timer = setTimeout(() => rej(new Error('Xvfb did not start')), 15000);
-    proc.stdio[3].on('data', (d) => {
-      text += d.toString();
-      if (text.includes('\n')) {
-        clearTimeout(timer);
-        res(`:${text.trim()}`);
-      }
-    });
-    proc.once('exit', () => rej(new Error('Xvfb exited')));
-  });
-  return { display, stop: () => proc.kill() };
-}
-
-const xdotool = (display, ...args) =>
-  execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }).toString();
-
-/** Waits for the host's file or folder chooser on the display, types the path into it and accepts. */
-async function answerDialog(display, path) {
-  await waitForDialog(display);
-  xdotool(display, 'type', '--delay', '10', path);
-  xdotool(display, 'key', 'Return');
-}
-
-/** Waits until a window other than the program's own is shown on the display: the chooser. */
-async function waitForDialog(display) {
-  const xdo = (...args) => xdotool(display, ...args);
-  const end = Date.now() + 20000;
-  for (;;) {
-    try {
-      const shown = xdo('search', '--onlyvisible', '--name', '.').trim().split('\n');
-      if (shown.some((id) => !/^Corvessa/.test(xdo('getwindowname', id).trim()))) break;
-    } catch {
-      // no such window yet
-    }
-    if (Date.now() > end) throw new Error('the chooser did not open');
-    await new Promise((r) => setTimeout(r, 200));
-  }
-  await new Promise((r) => setTimeout(r, 300));
-}
 
 /** A folder like a user's: "Collection/Central/01.xqf, 02.xqf", "Collection/Endgames.cbl", a PGN game and a stray document. */
 function makeCollection() {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "cdn/http_commands.hpp"
+#include "core/bulk.hpp"
 #include "test_support/command_harness.hpp"
 #include "test_support/local_origin.hpp"
 
@@ -113,6 +114,32 @@ TEST_F(HttpCommandsTest, CommandAnswersRawBytes) {
   ASSERT_EQ(empty.kind, Reply::Kind::Binary) << empty.error;
   EXPECT_TRUE(empty.bytes.empty());
   EXPECT_EQ(missing.failed() ? missing.error : "(bytes)", "HTTP 404 Not Found");
+}
+
+// A large body reaches the page under a one-time name; a body that breaks
+// half way is answered once, with its error, and nothing is kept for it.
+TEST_F(HttpCommandsTest, LargeBodiesGoUnderANameAndABrokenOneLeavesNothing) {
+  const char* saved = std::getenv("CORVESSA_CA_FILE");
+  const std::string savedValue = saved ? saved : "";
+  ::setenv("CORVESSA_CA_FILE", origin->caFile().c_str(), 1);
+  testing::CommandHarness harness(registerCdnCommands);
+  BulkStore store;
+  auto answer = [&](const std::string& path) {
+    return encodeAnswer(harness.call("http_get_bytes", Json{{"url", origin->url(path)}}), store);
+  };
+  auto whole = answer("/data/big.enc");
+  auto cut = answer("/__fault/cut/data/big.enc");
+  if (saved) ::setenv("CORVESSA_CA_FILE", savedValue.c_str(), 1);
+  else ::unsetenv("CORVESSA_CA_FILE");
+
+  ASSERT_EQ(whole.kind, AnswerKind::Bulk) << whole.text;
+  auto body = store.take(Json::parse(whole.text)["name"].get<std::string>());
+  ASSERT_TRUE(body);
+  EXPECT_EQ(std::string(body->view()), pattern(300 * 1024));
+
+  EXPECT_EQ(cut.kind, AnswerKind::Error);
+  EXPECT_EQ(cut.text.rfind("CDN body failed: ", 0), 0u) << cut.text;
+  EXPECT_EQ(store.size(), 0u);
 }
 
 TEST_F(HttpCommandsTest, NothingIsRetried) {

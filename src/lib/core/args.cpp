@@ -92,8 +92,27 @@ std::string describeJsonValue(const Json& v) {
   return "unknown";
 }
 
-Args::Args(std::string command, std::optional<Json> payload)
-    : command_(std::move(command)), payload_(std::move(payload)) {}
+Args::Args(std::string command, std::optional<Json> payload, BulkArguments bulk)
+    : command_(std::move(command)), payload_(std::move(payload)), bulk_(std::move(bulk)) {}
+
+std::optional<std::string> Args::takeBulk(std::string_view key, bool bytes, std::string_view expected) {
+  if (failed() || !payload_) return std::nullopt;
+  auto it = bulk_.find(key);
+  if (it == bulk_.end()) return std::nullopt;
+  BulkArgument arg = std::move(it->second);
+  bulk_.erase(it);
+  if (arg.bytes != bytes) {
+    fail(key, "invalid type: " + (arg.bytes ? std::string("sequence") : describeJsonValue(Json(std::move(arg.body)))) +
+                  ", expected " + std::string(expected));
+    return std::string();
+  }
+  if (!bytes && !validUtf8(arg.body)) {
+    // The argument text could not carry such a string either.
+    fail(key, "invalid value: bytes that are not UTF-8, expected " + std::string(expected));
+    return std::string();
+  }
+  return std::move(arg.body);
+}
 
 void Args::fail(std::string_view key, const std::string& detail) {
   error_ = "invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + detail;
@@ -116,6 +135,7 @@ const Json* Args::lookup(std::string_view key, bool optional) {
 }
 
 std::string Args::text(std::string_view key) {
+  if (auto body = takeBulk(key, false, "a string")) return std::move(*body);
   const Json* v = lookup(key, false);
   if (!v) return {};
   if (!v->is_string()) {
@@ -137,6 +157,10 @@ std::uint64_t Args::u64(std::string_view key) {
 }
 
 std::optional<std::string> Args::optionalText(std::string_view key) {
+  if (auto body = takeBulk(key, false, "a string")) {
+    if (failed()) return std::nullopt;
+    return body;
+  }
   const Json* v = lookup(key, true);
   if (!v || v->is_null()) return std::nullopt;
   if (!v->is_string()) {
@@ -165,6 +189,7 @@ std::optional<std::map<std::string, std::string>> Args::optionalMap(std::string_
 }
 
 Bytes Args::bytes(std::string_view key) {
+  if (auto body = takeBulk(key, true, "a sequence")) return Bytes(body->begin(), body->end());
   const Json* v = lookup(key, false);
   if (!v) return {};
   if (!v->is_array()) {
@@ -182,6 +207,35 @@ Bytes Args::bytes(std::string_view key) {
     out.push_back(static_cast<std::uint8_t>(b));
   }
   return out;
+}
+
+bool validUtf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = s[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int len;
+    unsigned long cp;
+    if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07;
+    else return false;
+    if (i + len > s.size()) return false;
+    for (int k = 1; k < len; ++k) {
+      unsigned char cc = s[i + k];
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += len;
+  }
+  return true;
 }
 
 }  // namespace corvessa

@@ -20,11 +20,20 @@
 
 namespace corvessa {
 
+// An argument that came as a body of its own rather than inside the argument
+// text: a string's UTF-8 bytes, or a byte array.
+struct BulkArgument {
+  std::string body;
+  bool bytes = false;
+};
+using BulkArguments = std::map<std::string, BulkArgument, std::less<>>;
+
 class Args {
  public:
   // `payload` is the argument object, or nullopt when the call carried a raw
-  // binary body instead of an object.
-  Args(std::string command, std::optional<Json> payload);
+  // binary body instead of an object. A key in `bulk` is read from there, as
+  // if its value stood in the object.
+  Args(std::string command, std::optional<Json> payload, BulkArguments bulk = {});
 
   std::string text(std::string_view key);
   std::uint64_t u64(std::string_view key);
@@ -40,12 +49,19 @@ class Args {
   // The value under `key`; nullptr when absent. Records the error for a
   // missing required key or a raw payload and returns nullptr then too.
   const Json* lookup(std::string_view key, bool optional);
+  // The body of a bulk argument under `key`, when there is one of the kind
+  // wanted; one of the other kind fails as the same value inside the object would.
+  std::optional<std::string> takeBulk(std::string_view key, bool bytes, std::string_view expected);
   void fail(std::string_view key, const std::string& detail);
 
   std::string command_;
   std::optional<Json> payload_;
   std::optional<std::string> error_;
+  BulkArguments bulk_;
 };
+
+// True for well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool validUtf8(std::string_view s);
 
 // How a JSON value is described in type errors: "integer `5`", "string \"a\"".
 std::string describeJsonValue(const Json& v);

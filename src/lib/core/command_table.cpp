@@ -74,7 +74,7 @@ void Dispatcher::dispatch(Call call, Respond respond) const {
     return;
   }
   if (entry->runs == Runs::Inline) {
-    Args args(std::move(call.command), std::move(call.args));
+    Args args(std::move(call.command), std::move(call.args), std::move(call.bulk));
     respond(runGuarded(entry->handler, args, context_));
     return;
   }
@@ -83,7 +83,7 @@ void Dispatcher::dispatch(Call call, Respond respond) const {
                                                     : context_.runtime->blocking();
   const Context* context = &context_;
   pool.submit([entry, context, call = std::move(call), once = OnceResponder(std::move(respond))]() mutable {
-    Args args(std::move(call.command), std::move(call.args));
+    Args args(std::move(call.command), std::move(call.args), std::move(call.bulk));
     once(runGuarded(entry->handler, args, *context));
   });
 }

@@ -44,6 +44,9 @@ struct Call {
   std::string command;
   std::optional<Json> args;
   std::optional<std::string> argsError = std::nullopt;
+  // Arguments too large for the argument text, posted separately (see
+  // bulk.hpp), by key.
+  BulkArguments bulk = {};
 };
 
 // Receives the one answer of a call; may be called from any thread.

@@ -14,6 +14,7 @@
 namespace corvessa {
 
 class TaskRuntime;
+class BulkStore;
 
 // The system clipboard's picture, read where the window's clipboard lives
 // (the main thread) and handed back as PNG bytes of 8-bit RGBA. The error is
@@ -39,6 +40,11 @@ struct Context {
   AppHandle app;
   EngineState* state = nullptr;  // the host-supplied `state` argument
   TaskRuntime* runtime = nullptr;
+  // Large bodies between host and page (bulk.hpp), and the loopback origin
+  // that takes the page's uploads ("http://127.0.0.1:<port>"); none in tests
+  // that do not ask for them.
+  BulkStore* bulk = nullptr;
+  std::string uploadOrigin;
 
   // Runs `work` on the blocking pool and waits for its answer. A job that
   // throws or never runs answers "background task failed".

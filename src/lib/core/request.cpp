@@ -71,7 +71,32 @@ Call decodeCall(std::string command, const std::string& argsText, bool rawPayloa
   return call;
 }
 
-DecodedRequest decodeRequest(const std::string& text) {
+namespace {
+
+// Takes every named upload, also after one is missing, so none stays behind.
+void takeBulkArguments(Call& call, const Json& names, BulkStore* uploads) {
+  if (!names.is_object()) {
+    call.argsError = "the bulk arguments are not a JSON object but a " + describeJsonValue(names);
+    return;
+  }
+  for (auto it = names.begin(); it != names.end(); ++it) {
+    const Json& entry = it.value();
+    std::optional<std::string> body;
+    if (entry.is_array() && entry.size() == 2 && entry[0].is_string() && entry[1].is_string() && uploads) {
+      body = uploads->takeUpload(entry[0].get_ref<const std::string&>());
+    }
+    if (!body) {
+      if (!call.argsError) call.argsError = "the upload of `" + it.key() + "` was not received";
+      continue;
+    }
+    call.bulk[it.key()] = BulkArgument{std::move(*body), entry[1].get_ref<const std::string&>() == "bytes"};
+  }
+  if (call.argsError) call.bulk.clear();
+}
+
+}  // namespace
+
+DecodedRequest decodeRequest(const std::string& text, BulkStore* uploads) {
   DecodedRequest out;
   std::string error;
   Json r = parseJson(text, error);
@@ -80,8 +105,8 @@ DecodedRequest decodeRequest(const std::string& text) {
     out.error = "invalid request: the request text is not valid JSON: " + error;
     return out;
   }
-  if (!r.is_array() || r.size() != 4 || !r[0].is_number_integer() || !r[1].is_string() || !r[2].is_string() ||
-      !r[3].is_boolean()) {
+  if (!r.is_array() || (r.size() != 4 && r.size() != 5) || !r[0].is_number_integer() || !r[1].is_string() ||
+      !r[2].is_string() || !r[3].is_boolean()) {
     if (r.is_array() && !r.empty() && r[0].is_number_integer()) {
       auto id = r[0].get<std::int64_t>();
       if (id >= INT_MIN && id <= INT_MAX) out.id = static_cast<int>(id);
@@ -96,6 +121,9 @@ DecodedRequest decodeRequest(const std::string& text) {
   }
   out.id = static_cast<int>(id);
   out.call = decodeCall(r[1].get<std::string>(), r[2].get<std::string>(), r[3].get<bool>());
+  if (r.size() == 5 && !r[4].is_null()) {
+    takeBulkArguments(*out.call, r[4], uploads);
+  }
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "bulk.hpp"
 #include "command_table.hpp"
 
 namespace corvessa {
@@ -16,7 +17,10 @@ struct DecodedRequest {
   std::string error;         // why not, when it could not
 };
 
-DecodedRequest decodeRequest(const std::string& text);
+// A fifth element, when present, names the call's bulk arguments:
+// {key: [upload name, "text" or "bytes"]}. Their bodies are taken from
+// `uploads`; a name it does not hold leaves the call with an argument error.
+DecodedRequest decodeRequest(const std::string& text, BulkStore* uploads = nullptr);
 
 // The argument object of a call from its JSON text (nullopt args for a raw
 // binary body). Text that is not a JSON object leaves `argsError` set.

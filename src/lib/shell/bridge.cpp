@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QWebEnginePage>
+#include <cstdlib>
 
 #include "core/request.hpp"
 #include "plugins.hpp"
@@ -23,15 +24,30 @@ void BridgeGate::close() {
   bridge_ = nullptr;
 }
 
-Bridge::Bridge(QWebEnginePage* page, const Dispatcher& dispatcher, Plugins& plugins, QObject* parent)
+namespace {
+
+// The benchmark moves the threshold to measure both ways at one size.
+std::size_t bulkThresholdFromEnvironment() {
+  const char* v = std::getenv("CORVESSA_BULK_THRESHOLD");
+  if (!v || !*v) return kBulkThreshold;
+  char* end = nullptr;
+  unsigned long long n = std::strtoull(v, &end, 10);
+  return end && *end == '\0' ? std::size_t(n) : kBulkThreshold;
+}
+
+}  // namespace
+
+Bridge::Bridge(QWebEnginePage* page, const Dispatcher& dispatcher, Plugins& plugins, BulkStore& bulk, QObject* parent)
     : QObject(parent),
       page_(page),
       dispatcher_(dispatcher),
       plugins_(plugins),
+      bulk_(bulk),
+      bulkThreshold_(bulkThresholdFromEnvironment()),
       gate_(std::make_shared<BridgeGate>(this)) {}
 
 void Bridge::setRequest(const QString& request) {
-  auto decoded = decodeRequest(request.toStdString());
+  auto decoded = decodeRequest(request.toStdString(), &bulk_);
   if (decoded.call) {
     call(*decoded.id, std::move(*decoded.call));
   } else if (decoded.id) {
@@ -53,7 +69,7 @@ void Bridge::call(int id, Call call) {
   // Answers from task threads hop to the main thread; answers after the
   // window is gone are dropped.
   auto respond = [gate = gate_, id](Reply reply) {
-    gate->post([id, reply = std::move(reply)](Bridge* bridge) { bridge->answer(id, reply); });
+    gate->post([id, reply = std::move(reply)](Bridge* bridge) mutable { bridge->answer(id, std::move(reply)); });
   };
   if (Plugins::handles(name)) {
     if (call.argsError) {
@@ -66,21 +82,16 @@ void Bridge::call(int id, Call call) {
   dispatcher_.dispatch(std::move(call), respond);
 }
 
-void Bridge::answer(int id, const Reply& reply) {
-  switch (reply.kind) {
-    case Reply::Kind::Value:
-      Q_EMIT answered(id, int(AnswerKind::Json),
-                      QString::fromStdString(!reply.valueText.empty()
-                                                 ? reply.valueText
-                                                 : reply.value.dump(-1, ' ', false, Json::error_handler_t::replace)));
-      break;
-    case Reply::Kind::Binary: {
-      QByteArray bytes(reinterpret_cast<const char*>(reply.bytes.data()), qsizetype(reply.bytes.size()));
-      Q_EMIT answered(id, int(AnswerKind::Binary), QString::fromLatin1(bytes.toBase64()));
-      break;
-    }
-    case Reply::Kind::Failure: Q_EMIT answered(id, int(AnswerKind::Error), QString::fromStdString(reply.error)); break;
+void Bridge::answer(int id, Reply reply) {
+  WireAnswer wire = encodeAnswer(std::move(reply), bulk_, bulkThreshold_);
+  if (wire.kind == AnswerKind::Binary) {
+    // Small bodies only: large ones went to the bulk store.
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(wire.bytes.data()), qsizetype(wire.bytes.size()));
+    Q_EMIT answered(id, int(wire.kind), QString::fromLatin1(bytes.toBase64()));
+    return;
   }
+  Q_EMIT answered(id, int(wire.kind), QString::fromStdString(wire.text));
 }
 
 void BridgeEventSink::deliver(std::string_view name, std::string payloadJson) {

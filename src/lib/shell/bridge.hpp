@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/bulk.hpp"
 #include "core/command_table.hpp"
 
 class QWebEnginePage;
@@ -13,8 +14,6 @@ class QWebEnginePage;
 namespace corvessa {
 
 class Plugins;
-
-enum class AnswerKind { Json = 0, Binary = 1, Error = 2 };
 
 class Bridge;
 
@@ -42,7 +41,9 @@ class Bridge : public QObject {
   Q_PROPERTY(QString document READ request WRITE setDocument NOTIFY requestChanged)
 
  public:
-  Bridge(QWebEnginePage* page, const Dispatcher& dispatcher, Plugins& plugins, QObject* parent);
+  // Large answers are kept in `bulk` for the page to read from the app
+  // scheme, and the bodies of large arguments are taken from it.
+  Bridge(QWebEnginePage* page, const Dispatcher& dispatcher, Plugins& plugins, BulkStore& bulk, QObject* parent);
 
   QString request() const { return {}; }
   void setRequest(const QString& request);
@@ -61,11 +62,13 @@ class Bridge : public QObject {
   void documentStarted();
 
  private:
-  void answer(int id, const Reply& reply);
+  void answer(int id, Reply reply);
 
   QWebEnginePage* page_;
   const Dispatcher& dispatcher_;
   Plugins& plugins_;
+  BulkStore& bulk_;
+  std::size_t bulkThreshold_;
   std::shared_ptr<BridgeGate> gate_;
 };
 

@@ -3,6 +3,7 @@
 #include "commands.hpp"
 
 #include "cdn/http_commands.hpp"
+#include "core/bulk.hpp"
 #include "dialog/picked_files.hpp"
 #include "kv/kv_store.hpp"
 #include "pikafish/pikafish.hpp"
@@ -11,6 +12,7 @@
 namespace corvessa {
 
 void registerCommands(CommandTable& table) {
+  registerBulkCommands(table);
   registerKvCommands(table);
   registerPikafishCommands(table);
   registerRecognitionCommands(table);

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -24,12 +25,15 @@
 #include "clipboard_images.hpp"
 #include "file_chooser.hpp"
 #include "commands.hpp"
+#include "core/assets.hpp"
+#include "core/bulk.hpp"
 #include "core/paths.hpp"
 #include "core/task_runtime.hpp"
 #include "plugins.hpp"
 #include "quit_on_signal.hpp"
 #include "scheme.hpp"
 #include "single_instance.hpp"
+#include "upload_server.hpp"
 #include "web_page.hpp"
 
 namespace corvessa {
@@ -122,7 +126,7 @@ int run(int argc, char** argv) {
   EngineState engineState;
   CommandTable table;
   registerCommands(table);
-  const AppContext context = buildContextOnOwnThread();
+  AppContext context = buildContextOnOwnThread();
 
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   auto app = std::make_unique<QApplication>(argc, argv);
@@ -150,6 +154,23 @@ int run(int argc, char** argv) {
   commandContext.app.clipboard = &clipboard;
   commandContext.state = &engineState;
   commandContext.runtime = runtime.get();
+
+  // Large answers and arguments travel outside the channel; what the page
+  // does not pick up in time is dropped.
+  BulkStore bulk;
+  commandContext.bulk = &bulk;
+  auto uploads = std::make_unique<UploadServer>(bulk, QStringLiteral("%1://%2").arg(kScheme, kAppHost), nullptr);
+  if (uploads->listen()) {
+    commandContext.uploadOrigin = uploads->origin().toStdString();
+    auto origins = connectOriginsOf(context.assets);
+    origins.push_back(commandContext.uploadOrigin);
+    context.contentSecurityPolicy = QString::fromStdString(contentSecurityPolicy(origins));
+  } else {
+    std::fprintf(stderr, "large arguments go through the channel: no loopback port to take them\n");
+  }
+  auto sweep = std::make_unique<QTimer>();
+  QObject::connect(sweep.get(), &QTimer::timeout, [&bulk] { bulk.sweep(); });
+  sweep->start(5000);
   Dispatcher dispatcher(table, commandContext);
 
   // A named profile keeps the page's web storage between runs; its folder
@@ -158,7 +179,7 @@ int run(int argc, char** argv) {
   auto profile = std::make_unique<QWebEngineProfile>(QStringLiteral("corvessa"));
   profile->setPersistentStoragePath(QString::fromStdString((*dataDir / "webview").string()));
   profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-  profile->installUrlSchemeHandler(kScheme, new AppSchemeHandler(context, profile.get()));
+  profile->installUrlSchemeHandler(kScheme, new AppSchemeHandler(context, bulk, profile.get()));
   saveDownloadsIntoDownloadsFolder(profile.get());
 
   auto view = std::make_unique<QWebEngineView>();
@@ -190,7 +211,7 @@ int run(int argc, char** argv) {
   Plugins plugins(context, view.get());
   dialog::setChooser(qtImportChooser(view.get()));
   auto* channel = new QWebChannel(page);
-  auto* bridge = new Bridge(page, dispatcher, plugins, page);
+  auto* bridge = new Bridge(page, dispatcher, plugins, bulk, page);
   events.attach(bridge->gate());
   QObject::connect(bridge, &Bridge::documentStarted, bridge, release);
   channel->registerObject(QStringLiteral("bridge"), bridge);
@@ -216,6 +237,8 @@ int run(int argc, char** argv) {
   // storage out and shuts down without warnings.
   view.reset();
   profile.reset();
+  sweep.reset();
+  uploads.reset();
   app.reset();
   // A task still running (a long download) ends with the process, as it
   // would without this program's help; nothing may outlive the context it uses.

@@ -3,8 +3,25 @@
 #include <QBuffer>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+#include <cstring>
 
 namespace corvessa {
+namespace {
+
+// Hands a kept body to the web engine without copying it: the buffer reads
+// the body where it lies and owns it until the request is done with it.
+class BodyBuffer : public QBuffer {
+ public:
+  BodyBuffer(BulkBody body, QObject* parent) : QBuffer(parent), body_(std::move(body)) {
+    setData(QByteArray::fromRawData(body_.data(), qsizetype(body_.size())));
+    open(QIODevice::ReadOnly);
+  }
+
+ private:
+  BulkBody body_;
+};
+
+}  // namespace
 
 void registerAppScheme() {
   QWebEngineUrlScheme scheme(kScheme);
@@ -23,6 +40,11 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QByteArray method = job->requestMethod();
   if (!isAppOrigin(url) || (method != "GET" && method != "HEAD")) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
+  const QString path = url.path(QUrl::FullyEncoded);
+  if (path.startsWith(QLatin1String(kBulkPathPrefix))) {
+    serveBulk(job, path.mid(int(std::strlen(kBulkPathPrefix))));
     return;
   }
   auto asset = context_.assets.serve(url.path(QUrl::FullyEncoded).toStdString());
@@ -45,6 +67,21 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   buffer->setData(body);
   buffer->open(QIODevice::ReadOnly);
   job->reply(QByteArray::fromStdString(asset->mimeType), buffer);
+}
+
+void AppSchemeHandler::serveBulk(QWebEngineUrlRequestJob* job, const QString& name) {
+  // Only the page's own scripts read answers: not a typed address, not
+  // another origin's request, and only by GET.
+  if (job->requestMethod() != "GET" || !isAppOrigin(job->initiator())) {
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
+  auto body = bulk_.take(name.toStdString());
+  if (!body) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  job->reply("application/octet-stream", new BodyBuffer(std::move(*body), job));
 }
 
 }  // namespace corvessa

@@ -3,6 +3,7 @@
 #include <QWebEngineUrlSchemeHandler>
 
 #include "app_context.hpp"
+#include "core/bulk.hpp"
 
 namespace corvessa {
 
@@ -14,15 +15,21 @@ void registerAppScheme();
 
 bool isAppOrigin(const QUrl& url);
 
+// Where the page reads a large answer kept under its one-time name.
+inline constexpr const char* kBulkPathPrefix = "/.bulk/";
+
 class AppSchemeHandler : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
  public:
-  AppSchemeHandler(const AppContext& context, QObject* parent)
-      : QWebEngineUrlSchemeHandler(parent), context_(context) {}
+  AppSchemeHandler(const AppContext& context, BulkStore& bulk, QObject* parent)
+      : QWebEngineUrlSchemeHandler(parent), context_(context), bulk_(bulk) {}
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 
  private:
+  void serveBulk(QWebEngineUrlRequestJob* job, const QString& name);
+
   const AppContext& context_;
+  BulkStore& bulk_;
 };
 
 }  // namespace corvessa

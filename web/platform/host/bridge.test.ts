@@ -2,7 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 
 import type { HostCommandName } from './commands';
-import { BRIDGE_UNAVAILABLE, encodeArgs, invoke, listen } from './bridge';
+import { BRIDGE_UNAVAILABLE, BULK_ARGUMENT_THRESHOLD, encodeArgs, invoke, listen, splitArgs } from './bridge';
 
 type Handler = (e: { event: string; id: number; payload: unknown }) => void;
 
@@ -59,6 +59,47 @@ test('invoke resolves with the answer and rejects with the error text', async ()
     ['kv_get', '{"key":"k"}'],
     ['recognition_read_image', '{"path":"/x.png"}'],
     ['nope', '{}'],
+  ]);
+});
+
+test('top-level strings and byte arrays from the threshold on travel apart', () => {
+  const t = BULK_ARGUMENT_THRESHOLD;
+  const text = (n: number) => 'ồ'.repeat(n);
+  const bytes = (n: number) => new Uint8Array(n).fill(255);
+  const cases: Array<[string, Record<string, unknown>, string[]]> = [
+    ['a text just under', { key: 'k', value: text(t - 1) }, []],
+    ['a text at the threshold', { key: 'k', value: text(t) }, ['value']],
+    ['a text over it', { key: 'k', value: text(t + 1) }, ['value']],
+    ['bytes just under', { bytes: bytes(t - 1) }, []],
+    ['bytes at the threshold', { bytes: bytes(t) }, ['bytes']],
+    ['an ArrayBuffer over it', { bytes: bytes(t + 1).buffer }, ['bytes']],
+    ['nested values stay in the text', { nested: { value: text(t) } }, []],
+    ['two large ones', { a: text(t), b: bytes(t), c: 1 }, ['a', 'b']],
+  ];
+  for (const [what, args, apart] of cases) {
+    const split = splitArgs(args);
+    assert.deepEqual(Object.keys(split.bulk ?? {}), apart, what);
+    for (const key of apart) assert.equal(split.bulk?.[key], args[key], `${what}: the value itself, not a copy`);
+    const inline = Object.fromEntries(Object.entries(args).filter(([k]) => !apart.includes(k)));
+    assert.equal(split.argsJson, encodeArgs(inline), what);
+  }
+  assert.deepEqual(splitArgs(new Uint8Array(t)), { argsJson: null }, 'a raw body stays a raw body');
+});
+
+test('invoke hands the large arguments to the channel beside the text', async () => {
+  const seen: unknown[][] = [];
+  (globalThis as Record<string, unknown>).__CORVESSA_IPC__ = {
+    invoke: async (...a: unknown[]) => {
+      seen.push(a);
+      return null;
+    },
+  };
+  const value = 'x'.repeat(BULK_ARGUMENT_THRESHOLD);
+  await invoke('kv_set', { key: 'k', value });
+  await invoke('kv_set', { key: 'k', value: 'small' });
+  assert.deepEqual(seen, [
+    ['kv_set', '{"key":"k"}', { value }],
+    ['kv_set', '{"key":"k","value":"small"}'],
   ]);
 });
 

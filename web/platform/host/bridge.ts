@@ -7,8 +7,11 @@ import type { HostCommandName } from './commands';
 export type Unlisten = () => void;
 export type BridgeEvent<T = unknown> = { event: string; id: number; payload: T };
 
+/** Large arguments by key: they travel as bodies of their own, not inside the argument text. */
+export type BulkArgs = Record<string, string | Uint8Array | ArrayBuffer>;
+
 type Ipc = {
-  invoke(command: string, argsJson: string | null): Promise<unknown>;
+  invoke(command: string, argsJson: string | null, bulk?: BulkArgs): Promise<unknown>;
   listen(event: string, handler: (e: BridgeEvent) => void): number;
   unlisten(id: number): void;
 };
@@ -41,6 +44,38 @@ export function encodeArgs(args?: unknown): string | null {
 }
 
 /**
+ * Strings and byte arrays from this size on (UTF-16 units or bytes) are sent
+ * as bodies of their own: below it, the extra round trip costs more than the
+ * argument text it saves. Measured by bench/bulk-bench.mjs.
+ */
+export const BULK_ARGUMENT_THRESHOLD = 64 * 1024;
+
+/**
+ * The argument object split for the host: its large top-level strings and
+ * byte arrays apart (`bulk`, absent when there are none), the rest as the
+ * argument text of encodeArgs.
+ */
+export function splitArgs(args?: unknown): { argsJson: string | null; bulk?: BulkArgs } {
+  if (args === undefined || args === null || isBytes(args) || typeof args !== 'object' || Array.isArray(args)) {
+    return { argsJson: encodeArgs(args) };
+  }
+  let bulk: BulkArgs | undefined;
+  let rest: Record<string, unknown> | undefined;
+  for (const [key, value] of Object.entries(args)) {
+    const large =
+      typeof value === 'string'
+        ? value.length >= BULK_ARGUMENT_THRESHOLD
+        : isBytes(value) && value.byteLength >= BULK_ARGUMENT_THRESHOLD;
+    if (!large) continue;
+    bulk ??= {};
+    rest ??= { ...(args as Record<string, unknown>) };
+    bulk[key] = value as string | Uint8Array | ArrayBuffer;
+    delete rest[key];
+  }
+  return bulk ? { argsJson: encodeArgs(rest), bulk } : { argsJson: encodeArgs(args) };
+}
+
+/**
  * Calls a host command. Resolves with its JSON answer (null for none) or an
  * ArrayBuffer for a binary answer; rejects with the host's error text.
  */
@@ -50,13 +85,15 @@ export function invoke<T = unknown>(
 ): Promise<T> {
   const bridge = ipc();
   if (!bridge) return Promise.reject(BRIDGE_UNAVAILABLE);
-  let payload: string | null;
+  let split: ReturnType<typeof splitArgs>;
   try {
-    payload = encodeArgs(args);
+    split = splitArgs(args);
   } catch (e) {
     return Promise.reject(String(e));
   }
-  return bridge.invoke(cmd, payload) as Promise<T>;
+  return (
+    split.bulk ? bridge.invoke(cmd, split.argsJson, split.bulk) : bridge.invoke(cmd, split.argsJson)
+  ) as Promise<T>;
 }
 
 /**

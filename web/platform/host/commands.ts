@@ -3,6 +3,7 @@
 // those registrations and fails when the two lists drift apart.
 
 export const HostCommand = {
+  bulkUpload: 'bulk_upload',
   kvGet: 'kv_get',
   kvSet: 'kv_set',
   kvRemove: 'kv_remove',

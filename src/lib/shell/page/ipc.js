@@ -5,7 +5,8 @@
   'use strict';
   if (window.__CORVESSA_IPC__ || typeof QWebChannel !== 'function' || !window.qt || !qt.webChannelTransport) return;
 
-  var ANSWER_JSON = 0, ANSWER_BINARY = 1, ANSWER_ERROR = 2;
+  var ANSWER_JSON = 0, ANSWER_BINARY = 1, ANSWER_ERROR = 2, ANSWER_BULK = 3;
+  var BULK_READ_FAILED = 'the answer could not be read from the host';
   var nextCallId = 1;
   var pending = new Map();
   var nextListenerId = 1;
@@ -15,8 +16,8 @@
 
   // A call is one write of the bridge's request property: no reply message
   // comes back for it, only the answer.
-  function send(id, command, argsJson, raw) {
-    var request = JSON.stringify([id, command, argsJson, raw]);
+  function send(id, command, argsJson, raw, bulkNames) {
+    var request = JSON.stringify(bulkNames ? [id, command, argsJson, raw, bulkNames] : [id, command, argsJson, raw]);
     if (bridge) bridge.request = request;
     else waiting.push(request);
   }
@@ -28,6 +29,26 @@
     return bytes.buffer;
   }
 
+  // A large answer waits in the host under a one-time name: read it once from
+  // the app's own origin as raw bytes (no base64, no JSON around a text).
+  function readBulk(answer, resolve, reject) {
+    var xhr = new XMLHttpRequest();
+    xhr.open('GET', '/.bulk/' + answer.name);
+    xhr.responseType = 'arraybuffer';
+    xhr.onload = function () {
+      if (xhr.status !== 200 || !(xhr.response instanceof ArrayBuffer)) return reject(BULK_READ_FAILED);
+      if (answer.type === 'bytes') return resolve(xhr.response);
+      // The bytes as they are: an XHR text answer would drop a leading BOM.
+      var text = new TextDecoder('utf-8', { ignoreBOM: true }).decode(xhr.response);
+      if (answer.type === 'text') return resolve(text);
+      var value;
+      try { value = JSON.parse(text); } catch (e) { return reject(String(e)); }
+      resolve(value);
+    };
+    xhr.onerror = xhr.onabort = function () { reject(BULK_READ_FAILED); };
+    xhr.send();
+  }
+
   new QWebChannel(qt.webChannelTransport, function (channel) {
     bridge = channel.objects.bridge;
     bridge.answered.connect(function (id, kind, data) {
@@ -36,6 +57,11 @@
       pending.delete(id);
       if (kind === ANSWER_ERROR) call.reject(data);
       else if (kind === ANSWER_BINARY) call.resolve(base64ToArrayBuffer(data));
+      else if (kind === ANSWER_BULK) {
+        var answer;
+        try { answer = JSON.parse(data); } catch (e) { call.reject(String(e)); return; }
+        readBulk(answer, call.resolve, call.reject);
+      }
       else {
         var value;
         try { value = JSON.parse(data); } catch (e) { call.reject(String(e)); return; }
@@ -58,16 +84,68 @@
     queued.forEach(function (request) { bridge.request = request; });
   });
 
-  // argsJson: the argument object as JSON text, or null when the payload is a
-  // raw binary body. Resolves with the decoded answer (an ArrayBuffer for a
-  // binary answer); rejects with the error text.
-  function invoke(command, argsJson) {
+  function call(command, argsJson, raw, bulkNames) {
     return new Promise(function (resolve, reject) {
       var id = nextCallId++;
       pending.set(id, { resolve: resolve, reject: reject });
-      var raw = argsJson === null;
-      send(id, String(command), raw ? '' : String(argsJson === undefined ? '{}' : argsJson), raw);
+      send(id, command, argsJson, raw, bulkNames);
     });
+  }
+
+  // Posts one large argument to the host's loopback endpoint under a name the
+  // host hands out for it; resolves with that name.
+  function upload(value) {
+    var text = typeof value === 'string';
+    // A string's UTF-8 form is at most three bytes per UTF-16 unit.
+    var size = text ? value.length * 3 : value.byteLength;
+    return call('bulk_upload', JSON.stringify({ size: size }), false).then(function (url) {
+      return new Promise(function (resolve, reject) {
+        var xhr = new XMLHttpRequest();
+        xhr.open('POST', String(url));
+        xhr.onload = function () {
+          if (xhr.status === 204) resolve(String(url).slice(String(url).lastIndexOf('/') + 1));
+          else reject('upload refused: ' + xhr.status);
+        };
+        xhr.onerror = xhr.onabort = function () { reject('upload failed'); };
+        xhr.send(value);
+      });
+    });
+  }
+
+  function bytesView(v) {
+    return v instanceof ArrayBuffer ? new Uint8Array(v) : new Uint8Array(v.buffer, v.byteOffset, v.byteLength);
+  }
+
+  // The arguments with the large ones put back inline, as numbers for bytes.
+  function inlineArgs(argsJson, bulk) {
+    var args = JSON.parse(argsJson);
+    Object.keys(bulk).forEach(function (key) {
+      var v = bulk[key];
+      args[key] = typeof v === 'string' ? v : Array.from(bytesView(v));
+    });
+    return JSON.stringify(args);
+  }
+
+  // argsJson: the argument object as JSON text, or null when the payload is a
+  // raw binary body. bulk (optional): large arguments by key, strings or byte
+  // arrays, that travel as bodies of their own. Resolves with the decoded
+  // answer (an ArrayBuffer for a binary answer); rejects with the error text.
+  function invoke(command, argsJson, bulk) {
+    var raw = argsJson === null;
+    var text = raw ? '' : String(argsJson === undefined ? '{}' : argsJson);
+    var keys = bulk && !raw ? Object.keys(bulk) : [];
+    if (keys.length === 0) return call(String(command), text, raw);
+    return Promise.all(keys.map(function (key) { return upload(bulk[key]); })).then(
+      function (names) {
+        var bulkNames = {};
+        keys.forEach(function (key, i) {
+          bulkNames[key] = [names[i], typeof bulk[key] === 'string' ? 'text' : 'bytes'];
+        });
+        return call(String(command), text, false, bulkNames);
+      },
+      // No way to the endpoint: the slow way still delivers the call.
+      function () { return call(String(command), inlineArgs(text, bulk), false); },
+    );
   }
 
   function listen(event, handler) {

@@ -165,12 +165,14 @@ function frameFigures(probe) {
   };
 }
 
-// Chapter by chapter: rows far from view are not drawn, so scroll down until
-// the chapter's header is drawn (not counted), then open it and count the time
+// Chapter by chapter: rows far from view are not drawn, so scroll until the
+// chapter's header is drawn (not counted), then open it and count the time
 // from the press to its first rows drawn at the top of the view (the list
-// brings an opened chapter there).
-const openChapters = (page) =>
-  page.evaluate(async () => {
+// brings an opened chapter there). First to last, the bench scrolls between
+// chapters; last to first, each header lies just above the chapter opened
+// before it, so the walk is the openings alone, as a user opening them all.
+const openChapters = (page, lastFirst) =>
+  page.evaluate(async (lastFirst) => {
     const list = document.querySelector('[data-testid="catalog.list"]');
     const frames = (n) =>
       new Promise((resolve) => {
@@ -185,16 +187,24 @@ const openChapters = (page) =>
       const below = document.elementFromPoint(box.left + box.width / 2, box.bottom + 30);
       return !!below?.closest('[data-testid^="catalog.item."]');
     };
-    const times = [];
-    const walk0 = performance.now();
-    for (let n = 1; n <= 28; n++) {
-      let header = null;
-      for (let tries = 0; tries < 400 && !header; tries++) {
-        header = document.querySelector(`[data-testid="catalog.group.${n}"]`);
-        if (header) break;
-        list.scrollTop += list.clientHeight / 2;
+    const find = async (n) => {
+      for (let tries = 0; tries < 400; tries++) {
+        const header = document.querySelector(`[data-testid="catalog.group.${n}"]`);
+        if (header) return header;
+        list.scrollTop += ((lastFirst ? -1 : 1) * list.clientHeight) / 2;
         await frames(2);
       }
+      return null;
+    };
+    if (lastFirst) {
+      list.scrollTop = list.scrollHeight;
+      for (let tries = 0; tries < 400 && !document.querySelector('[data-testid="catalog.group.28"]'); tries++)
+        await frames(1);
+    }
+    const times = [];
+    const walk0 = performance.now();
+    for (let i = 1; i <= 28; i++) {
+      const header = await find(lastFirst ? 29 - i : i);
       if (!header) break;
       const t0 = performance.now();
       header.click();
@@ -203,9 +213,9 @@ const openChapters = (page) =>
       times.push(performance.now() - t0);
     }
     return { times, walk: performance.now() - walk0 };
-  });
+  }, lastFirst);
 
-const app = { catalogOpen: [], opening: [], slowest: [], walk: [], reviewOpen: [], scroll: [] };
+const app = { catalogOpen: [], allOpened: [], opening: [], slowest: [], walk: [], reviewOpen: [], scroll: [] };
 const peer = { scroll: [] };
 for (let run = 0; run < RUNS; run++) {
   const { home, kv } = seedProfile('corvessa-bench-library-');
@@ -223,11 +233,19 @@ for (let run = 0; run < RUNS; run++) {
     await page.setViewportSize({ width: 1000, height: 760 }).catch(() => {});
     await page.locator('[data-testid="home.entry.play"]').waitFor({ timeout: 30000 });
     // Catalogue: from the address to its chapters on screen.
-    await page.goto(`corvessa://app/book/${BOOK.replace(':', '-')}`);
-    let t0 = Date.now();
-    await page.locator('[data-testid^="catalog.group."]').first().waitFor({ timeout: 30000 });
-    app.catalogOpen.push(Date.now() - t0);
-    const opened = await openChapters(page);
+    const catalogue = async () => {
+      await page.goto(`corvessa://app/book/${BOOK.replace(':', '-')}`);
+      const t0 = Date.now();
+      await page.locator('[data-testid^="catalog.group."]').first().waitFor({ timeout: 30000 });
+      return Date.now() - t0;
+    };
+    app.catalogOpen.push(await catalogue());
+    const lastFirst = await openChapters(page, true);
+    if (lastFirst.times.length !== 28) throw new Error(`opened ${lastFirst.times.length} chapters`);
+    app.allOpened.push(lastFirst.walk);
+    // Again, on a new screen, first to last.
+    await catalogue();
+    const opened = await openChapters(page, false);
     if (opened.times.length !== 28) throw new Error(`opened ${opened.times.length} chapters`);
     app.opening.push(opened.times.reduce((a, b) => a + b, 0));
     app.slowest.push(Math.max(...opened.times));
@@ -236,7 +254,7 @@ for (let run = 0; run < RUNS; run++) {
     if (run === 0) await page.screenshot({ path: join(SHOTS, 'bench-catalogue.png') });
     // Review list over the 10,000 records.
     await page.goto('corvessa://app/review');
-    t0 = Date.now();
+    const t0 = Date.now();
     await page.locator('[data-testid^="review.row."]').first().waitFor({ timeout: 60000 });
     app.reviewOpen.push(Date.now() - t0);
   } finally {
@@ -259,10 +277,10 @@ const of = (runs, key) => median(runs.map((r) => r[key]));
 console.log(
   `catalogue ${BOOK}: chapters on screen ${median(app.catalogOpen)} ms after navigation (median of ${RUNS} rounds)`,
 );
+console.log(`  all 28 chapters opened, last to first: ${ms(median(app.allOpened))} (target under 2,000 ms)`);
 console.log(
-  `  all 28 chapters opened (press to rows drawn, summed): ${ms(median(app.opening))}, slowest chapter ${ms(median(app.slowest))} (target under 2,000 ms)`,
+  `  first to last: the openings (press to rows drawn) ${ms(median(app.opening))} in all, slowest ${ms(median(app.slowest))}; with the bench's scrolling between them ${ms(median(app.walk))}`,
 );
-console.log(`  the walk through them, with the bench's scrolling between chapters: ${ms(median(app.walk))}`);
 console.log(`  scrolled end to end, all chapters open     catalogue         peer`);
 console.log(row('frames', 'frames', (runs, k) => String(of(runs, k))));
 console.log(row('time', 'total', (runs, k) => ms(of(runs, k))));

@@ -1,6 +1,6 @@
 // "/book/[bookKey]": a book's chapters and items with the user's progress
 // marks; opens at the last item visited and, the first time, the book's guide.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { FlatList, Pressable, StyleSheet, View, type LayoutChangeEvent } from 'react-native';
 import { Stack, useFocusEffect, useRouter } from 'expo-router';
 import { useTranslation } from 'react-i18next';
@@ -185,11 +185,7 @@ function CatalogList({
   const list = useRef<FlatList<CatalogListRow>>(null);
 
   // The last visit: its group opened and the list brought to it, once.
-  const [scrollTarget, setScrollTarget] = useState<{
-    kind: 'item' | 'group';
-    bookKey: string;
-    id: number | string;
-  } | null>(null);
+  const [scrollTarget, setScrollTarget] = useState<ScrollTarget | null>(null);
   const visitDone = useRef(false);
   useEffect(() => {
     if (visitDone.current || !lastVisit) return;
@@ -199,6 +195,28 @@ function CatalogList({
     if (sections.length > 1) setExpanded((e) => new Set(e).add(sections[at.sectionIndex].key));
     setScrollTarget({ kind: 'item', bookKey: lastVisit!.itemBookKey, id: lastVisit!.itemId });
   }, [lastVisit, sections]);
+  const targetOffset = useCallback(
+    (target: ScrollTarget) => {
+      const i = rows.findIndex((r) =>
+        target.kind === 'item'
+          ? r.kind === 'item' && r.item.bookKey === target.bookKey && r.item.id === target.id
+          : r.kind === 'group' && r.section.key === target.id,
+      );
+      if (i < 0) return null;
+      const gap = target.kind === 'item' ? VISIT_TOP_GAP : 0;
+      return Math.max(0, LIST_PADDING + layout.offsets[i] - gap);
+    },
+    [rows, layout],
+  );
+  // A chapter the user opens is brought to the top before the frame that
+  // first draws it, so its rows are drawn once, in place.
+  useLayoutEffect(() => {
+    if (scrollTarget?.kind !== 'group' || !listShown(list.current)) return;
+    const offset = targetOffset(scrollTarget);
+    if (offset === null) return;
+    list.current!.scrollToOffset({ offset, animated: false });
+    setScrollTarget(null);
+  }, [scrollTarget, targetOffset]);
   // The list may be laid out while another screen covers it (the guide opens
   // over a first visit), and a hidden list cannot scroll: the target stays
   // until the list is shown, and each focus or new size tries again.
@@ -206,21 +224,14 @@ function CatalogList({
   // biome-ignore lint/correctness/useExhaustiveDependencies: a focus (now) or a new size is a new chance for a scroll that found the list hidden.
   useEffect(() => {
     if (!scrollTarget) return;
-    const i = rows.findIndex((r) =>
-      scrollTarget.kind === 'item'
-        ? r.kind === 'item' && r.item.bookKey === scrollTarget.bookKey && r.item.id === scrollTarget.id
-        : r.kind === 'group' && r.section.key === scrollTarget.id,
-    );
-    if (i < 0) return;
-    const gap = scrollTarget.kind === 'item' ? VISIT_TOP_GAP : 0;
-    const offset = Math.max(0, LIST_PADDING + layout.offsets[i] - gap);
+    const offset = targetOffset(scrollTarget);
+    if (offset === null) return;
     return scrollWithRetry(() => {
-      const node = list.current?.getScrollableNode?.() as { clientHeight?: number } | null | undefined;
-      if (!list.current || node?.clientHeight === 0) throw new Error('the list is not shown');
-      list.current.scrollToOffset({ offset, animated: false });
+      if (!listShown(list.current)) throw new Error('the list is not shown');
+      list.current!.scrollToOffset({ offset, animated: false });
       setScrollTarget((current) => (current === scrollTarget ? null : current));
     });
-  }, [rows, layout, scrollTarget, now, viewHeight]);
+  }, [targetOffset, scrollTarget, now, viewHeight]);
 
   // The toggle keeps its identity, so headers are not drawn again for a new one.
   const expandedNow = useRef(expanded);
@@ -242,13 +253,16 @@ function CatalogList({
   // Everything a row shows is worked out here, once for the list, and handed
   // down as plain values.
   const noData = t('book.noData');
+  const unitCounts = useMemo(() => new Map(sections.map((x) => [x.key, sectionUnitCount(x, t)])), [sections, t]);
   const renderItem = useCallback(
     ({ item: row }: { item: CatalogListRow }) =>
       row.kind === 'group' ? (
         <CatalogGroupRow
           section={row.section}
           expanded={row.expanded}
-          detail={row.expanded || !row.section.subtitle ? sectionUnitCount(row.section, t) : row.section.subtitle}
+          detail={
+            (row.expanded || !row.section.subtitle ? unitCounts.get(row.section.key) : row.section.subtitle) ?? ''
+          }
           look={look}
           onToggle={toggle}
         />
@@ -262,7 +276,7 @@ function CatalogList({
           onOpen={onOpen}
         />
       ),
-    [t, look, toggle, lastVisit, records, now, noData, onOpen],
+    [unitCounts, look, toggle, lastVisit, records, now, noData, onOpen],
   );
   const getItemLayout = useCallback(
     (_data: unknown, index: number) => ({
@@ -307,6 +321,13 @@ function CatalogList({
 }
 
 const rowKey = (row: CatalogListRow) => row.key;
+
+type ScrollTarget = { kind: 'item' | 'group'; bookKey: string; id: number | string };
+
+function listShown(list: FlatList<CatalogListRow> | null): boolean {
+  const node = list?.getScrollableNode?.() as { clientHeight?: number } | null | undefined;
+  return !!list && node?.clientHeight !== 0;
+}
 
 const styles = StyleSheet.create({
   fill: { flex: 1 },

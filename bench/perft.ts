@@ -24,8 +24,8 @@ import {
   fastLegalMoveCount,
   fastMakeCoded,
   fastUnmakeCoded,
-  loadPosition,
 } from '../web/xiangqi/moveGen';
+import { loadPosition } from '../web/xiangqi/positionSync';
 import { BoardPosition } from '../web/xiangqi/position';
 import { boardPerft, positionPerft } from '../web/xiangqi/testkit/perft';
 

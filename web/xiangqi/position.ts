@@ -16,10 +16,10 @@ import {
   fastMoveAllowed,
   fastOwnPiece,
   fastUnmakeMove,
-  loadPosition,
   Position,
   SQUARES,
 } from './moveGen';
+import { loadPosition } from './positionSync';
 import { hasLegalMove, isCheckmated, isInCheck, isMoveLegalForPlay, legalMovesFor, type FromTo } from './moves';
 
 export const onBoard = (sq: Square) =>

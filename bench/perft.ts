@@ -24,8 +24,8 @@ import {
   fastLegalMoveCount,
   fastMakeCoded,
   fastUnmakeCoded,
-  loadPosition,
 } from '../web/xiangqi/moveGen';
+import { loadPosition } from '../web/xiangqi/positionSync';
 import { BoardPosition } from '../web/xiangqi/position';
 import { boardPerft, positionPerft } from '../web/xiangqi/testkit/perft';
 
@@ -40,17 +40,23 @@ export const POSITIONS: { name: string; fen: string }[] = [
 type Way = 'api' | 'board' | 'core';
 const WAYS: Way[] = ['api', 'board', 'core'];
 
+// Taken once, as the position's module does: the loader reaches exports through getters.
+const generateCoded = fastGenerateCoded;
+const countMoves = fastLegalMoveCount;
+const makeCoded = fastMakeCoded;
+const unmakeCoded = fastUnmakeCoded;
+
 function corePerft(pos: Position, side: Side, depth: number, lists: Uint16Array[]): number {
-  if (depth === 1) return fastLegalMoveCount(pos, side);
+  if (depth === 1) return countMoves(pos, side);
   const list = lists[depth];
-  const n = fastGenerateCoded(pos, side, list);
+  const n = generateCoded(pos, side, list);
   const next = otherSide(side);
   let nodes = 0;
   for (let i = 0; i < n; i++) {
     const move = list[i];
-    const captured = fastMakeCoded(pos, move);
+    const captured = makeCoded(pos, move);
     nodes += corePerft(pos, next, depth - 1, lists);
-    fastUnmakeCoded(pos, move, captured);
+    unmakeCoded(pos, move, captured);
   }
   return nodes;
 }

@@ -2,7 +2,8 @@
 // functions over it and over the game information, and the bounds that keep a
 // hostile file from exhausting the page.
 import { cloneBoard, getSquare, type Board, type Side, type Square } from './board';
-import { copyPosition, fastMakeMove, fastMoveAllowed, fastOwnPiece, loadPosition, Position } from './moveGen';
+import { copyPosition, fastMakeMove, fastMoveAllowed, fastOwnPiece, Position } from './moveGen';
+import { loadPosition } from './positionSync';
 import { isMoveLegalForPlay } from './moves';
 import { onBoard } from './position';
 import { moveToUci, parseUciMove } from './uci';

@@ -18,11 +18,11 @@
 // taken back.
 //
 // Only boards with exactly one king per side and nothing but real pieces are
-// loaded; `loadPosition` returns null for anything else and the caller falls
-// back to the one-move-at-a-time rules. Everything here works on typed arrays
-// and small integers, allocating nothing per move, so the functions stay
-// optimised from the first positions a screen asks about.
-import type { Board, Side, Square } from './board';
+// loaded (`loadPosition`, positionSync.ts); it returns null for anything else
+// and the caller falls back to the one-move-at-a-time rules. Everything here
+// works on typed arrays and small integers, allocating nothing per move, so
+// the functions stay optimised from the first positions a screen asks about.
+import type { Side, Square } from './board';
 
 const CHARIOT = 1;
 const HORSE = 2;
@@ -50,13 +50,16 @@ const RED_PALACE = 4;
 const BLACK_PALACE = 8;
 
 /** Padded index of each square index (row * 9 + col). */
-const PAD = new Uint8Array(90);
+export const PAD = new Uint8Array(90);
 /** Square index of each padded index, -1 off the board. */
 const UNPAD = new Int8Array(CELL_COUNT).fill(-1);
 const ZONE = new Uint8Array(CELL_COUNT);
+/** Row of each padded index (off-board rows included), to tell squares on one rank. */
+const ROW = new Uint8Array(CELL_COUNT);
 /** A fresh position's cells: empty squares inside the off-board frame. */
 const EMPTY_CELLS = new Int8Array(CELL_COUNT).fill(OFF);
 
+for (let p = 0; p < CELL_COUNT; p++) ROW[p] = (p / W) | 0;
 for (let sq = 0; sq < 90; sq++) {
   const c = sq % 9;
   const r = (sq / 9) | 0;
@@ -133,7 +136,7 @@ function typeCode(type: unknown): number {
 }
 
 /** The cell code of a board cell's value: 0 for anything that is not a real piece. */
-function pieceCode(value: { type?: unknown; side?: unknown }): number {
+export function pieceCode(value: { type?: unknown; side?: unknown }): number {
   const t = typeCode(value.type);
   if (t === 0) return 0;
   if (value.side === 'red') return t | RED;
@@ -143,84 +146,8 @@ function pieceCode(value: { type?: unknown; side?: unknown }): number {
 
 const sideTag = (side: Side): number => (side === 'red' ? RED : BLACK);
 
-// The position the board-taking functions work on. It follows the last board
-// it was given: each call compares the board's cells with the values it saw
-// last and recodes only the cells that changed, so a caller that moves a
-// piece on its board and asks again pays for two cells, not ninety. Pieces
-// are immutable values, so an unchanged reference is an unchanged piece.
-const synced = new Position();
-const UNSEEN = Symbol('unseen');
-const seen: unknown[] = new Array(90).fill(UNSEEN);
-const notPiece = new Uint8Array(90);
-let notPieces = 0;
-let redKings = 0;
-let blackKings = 0;
-
-function syncCell(sq: number, value: unknown): void {
-  const cells = synced.cells;
-  const p = PAD[sq];
-  const old = cells[p];
-  if (old === (RED | KING)) {
-    redKings--;
-    if (synced.redKing === p) synced.redKing = -1;
-  } else if (old === (BLACK | KING)) {
-    blackKings--;
-    if (synced.blackKing === p) synced.blackKing = -1;
-  }
-  if (notPiece[sq] !== 0) {
-    notPiece[sq] = 0;
-    notPieces--;
-  }
-  let code = 0;
-  if (value != null) {
-    code = pieceCode(value as { type?: unknown; side?: unknown });
-    if (code === 0) {
-      notPiece[sq] = 1;
-      notPieces++;
-    } else if (code === (RED | KING)) {
-      redKings++;
-      synced.redKing = p;
-    } else if (code === (BLACK | KING)) {
-      blackKings++;
-      synced.blackKing = p;
-    }
-  }
-  cells[p] = code;
-  seen[sq] = value;
-}
-
-function findCode(cells: Int8Array, code: number): number {
-  for (let sq = 0; sq < 90; sq++) if (cells[PAD[sq]] === code) return PAD[sq];
-  return -1;
-}
-
-/**
- * The board as a position, or null when the generator does not model it. A
- * row that is not an array reads as empty; with `arrayRowsOnly`, a row that
- * is neither an array nor missing (a string, an object) refuses the board
- * instead, for the one-move rules that read such a row cell by cell. The
- * position is shared and follows the next board loaded: callers copy it
- * before they move on it, or take back every move they make.
- */
-export function loadPosition(board: Board, arrayRowsOnly = false): Position | null {
-  let sq = 0;
-  for (let r = 0; r < 10; r++) {
-    const line: unknown = board[r];
-    if (Array.isArray(line)) {
-      for (let c = 0; c < 9; c++, sq++) {
-        const value: unknown = line[c];
-        if (value !== seen[sq]) syncCell(sq, value);
-      }
-    } else {
-      if (arrayRowsOnly && line != null) return null;
-      for (let c = 0; c < 9; c++, sq++) if (seen[sq] !== null) syncCell(sq, null);
-    }
-  }
-  if (notPieces !== 0 || redKings !== 1 || blackKings !== 1) return null;
-  if (synced.redKing < 0) synced.redKing = findCode(synced.cells, RED | KING);
-  if (synced.blackKing < 0) synced.blackKing = findCode(synced.cells, BLACK | KING);
-  return synced;
-}
+export const RED_KING = RED | KING;
+export const BLACK_KING = BLACK | KING;
 
 /** Does a chariot (or, past one screen, a cannon) on the ray from sq in direction d hit sq? */
 function rayHits(cells: Int8Array, sq: number, d: number, chariot: number, cannon: number): boolean {
@@ -493,17 +420,54 @@ function kingsFace(cells: Int8Array, k: number, enemyKing: number): boolean {
   return s === enemyKing;
 }
 
+/** The step from k toward sq when they share a file or a rank, else 0. */
+function lineStep(k: number, sq: number): number {
+  if ((sq - k) % W === 0) return sq > k ? W : -W;
+  if (ROW[sq] === ROW[k]) return sq > k ? 1 : -1;
+  return 0;
+}
+
+/**
+ * Did the move from → to (made on the cells) by a piece other than the king,
+ * whose king on k was not in check, open an attack on it? Only a line through
+ * from or to can have changed, or a horse's leg or an elephant's eye on from.
+ */
+function opensLine(cells: Int8Array, k: number, from: number, to: number, enemy: number): boolean {
+  const chariot = enemy | CHARIOT;
+  const cannon = enemy | CANNON;
+  const fromStep = lineStep(k, from);
+  if (fromStep !== 0 && rayHits(cells, k, fromStep, chariot, cannon)) return true;
+  const toStep = lineStep(k, to);
+  if (toStep !== 0 && toStep !== fromStep && rayHits(cells, k, toStep, chariot, cannon)) return true;
+  const diagonal = from - k;
+  return (
+    (diagonal === -W - 1 || diagonal === -W + 1 || diagonal === W - 1 || diagonal === W + 1) &&
+    attackedNear(cells, k, enemy)
+  );
+}
+
 /**
  * With the move made on the cells: the kings do not face (unless the move took
- * the enemy king) and the king on k is not attacked. The cells are left as they
- * were.
+ * the enemy king) and the king on k is not attacked, tested in full (`full`:
+ * a king move, or a king in check) or by the lines the move touches. The cells
+ * are left as they were.
  */
-function moveStands(cells: Int8Array, from: number, to: number, k: number, enemyKing: number, enemy: number): boolean {
+function moveStands(
+  cells: Int8Array,
+  from: number,
+  to: number,
+  k: number,
+  enemyKing: number,
+  enemy: number,
+  full: boolean,
+): boolean {
   const code = cells[from];
   const captured = cells[to];
   cells[to] = code;
   cells[from] = 0;
-  const ok = (captured === (enemy | KING) || !kingsFace(cells, k, enemyKing)) && !attacked(cells, k, enemy);
+  const ok =
+    (captured === (enemy | KING) || !kingsFace(cells, k, enemyKing)) &&
+    !(full ? attacked(cells, k, enemy) : opensLine(cells, k, from, to, enemy));
   cells[from] = code;
   cells[to] = captured;
   return ok;
@@ -524,7 +488,9 @@ function generate(pos: Position, own: number, out: Uint16Array, mode: number): n
   const enemy = own === RED ? BLACK : RED;
   const kingSq = own === RED ? pos.redKing : pos.blackKing;
   const enemyKing = own === RED ? pos.blackKing : pos.redKing;
-  const testAll = markDanger(cells, kingSq, enemyKing, enemy) !== 0;
+  const state = markDanger(cells, kingSq, enemyKing, enemy);
+  const testAll = state !== 0;
+  const inCheck = (state & CHECK) !== 0;
   const stamp = dangerStamp;
   const noDanger = marked === 0 && !testAll;
   let found = 0;
@@ -543,7 +509,10 @@ function generate(pos: Position, own: number, out: Uint16Array, mode: number): n
     const checked = testAll || isKing || DANGER[from] === stamp;
     for (let i = 0; i < n; i++) {
       const to = TARGETS[i];
-      if ((checked || DANGER[to] === stamp) && !moveStands(cells, from, to, isKing ? to : kingSq, enemyKing, enemy)) {
+      if (
+        (checked || DANGER[to] === stamp) &&
+        !moveStands(cells, from, to, isKing ? to : kingSq, enemyKing, enemy, isKing || inCheck)
+      ) {
         continue;
       }
       if (mode === FIRST) return 1;

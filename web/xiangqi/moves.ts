@@ -16,7 +16,8 @@ import {
   type Side,
   type Square,
 } from './board';
-import { fastHasLegalMove, fastInCheck, fastLegalMoves, fastMoveAllowed, loadPosition } from './moveGen';
+import { fastHasLegalMove, fastInCheck, fastLegalMoves, fastMoveAllowed } from './moveGen';
+import { loadPosition } from './positionSync';
 
 export type MoveFlag = 'check' | 'captureAdvisor';
 

@@ -3,7 +3,7 @@
 // rules' answer for screens and tools that look ahead from one position
 // (legal moves, check, mate) without making a board per move. It keeps a board
 // of its own beside the move generator's cells and changes both in place.
-import { boardFromFen, normalizeBoard, otherSide, type Board, type Piece, type Side, type Square } from './board';
+import { boardFromFen, normalizeBoard, type Board, type Piece, type Side, type Square } from './board';
 import { sideFromFen } from './fen';
 import {
   copyPosition,
@@ -16,11 +16,19 @@ import {
   fastMoveAllowed,
   fastOwnPiece,
   fastUnmakeMove,
-  loadPosition,
   Position,
   SQUARES,
 } from './moveGen';
+import { loadPosition } from './positionSync';
 import { hasLegalMove, isCheckmated, isInCheck, isMoveLegalForPlay, legalMovesFor, type FromTo } from './moves';
+
+// Taken once from the generator's module: some module loaders reach every
+// export through a getter, which a look-ahead would pay on every move.
+const cellCode = fastCellCode;
+const makeCells = fastMakeMove;
+const unmakeCells = fastUnmakeMove;
+const squares = SQUARES;
+const countMoves = fastLegalMoveCount;
 
 export const onBoard = (sq: Square) =>
   Number.isInteger(sq?.col) && Number.isInteger(sq?.row) && sq.col >= 0 && sq.col <= 8 && sq.row >= 0 && sq.row <= 9;
@@ -104,21 +112,21 @@ export function playLineMove(line: LinePosition, from: Square, to: Square, undo:
   undo.from = f;
   undo.to = t;
   undo.captured = board[to.row][to.col];
-  undo.capturedCode = fastCellCode(line.pos, t);
+  undo.capturedCode = cellCode(line.pos, t);
   undo.cellsValid = line.cellsValid;
   board[to.row][to.col] = board[from.row][from.col];
   board[from.row][from.col] = null;
   // Taking a king leaves the cells without one: judged on the board from then on.
-  if (line.cellsValid) line.cellsValid = fastMakeMove(line.pos, f, t);
+  if (line.cellsValid) line.cellsValid = makeCells(line.pos, f, t);
 }
 
 export function undoLineMove(line: LinePosition, undo: LineMove): void {
   const board = line.board;
-  const from = SQUARES[undo.from];
-  const to = SQUARES[undo.to];
+  const from = squares[undo.from];
+  const to = squares[undo.to];
   board[from.row][from.col] = board[to.row][to.col];
   board[to.row][to.col] = undo.captured;
-  if (undo.cellsValid) fastUnmakeMove(line.pos, undo.from, undo.to, undo.capturedCode);
+  if (undo.cellsValid) unmakeCells(line.pos, undo.from, undo.to, undo.capturedCode);
   line.cellsValid = undo.cellsValid;
 }
 
@@ -182,7 +190,7 @@ export class BoardPosition {
 
   legalMoveCount(): number {
     const line = this.line;
-    return line.cellsValid ? fastLegalMoveCount(line.pos, this.turn) : legalMovesFor(line.board, this.turn).length;
+    return line.cellsValid ? countMoves(line.pos, this.turn) : legalMovesFor(line.board, this.turn).length;
   }
 
   hasLegalMove(): boolean {
@@ -223,7 +231,7 @@ export class BoardPosition {
     if (this.plies === this.undos.length) this.growUndos();
     playLineMove(this.line, from, to, this.undos[this.plies]);
     this.plies++;
-    this.turn = otherSide(this.turn);
+    this.turn = this.turn === 'red' ? 'black' : 'red';
     return true;
   }
 
@@ -232,7 +240,7 @@ export class BoardPosition {
     if (this.plies === 0) return false;
     this.plies--;
     undoLineMove(this.line, this.undos[this.plies]);
-    this.turn = otherSide(this.turn);
+    this.turn = this.turn === 'red' ? 'black' : 'red';
     return true;
   }
 }

@@ -109,13 +109,9 @@ function timed(app, what, arg) {
     async ({ what, arg }) => {
       const ipc = window.__CORVESSA_IPC__;
       window.__benchValues ??= {};
+      // A flat string, as JSON.stringify makes the values the page stores.
       const value = (n) => {
-        if (!window.__benchValues[n]) {
-          let s = '';
-          const piece = 'abcdefghijklmnopqrstuvwxyz';
-          while (s.length < n) s += piece;
-          window.__benchValues[n] = s.slice(0, n);
-        }
+        window.__benchValues[n] ??= new TextDecoder().decode(new Uint8Array(n).map((_, i) => 97 + (i % 26)));
         return window.__benchValues[n];
       };
       let check = 0;

@@ -22,6 +22,9 @@
 
 namespace corvessa {
 
+// How the page turns a body it read back into the answer.
+enum class BulkType { Bytes, Text, Json };
+
 // A body held without copying whatever owns its bytes.
 class BulkBody {
  public:
@@ -32,15 +35,14 @@ class BulkBody {
   const char* data() const { return data_; }
   std::size_t size() const { return size_; }
   std::string_view view() const { return {data_, size_}; }
+  // Texts (and JSON texts) are served as UTF-8 text, bytes as they are.
+  BulkType type = BulkType::Bytes;
 
  private:
   std::shared_ptr<const void> owner_;
   const char* data_ = nullptr;
   std::size_t size_ = 0;
 };
-
-// How the page turns a body it read back into the answer.
-enum class BulkType { Bytes, Text, Json };
 
 // 32 hexadecimal digits from the system's random source.
 std::string randomName();

@@ -159,7 +159,7 @@ int run(int argc, char** argv) {
   // does not pick up in time is dropped.
   BulkStore bulk;
   commandContext.bulk = &bulk;
-  auto uploads = std::make_unique<UploadServer>(bulk, QStringLiteral("%1://%2").arg(kScheme, kAppHost), nullptr);
+  auto uploads = std::make_unique<UploadServer>(bulk, QStringLiteral("%1://%2").arg(kScheme, kAppHost));
   if (uploads->listen()) {
     commandContext.uploadOrigin = uploads->origin().toStdString();
     auto origins = connectOriginsOf(context.assets);

@@ -1,5 +1,6 @@
 #include "upload_server.hpp"
 
+#include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -63,17 +64,48 @@ struct Upload : QObject {
 
 }  // namespace
 
-UploadServer::UploadServer(BulkStore& store, QString pageOrigin, QObject* parent)
-    : QObject(parent), store_(store), pageOrigin_(std::move(pageOrigin)), server_(new QTcpServer(this)) {
-  server_->setMaxPendingConnections(kMaxConnections);
-  connect(server_, &QTcpServer::newConnection, this, [this] { accept(); });
+class UploadEndpoint : public QObject {
+ public:
+  UploadEndpoint(BulkStore& store, QString pageOrigin)
+      : store_(store), pageOrigin_(std::move(pageOrigin)), server_(new QTcpServer(this)) {
+    server_->setMaxPendingConnections(kMaxConnections);
+    connect(server_, &QTcpServer::newConnection, this, [this] { accept(); });
+  }
+  quint16 listen() { return server_->listen(QHostAddress::LocalHost, 0) ? server_->serverPort() : 0; }
+
+ private:
+  void accept();
+  void serve(QTcpSocket* socket);
+
+  BulkStore& store_;
+  QString pageOrigin_;
+  QTcpServer* server_;
+};
+
+UploadServer::UploadServer(BulkStore& store, QString pageOrigin)
+    : endpoint_(new UploadEndpoint(store, std::move(pageOrigin))) {
+  thread_.setObjectName(QStringLiteral("uploads"));
+  endpoint_->moveToThread(&thread_);
+  thread_.start();
 }
 
-bool UploadServer::listen() { return server_->listen(QHostAddress::LocalHost, 0); }
+UploadServer::~UploadServer() {
+  // Sockets and server go on their own thread, then the thread ends.
+  QMetaObject::invokeMethod(
+      endpoint_, [e = endpoint_] { delete e; }, Qt::BlockingQueuedConnection);
+  thread_.quit();
+  thread_.wait();
+}
 
-QString UploadServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_->serverPort()); }
+bool UploadServer::listen() {
+  QMetaObject::invokeMethod(
+      endpoint_, [this] { port_ = endpoint_->listen(); }, Qt::BlockingQueuedConnection);
+  return port_ != 0;
+}
 
-void UploadServer::accept() {
+QString UploadServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+
+void UploadEndpoint::accept() {
   while (QTcpSocket* socket = server_->nextPendingConnection()) {
     // Loopback only, whatever the listening address resolved to.
     if (!socket->peerAddress().isLoopback() || findChildren<QTcpSocket*>().size() > kMaxConnections) {
@@ -86,7 +118,7 @@ void UploadServer::accept() {
   }
 }
 
-void UploadServer::serve(QTcpSocket* socket) {
+void UploadEndpoint::serve(QTcpSocket* socket) {
   auto* upload = new Upload(socket);
   upload->idle.setSingleShot(true);
   upload->idle.start(kIdleMs);

@@ -109,10 +109,11 @@ struct WireAnswer {
 // keeps (a personal book's parts) with room to spare.
 inline constexpr std::uint64_t kMaxUploadBytes = 512ull * 1024 * 1024;
 
-// Answers below this size go through the channel itself; the extra read of a
-// bulk answer costs more than it saves there. Measured with
-// bench/bulk-bench.mjs (see the README).
-inline constexpr std::size_t kBulkThreshold = 64 * 1024;
+// Answers below this size go through the channel itself: the extra read of a
+// bulk answer (about 5 ms) costs more than it saves there; at 256 KiB the two
+// ways take the same time, and above it the bulk way wins by more and more.
+// Measured with bench/bulk-bench.mjs (see the README).
+inline constexpr std::size_t kBulkThreshold = 256 * 1024;
 
 // Turns a reply into what the bridge sends. Bodies of at least `threshold`
 // bytes (binary bodies, text values, and JSON values by their text) are

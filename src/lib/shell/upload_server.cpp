@@ -56,6 +56,7 @@ struct Upload : QObject {
   using QObject::QObject;
   QByteArray head;
   bool inBody = false;
+  bool answered = false;  // whatever the client sends after the answer is ignored
   std::string name;
   std::string body;
   std::size_t got = 0;
@@ -124,7 +125,8 @@ void UploadEndpoint::serve(QTcpSocket* socket) {
   upload->idle.start(kIdleMs);
   connect(&upload->idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
 
-  auto respond = [this, socket](const char* status, bool allowOrigin, const char* extra = "") {
+  auto respond = [this, socket, upload](const char* status, bool allowOrigin, const char* extra = "") {
+    upload->answered = true;
     QByteArray text = QByteArray("HTTP/1.1 ") + status + "\r\n";
     // Readable by the page's own origin only.
     if (allowOrigin) text += "Access-Control-Allow-Origin: " + pageOrigin_.toUtf8() + "\r\nVary: Origin\r\n";
@@ -142,6 +144,10 @@ void UploadEndpoint::serve(QTcpSocket* socket) {
   });
 
   connect(socket, &QTcpSocket::readyRead, socket, [this, socket, upload, respond] {
+    if (upload->answered) {
+      socket->readAll();
+      return;
+    }
     upload->idle.start(kIdleMs);
     if (!upload->inBody) {
       upload->head += socket->read(kMaxHeadBytes + 4 - upload->head.size());

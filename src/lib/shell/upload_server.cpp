@@ -13,6 +13,7 @@ namespace {
 
 constexpr qsizetype kMaxHeadBytes = 16 * 1024;
 constexpr int kMaxConnections = 16;
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
 // A connection that stalls this long is dropped with whatever it sent.
 constexpr int kIdleMs = 30'000;
 
@@ -120,6 +121,9 @@ void UploadEndpoint::accept() {
 }
 
 void UploadEndpoint::serve(QTcpSocket* socket) {
+  // Qt would otherwise gather a whole body in a buffer of its own before it
+  // is copied into the one it goes to: a second copy of a large upload.
+  socket->setReadBufferSize(kReadBufferBytes);
   auto* upload = new Upload(socket);
   upload->idle.setSingleShot(true);
   upload->idle.start(kIdleMs);

@@ -103,19 +103,23 @@ for (const app of Object.values(apps)) {
   await app.waitForPage('the bridge', () => Boolean(window.__CORVESSA_IPC__));
 }
 
+/** The host process's resident memory now and at its peak, in MiB. */
+function hostMemory(app) {
+  const status = readFileSync(`/proc/${app.proc.pid}/status`, 'utf8');
+  const kb = (field) => Number(status.match(new RegExp(`${field}:\\s+(\\d+)`))?.[1] ?? Number.NaN);
+  return { rss: kb('VmRSS') / 1024, peak: kb('VmHWM') / 1024 };
+}
+const memoryAtStart = Object.fromEntries(Object.entries(apps).map(([name, app]) => [name, hostMemory(app)]));
+
 /** Runs `what` in the page: its own time in ms, from the call to the value in hand. */
 function timed(app, what, arg) {
   return app.page.evaluate(
     async ({ what, arg }) => {
       const ipc = window.__CORVESSA_IPC__;
       window.__benchValues ??= {};
+      // A flat string, as JSON.stringify makes the values the page stores.
       const value = (n) => {
-        if (!window.__benchValues[n]) {
-          let s = '';
-          const piece = 'abcdefghijklmnopqrstuvwxyz';
-          while (s.length < n) s += piece;
-          window.__benchValues[n] = s.slice(0, n);
-        }
+        window.__benchValues[n] ??= new TextDecoder().decode(new Uint8Array(n).map((_, i) => 97 + (i % 26)));
         return window.__benchValues[n];
       };
       let check = 0;
@@ -241,6 +245,15 @@ for (const s of sweepSizes) {
   console.log(
     `  ${String(s).padStart(8)} ${ms(f(`${k} direct write`))} ${ms(f(`${k} bulk write`))} ${ms(f(`${k} direct read`))} ${ms(f(`${k} bulk read`))}`,
   );
+}
+
+console.log(
+  '\nhost process memory (MiB): resident at start, peak at start, peak at the end (the largest body is 47 MB)',
+);
+for (const [name, app] of Object.entries(apps)) {
+  const end = hostMemory(app);
+  const start = memoryAtStart[name];
+  console.log(`  ${name.padEnd(7)} ${start.rss.toFixed(0)}  ${start.peak.toFixed(0)}  ${end.peak.toFixed(0)}`);
 }
 
 for (const app of Object.values(apps)) await app.close();

@@ -28,7 +28,7 @@ writeFileSync(
       '--import',
       'tsx',
       '-e',
-      "import('./bench/importInputs.ts').then((m) => process.stdout.write(m.buildPgn(10000).text))",
+      "import('./bench/importInputs.ts').then((m) => process.stdout.write((m.buildPgn ?? m.default.buildPgn)(10000).text))",
     ],
     { maxBuffer: 1 << 30 },
   ),
@@ -37,9 +37,9 @@ writeFileSync(
 /** The Node pipeline's figure for the 10,000-game PGN, as its own benchmark prints it. */
 function nodePipelineMs() {
   const r = spawnSync(process.execPath, ['--import', 'tsx', 'bench/userBooksBenchmark.ts'], { encoding: 'utf8' });
-  const line = r.stdout.split('\n').find((l) => /10,?000/.test(l) && /ms/.test(l));
-  const m = line?.match(/([\d.,]+)\s*ms/);
-  return { ms: m ? Number(m[1].replace(/,/g, '')) : Number.NaN, line: line?.trim() ?? r.stdout.slice(0, 400) };
+  const line = r.stdout.split('\n').find((l) => /^PGN of 10,000 games/.test(l));
+  const m = line?.match(/ in ([\d.]+) s,/);
+  return { ms: m ? Number(m[1]) * 1000 : Number.NaN, line: line?.trim() ?? r.stdout.slice(0, 400) };
 }
 
 const screen = await startDisplay();

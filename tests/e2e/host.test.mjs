@@ -137,7 +137,12 @@ test('the page, its files and the host commands', async (t) => {
     const policy = await page.evaluate(
       () => document.querySelector('meta[http-equiv="Content-Security-Policy"]').content,
     );
-    assert.match(policy, new RegExp(`connect-src 'self' ${origin.replace(/[.]/g, '\\.')}(;| https://)`));
+    assert.match(
+      policy,
+      new RegExp(`connect-src 'self' ${origin.replace(/[.]/g, '\\.')}(;| https://| http://127\\.0\\.0\\.1:\\d+;)`),
+    );
+    // The host's upload endpoint: for the page's scripts to post to, nothing else.
+    assert.equal(policy.match(/http:\/\/127\.0\.0\.1:\d+/g)?.length, 1, policy);
   });
 
   await t.test('runs no inline script', async () => {

@@ -51,12 +51,25 @@ function page(
       setImmediate(() => {
         if (a === 'error') return this.onerror();
         this.status = a.status;
-        this.response = a.body ?? null;
+        // As the engine answers: a Blob, or the text decoded with a leading
+        // byte-order mark taken off.
+        if (this.responseType === 'blob') this.response = new Blob([a.body ?? new ArrayBuffer(0)]);
+        else this.response = a.body ? new TextDecoder().decode(a.body) : '';
         this.onload();
       });
     }
   }
+  // Uploads go by fetch (the loopback endpoint is plain HTTP, which fetch
+  // reaches), answered by the same table as the XHRs.
+  const fetch = async (url: string, init: { method: string; body: unknown }) => {
+    xhrs.push({ method: init.method, url, body: init.body });
+    const a = serve(init.method, url, init.body);
+    if (a === 'error') throw new TypeError('Failed to fetch');
+    return { status: a.status };
+  };
   const window: Record<string, unknown> = {
+    fetch,
+    TextEncoder,
     QWebChannel: class {
       constructor(_t: unknown, ready: (c: unknown) => void) {
         ready({ objects: { bridge } });
@@ -64,7 +77,7 @@ function page(
     },
     qt: { webChannelTransport: {} },
     XMLHttpRequest: FakeXhr,
-    TextDecoder,
+    Blob,
     location: { href: 'corvessa://app/' },
     Promise,
     JSON,
@@ -91,10 +104,11 @@ const utf8 = (s: string) => {
 
 test('a large answer is read once from its name and given exactly as the channel would', async () => {
   const text = '\uFEFFTướng 帥 \u{1F004} "quoted"\n';
+  // Texts come behind the host's own byte-order mark.
   const bodies: Record<string, ArrayBuffer> = {
     b: allBytes().buffer,
-    t: utf8(text),
-    j: utf8(JSON.stringify({ keys: ['a', 'ä'], n: 3 })),
+    t: utf8(`\uFEFF${text}`),
+    j: utf8(`\uFEFF${JSON.stringify({ keys: ['a', 'ä'], n: 3 })}`),
   };
   const { ipc, xhrs } = page(
     (r, answer) => answer(3, JSON.stringify({ name: r[1], type: JSON.parse(r[2]).type })),
@@ -127,7 +141,7 @@ test('a read that fails rejects the call with a text, once', async () => {
 });
 
 test('large arguments are posted first and the call names them', async () => {
-  const big = 'ồ'.repeat(100);
+  const big = 'ồ'.repeat(100); // three bytes each: past the first guess of the buffer's size
   const bytes = allBytes();
   const { ipc, requests, xhrs } = page(
     (r, answer) => {
@@ -138,14 +152,14 @@ test('large arguments are posted first and the call names them', async () => {
   );
   assert.equal(await ipc.invoke('kv_set', '{"key":"k"}', { value: big, extra: bytes }), null);
   const uploads = requests.filter((r) => r[1] === 'bulk_upload').map((r) => JSON.parse(r[2]).size);
-  assert.deepEqual(uploads, [300, 512], 'a string announces at most three bytes per unit');
+  assert.deepEqual(uploads, [300, 512], 'the UTF-8 size of a string, the size of bytes');
   assert.deepEqual(
-    xhrs.map((x) => [x.method, x.body]),
-    [
-      ['POST', big],
-      ['POST', bytes],
-    ],
+    xhrs.map((x) => x.method),
+    ['POST', 'POST'],
   );
+  const [sentText, sentBytes] = xhrs.map((x) => x.body as Blob);
+  assert.equal(await sentText.text(), big, 'the string as its UTF-8');
+  assert.deepEqual(new Uint8Array(await sentBytes.arrayBuffer()), bytes);
   const call = requests[requests.length - 1];
   assert.equal(call[1], 'kv_set');
   assert.equal(call[2], '{"key":"k"}');

@@ -182,9 +182,12 @@ std::vector<std::string> connectOriginsOf(const AssetTable& assets) {
   return out;
 }
 
-std::string contentSecurityPolicy(const std::vector<std::string>& origins) {
+std::string contentSecurityPolicy(const std::vector<std::string>& origins,
+                                  const std::vector<std::string>& connectOnly) {
   std::string outside;
   for (const auto& o : origins) outside += " " + o;
+  std::string connect = outside;
+  for (const auto& o : connectOnly) connect += " " + o;
   // Styles inline because the page's view library writes them at run time;
   // images also from data and blob URLs (cropping, board snapshots).
   return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
@@ -192,7 +195,7 @@ std::string contentSecurityPolicy(const std::vector<std::string>& origins) {
          outside +
          "; "
          "connect-src 'self'" +
-         outside +
+         connect +
          "; worker-src 'self' blob:; frame-src 'self' blob: data:; "
          "object-src 'none'; base-uri 'self'; form-action 'self'";
 }

@@ -71,6 +71,9 @@ std::vector<std::string> connectOriginsOf(const AssetTable& assets);
 // The page's content security policy: scripts only from the app, and network
 // reads and media only from the app and `origins`, so a script in the page
 // cannot reach any other address.
-std::string contentSecurityPolicy(const std::vector<std::string>& origins);
+// `connectOnly`: origins the page's scripts may post to and read from, but
+// load nothing else from (the host's loopback upload endpoint).
+std::string contentSecurityPolicy(const std::vector<std::string>& origins,
+                                  const std::vector<std::string>& connectOnly = {});
 
 }  // namespace corvessa

@@ -138,6 +138,7 @@ WireAnswer encodeAnswer(Reply reply, BulkStore& store, std::size_t threshold) {
   auto bulk = [&](BulkBody body, BulkType type) {
     static const char* names[] = {"bytes", "text", "json"};
     out.kind = AnswerKind::Bulk;
+    body.type = type;
     out.text = Json{{"name", store.offer(std::move(body))}, {"type", names[int(type)]}}.dump();
   };
   switch (reply.kind) {

@@ -22,6 +22,9 @@
 
 namespace corvessa {
 
+// How the page turns a body it read back into the answer.
+enum class BulkType { Bytes, Text, Json };
+
 // A body held without copying whatever owns its bytes.
 class BulkBody {
  public:
@@ -32,15 +35,14 @@ class BulkBody {
   const char* data() const { return data_; }
   std::size_t size() const { return size_; }
   std::string_view view() const { return {data_, size_}; }
+  // Texts (and JSON texts) are served as UTF-8 text, bytes as they are.
+  BulkType type = BulkType::Bytes;
 
  private:
   std::shared_ptr<const void> owner_;
   const char* data_ = nullptr;
   std::size_t size_ = 0;
 };
-
-// How the page turns a body it read back into the answer.
-enum class BulkType { Bytes, Text, Json };
 
 // 32 hexadecimal digits from the system's random source.
 std::string randomName();
@@ -107,10 +109,11 @@ struct WireAnswer {
 // keeps (a personal book's parts) with room to spare.
 inline constexpr std::uint64_t kMaxUploadBytes = 512ull * 1024 * 1024;
 
-// Answers below this size go through the channel itself; the extra read of a
-// bulk answer costs more than it saves there. Measured with
-// bench/bulk-bench.mjs (see the README).
-inline constexpr std::size_t kBulkThreshold = 64 * 1024;
+// Answers below this size go through the channel itself: the extra read of a
+// bulk answer (about 5 ms) costs more than it saves there; at 256 KiB the two
+// ways take the same time, and above it the bulk way wins by more and more.
+// Measured with bench/bulk-bench.mjs (see the README).
+inline constexpr std::size_t kBulkThreshold = 256 * 1024;
 
 // Turns a reply into what the bridge sends. Bodies of at least `threshold`
 // bytes (binary bodies, text values, and JSON values by their text) are

@@ -159,12 +159,11 @@ int run(int argc, char** argv) {
   // does not pick up in time is dropped.
   BulkStore bulk;
   commandContext.bulk = &bulk;
-  auto uploads = std::make_unique<UploadServer>(bulk, QStringLiteral("%1://%2").arg(kScheme, kAppHost), nullptr);
+  auto uploads = std::make_unique<UploadServer>(bulk, QStringLiteral("%1://%2").arg(kScheme, kAppHost));
   if (uploads->listen()) {
     commandContext.uploadOrigin = uploads->origin().toStdString();
-    auto origins = connectOriginsOf(context.assets);
-    origins.push_back(commandContext.uploadOrigin);
-    context.contentSecurityPolicy = QString::fromStdString(contentSecurityPolicy(origins));
+    context.contentSecurityPolicy =
+        QString::fromStdString(contentSecurityPolicy(connectOriginsOf(context.assets), {commandContext.uploadOrigin}));
   } else {
     std::fprintf(stderr, "large arguments go through the channel: no loopback port to take them\n");
   }

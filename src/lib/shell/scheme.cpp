@@ -3,22 +3,42 @@
 #include <QBuffer>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+#include <algorithm>
 #include <cstring>
 
 namespace corvessa {
 namespace {
 
-// Hands a kept body to the web engine without copying it: the buffer reads
-// the body where it lies and owns it until the request is done with it.
-class BodyBuffer : public QBuffer {
+// Hands a kept body to the web engine without copying it: the device reads
+// the body where it lies, behind an optional prefix, and owns it until the
+// request is done with it.
+class BodyDevice : public QIODevice {
  public:
-  BodyBuffer(BulkBody body, QObject* parent) : QBuffer(parent), body_(std::move(body)) {
-    setData(QByteArray::fromRawData(body_.data(), qsizetype(body_.size())));
+  BodyDevice(BulkBody body, QByteArray prefix, QObject* parent)
+      : QIODevice(parent), body_(std::move(body)), prefix_(std::move(prefix)) {
     open(QIODevice::ReadOnly);
   }
+  qint64 size() const override { return prefix_.size() + qint64(body_.size()); }
+  bool atEnd() const override { return pos() >= size(); }
+
+ protected:
+  qint64 readData(char* data, qint64 max) override {
+    const qint64 at = pos();
+    qint64 n = 0;
+    if (at < prefix_.size()) {
+      n = std::min(max, prefix_.size() - at);
+      std::memcpy(data, prefix_.constData() + at, size_t(n));
+    }
+    const qint64 bodyAt = std::max<qint64>(0, at + n - prefix_.size());
+    const qint64 m = std::min(max - n, qint64(body_.size()) - bodyAt);
+    if (m > 0) std::memcpy(data + n, body_.data() + bodyAt, size_t(m));
+    return n + std::max<qint64>(0, m);
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
 
  private:
   BulkBody body_;
+  QByteArray prefix_;
 };
 
 }  // namespace
@@ -81,7 +101,13 @@ void AppSchemeHandler::serveBulk(QWebEngineUrlRequestJob* job, const QString& na
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
-  job->reply("application/octet-stream", new BodyBuffer(std::move(*body), job));
+  if (body->type == BulkType::Bytes) {
+    job->reply("application/octet-stream", new BodyDevice(std::move(*body), {}, job));
+  } else {
+    // The page reads a text decoded by the engine, which takes a leading
+    // byte-order mark off: this one, so that one the text itself begins with stays.
+    job->reply("text/plain; charset=utf-8", new BodyDevice(std::move(*body), "\xEF\xBB\xBF", job));
+  }
 }
 
 }  // namespace corvessa

@@ -1,5 +1,6 @@
 #include "upload_server.hpp"
 
+#include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -12,6 +13,7 @@ namespace {
 
 constexpr qsizetype kMaxHeadBytes = 16 * 1024;
 constexpr int kMaxConnections = 16;
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
 // A connection that stalls this long is dropped with whatever it sent.
 constexpr int kIdleMs = 30'000;
 
@@ -55,6 +57,7 @@ struct Upload : QObject {
   using QObject::QObject;
   QByteArray head;
   bool inBody = false;
+  bool answered = false;  // whatever the client sends after the answer is ignored
   std::string name;
   std::string body;
   std::size_t got = 0;
@@ -63,17 +66,48 @@ struct Upload : QObject {
 
 }  // namespace
 
-UploadServer::UploadServer(BulkStore& store, QString pageOrigin, QObject* parent)
-    : QObject(parent), store_(store), pageOrigin_(std::move(pageOrigin)), server_(new QTcpServer(this)) {
-  server_->setMaxPendingConnections(kMaxConnections);
-  connect(server_, &QTcpServer::newConnection, this, [this] { accept(); });
+class UploadEndpoint : public QObject {
+ public:
+  UploadEndpoint(BulkStore& store, QString pageOrigin)
+      : store_(store), pageOrigin_(std::move(pageOrigin)), server_(new QTcpServer(this)) {
+    server_->setMaxPendingConnections(kMaxConnections);
+    connect(server_, &QTcpServer::newConnection, this, [this] { accept(); });
+  }
+  quint16 listen() { return server_->listen(QHostAddress::LocalHost, 0) ? server_->serverPort() : 0; }
+
+ private:
+  void accept();
+  void serve(QTcpSocket* socket);
+
+  BulkStore& store_;
+  QString pageOrigin_;
+  QTcpServer* server_;
+};
+
+UploadServer::UploadServer(BulkStore& store, QString pageOrigin)
+    : endpoint_(new UploadEndpoint(store, std::move(pageOrigin))) {
+  thread_.setObjectName(QStringLiteral("uploads"));
+  endpoint_->moveToThread(&thread_);
+  thread_.start();
 }
 
-bool UploadServer::listen() { return server_->listen(QHostAddress::LocalHost, 0); }
+UploadServer::~UploadServer() {
+  // Sockets and server go on their own thread, then the thread ends.
+  QMetaObject::invokeMethod(
+      endpoint_, [e = endpoint_] { delete e; }, Qt::BlockingQueuedConnection);
+  thread_.quit();
+  thread_.wait();
+}
 
-QString UploadServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_->serverPort()); }
+bool UploadServer::listen() {
+  QMetaObject::invokeMethod(
+      endpoint_, [this] { port_ = endpoint_->listen(); }, Qt::BlockingQueuedConnection);
+  return port_ != 0;
+}
 
-void UploadServer::accept() {
+QString UploadServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+
+void UploadEndpoint::accept() {
   while (QTcpSocket* socket = server_->nextPendingConnection()) {
     // Loopback only, whatever the listening address resolved to.
     if (!socket->peerAddress().isLoopback() || findChildren<QTcpSocket*>().size() > kMaxConnections) {
@@ -86,13 +120,17 @@ void UploadServer::accept() {
   }
 }
 
-void UploadServer::serve(QTcpSocket* socket) {
+void UploadEndpoint::serve(QTcpSocket* socket) {
+  // Qt would otherwise gather a whole body in a buffer of its own before it
+  // is copied into the one it goes to: a second copy of a large upload.
+  socket->setReadBufferSize(kReadBufferBytes);
   auto* upload = new Upload(socket);
   upload->idle.setSingleShot(true);
   upload->idle.start(kIdleMs);
   connect(&upload->idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
 
-  auto respond = [this, socket](const char* status, bool allowOrigin, const char* extra = "") {
+  auto respond = [this, socket, upload](const char* status, bool allowOrigin, const char* extra = "") {
+    upload->answered = true;
     QByteArray text = QByteArray("HTTP/1.1 ") + status + "\r\n";
     // Readable by the page's own origin only.
     if (allowOrigin) text += "Access-Control-Allow-Origin: " + pageOrigin_.toUtf8() + "\r\nVary: Origin\r\n";
@@ -110,6 +148,10 @@ void UploadServer::serve(QTcpSocket* socket) {
   });
 
   connect(socket, &QTcpSocket::readyRead, socket, [this, socket, upload, respond] {
+    if (upload->answered) {
+      socket->readAll();
+      return;
+    }
     upload->idle.start(kIdleMs);
     if (!upload->inBody) {
       upload->head += socket->read(kMaxHeadBytes + 4 - upload->head.size());

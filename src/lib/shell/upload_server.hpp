@@ -5,20 +5,23 @@
 // handed out for it (one use, 128 random bits), only from the page's own
 // origin (Origin header) and addressed to this endpoint (Host header), and
 // only up to the size announced for the name. Bodies stay in memory.
-#include <QHostAddress>
-#include <QObject>
 #include <QString>
+#include <QThread>
 
 #include "core/bulk.hpp"
 
-class QTcpServer;
-class QTcpSocket;
-
 namespace corvessa {
 
-class UploadServer : public QObject {
+class UploadEndpoint;
+
+// The endpoint runs on a thread of its own: a large body is read at the
+// network's pace, never waiting on the window's event loop, nor holding it up.
+class UploadServer {
  public:
-  UploadServer(BulkStore& store, QString pageOrigin, QObject* parent);
+  UploadServer(BulkStore& store, QString pageOrigin);
+  ~UploadServer();
+  UploadServer(const UploadServer&) = delete;
+  UploadServer& operator=(const UploadServer&) = delete;
 
   // Listens on 127.0.0.1 on a free port; false when it cannot.
   bool listen();
@@ -26,12 +29,9 @@ class UploadServer : public QObject {
   QString origin() const;
 
  private:
-  void accept();
-  void serve(QTcpSocket* socket);
-
-  BulkStore& store_;
-  QString pageOrigin_;
-  QTcpServer* server_;
+  QThread thread_;
+  UploadEndpoint* endpoint_;
+  quint16 port_ = 0;
 };
 
 }  // namespace corvessa

@@ -158,6 +158,10 @@ TEST(ContentSecurityPolicy, ThePageReachesOnlyTheOriginsItsExportLists) {
   FakeExport bare(std::map<std::string, std::string>{{"/index.html", "<html>"}});
   EXPECT_TRUE(connectOriginsOf(bare.table()).empty());
   EXPECT_NE(contentSecurityPolicy({}).find("connect-src 'self';"), std::string::npos);
+  // The upload endpoint is reached by scripts only: no media or other loads from it.
+  const std::string withUploads = contentSecurityPolicy({"https://a.example"}, {"http://127.0.0.1:4000"});
+  EXPECT_NE(withUploads.find("connect-src 'self' https://a.example http://127.0.0.1:4000;"), std::string::npos);
+  EXPECT_EQ(withUploads.find("127.0.0.1"), withUploads.rfind("127.0.0.1")) << withUploads;
 }
 
 TEST(PercentDecode, DecodesEscapesOnce) {

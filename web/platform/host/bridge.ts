@@ -45,10 +45,10 @@ export function encodeArgs(args?: unknown): string | null {
 
 /**
  * Strings and byte arrays from this size on (UTF-16 units or bytes) are sent
- * as bodies of their own: below it, the extra round trip costs more than the
- * argument text it saves. Measured by bench/bulk-bench.mjs.
+ * as bodies of their own: an upload costs about 30 ms however small, which
+ * the argument text spends only at about 1 MiB. Measured by bench/bulk-bench.mjs.
  */
-export const BULK_ARGUMENT_THRESHOLD = 64 * 1024;
+export const BULK_ARGUMENT_THRESHOLD = 1024 * 1024;
 
 /**
  * The argument object split for the host: its large top-level strings and

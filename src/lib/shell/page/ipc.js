@@ -30,19 +30,23 @@
   }
 
   // A large answer waits in the host under a one-time name: read it once from
-  // the app's own origin as raw bytes (no base64, no JSON around a text).
+  // the app's own origin as it is (no base64, no JSON around a text). Bytes
+  // come as a Blob, which the engine moves in large pieces, far faster than
+  // an ArrayBuffer answer; a text comes decoded by the engine itself, behind
+  // a byte-order mark of the host's that the decoding takes off, so that a
+  // text's own leading mark stays.
   function readBulk(answer, resolve, reject) {
     var xhr = new XMLHttpRequest();
     xhr.open('GET', '/.bulk/' + answer.name);
-    xhr.responseType = 'arraybuffer';
+    xhr.responseType = answer.type === 'bytes' ? 'blob' : 'text';
     xhr.onload = function () {
-      if (xhr.status !== 200 || !(xhr.response instanceof ArrayBuffer)) return reject(BULK_READ_FAILED);
-      if (answer.type === 'bytes') return resolve(xhr.response);
-      // The bytes as they are: an XHR text answer would drop a leading BOM.
-      var text = new TextDecoder('utf-8', { ignoreBOM: true }).decode(xhr.response);
-      if (answer.type === 'text') return resolve(text);
+      if (xhr.status !== 200) return reject(BULK_READ_FAILED);
+      if (answer.type === 'bytes') {
+        return xhr.response.arrayBuffer().then(resolve, function () { reject(BULK_READ_FAILED); });
+      }
+      if (answer.type === 'text') return resolve(xhr.response);
       var value;
-      try { value = JSON.parse(text); } catch (e) { return reject(String(e)); }
+      try { value = JSON.parse(xhr.response); } catch (e) { return reject(String(e)); }
       resolve(value);
     };
     xhr.onerror = xhr.onabort = function () { reject(BULK_READ_FAILED); };
@@ -92,23 +96,37 @@
     });
   }
 
+  // A string's UTF-8 bytes. Encoding into a buffer made ahead is many times
+  // faster here than letting the encoder grow its own; most of what the
+  // page stores is ASCII, so a buffer a little longer than the string
+  // usually holds it, and the rare text that does not fit is encoded again
+  // into one of the largest size UTF-8 can need.
+  function utf8(text) {
+    var encoder = new TextEncoder();
+    var buffer = new Uint8Array(text.length + (text.length >> 3) + 16);
+    var done = encoder.encodeInto(text, buffer);
+    if (done.read < text.length) {
+      buffer = new Uint8Array(text.length * 3);
+      done = encoder.encodeInto(text, buffer);
+    }
+    return buffer.subarray(0, done.written);
+  }
+
   // Posts one large argument to the host's loopback endpoint under a name the
-  // host hands out for it; resolves with that name.
+  // host hands out for it; resolves with that name. A Blob body travels in
+  // large pieces, and fetch sends it faster than XHR; a string or an array
+  // as the body is sent many times slower.
   function upload(value) {
-    var text = typeof value === 'string';
-    // A string's UTF-8 form is at most three bytes per UTF-16 unit.
-    var size = text ? value.length * 3 : value.byteLength;
-    return call('bulk_upload', JSON.stringify({ size: size }), false).then(function (url) {
-      return new Promise(function (resolve, reject) {
-        var xhr = new XMLHttpRequest();
-        xhr.open('POST', String(url));
-        xhr.onload = function () {
-          if (xhr.status === 204) resolve(String(url).slice(String(url).lastIndexOf('/') + 1));
-          else reject('upload refused: ' + xhr.status);
-        };
-        xhr.onerror = xhr.onabort = function () { reject('upload failed'); };
-        xhr.send(value);
-      });
+    var body = new Blob([typeof value === 'string' ? utf8(value) : value]);
+    return call('bulk_upload', JSON.stringify({ size: body.size }), false).then(function (url) {
+      url = String(url);
+      return fetch(url, { method: 'POST', body: body }).then(
+        function (response) {
+          if (response.status !== 204) throw 'upload refused: ' + response.status;
+          return url.slice(url.lastIndexOf('/') + 1);
+        },
+        function () { throw 'upload failed'; },
+      );
     });
   }
 

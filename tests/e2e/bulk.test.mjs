@@ -27,7 +27,7 @@ test('large bodies and values cross byte for byte under one-time names', async (
   for (let i = 0; i < BODY_SIZE; i++) body[i] = patternByte(i);
   mkdirSync(join(files, 'bulk'));
   writeFileSync(join(files, 'bulk', 'body.bin'), body);
-  const origin = await startContentOrigin({ port: ORIGIN_PORT, extraRoots: [files] });
+  const origin = await startContentOrigin({ port: ORIGIN_PORT, overlays: [files] });
   let app;
   try {
     app = await launchApp({ env: { CORVESSA_CA_FILE: origin.caFile } });

@@ -462,6 +462,22 @@ export function CucViewer({
   ]);
 
   const [settingsOpen, setSettingsOpen] = useState(false);
+  const closeSettings = useCallback(() => setSettingsOpen(false), []);
+  const sideHeading = useMemo(
+    () => (
+      <ThemedText type="smallBold" style={styles.sideHeading}>
+        {t('cuc.variants')}
+      </ThemedText>
+    ),
+    [t],
+  );
+  const tabRoutes = useMemo(
+    () => [
+      { key: 'board', title: t('cuc.tabBoard'), testID: ASO.cucTab.board },
+      { key: 'variants', title: t('cuc.variants'), testID: ASO.cucTab.variants },
+    ],
+    [t],
+  );
   const shownSubtitle = subtitle ?? cuc.chapterTitle;
   // The header's options are handed to the navigator only when they change:
   // each new object would make it lay out the header again at every step.
@@ -530,9 +546,7 @@ export function CucViewer({
             <View
               style={[styles.side, { borderColor: theme.backgroundSelected, backgroundColor: theme.backgroundElement }]}
             >
-              <ThemedText type="smallBold" style={styles.sideHeading}>
-                {t('cuc.variants')}
-              </ThemedText>
+              {sideHeading}
               {tree}
               {status}
               <View style={styles.sideBottom}>
@@ -544,13 +558,7 @@ export function CucViewer({
         ) : (
           <View style={styles.fill}>
             <TabView
-              navigationState={{
-                index: tab,
-                routes: [
-                  { key: 'board', title: t('cuc.tabBoard'), testID: ASO.cucTab.board },
-                  { key: 'variants', title: t('cuc.variants'), testID: ASO.cucTab.variants },
-                ],
-              }}
+              navigationState={{ index: tab, routes: tabRoutes }}
               onIndexChange={setTab}
               renderTabBar={(p) => (
                 <TabBar
@@ -579,9 +587,9 @@ export function CucViewer({
         )}
         {commentCard}
       </ItemSwitchBody>
-      <CucSettingsModal
+      <SettingsModal
         visible={settingsOpen}
-        onClose={() => setSettingsOpen(false)}
+        onClose={closeSettings}
         showCommentAudio={!!bookKey && supportsCommentTts(bookKey)}
       />
     </View>
@@ -591,6 +599,7 @@ export function CucViewer({
 const NO_CHOICES: readonly ChoiceArrow[] = Object.freeze([]) as readonly ChoiceArrow[];
 const ReaderControls = memo(CucControls);
 const PagerBar = memo(ItemPagerBar);
+const SettingsModal = memo(CucSettingsModal);
 
 /** The scrollable branch tree; drawn again only when the line on show or the tree changes. */
 const BranchTree = memo(function BranchTree({

@@ -39,7 +39,7 @@ import { FloatingMoveComment } from './FloatingMoveComment';
 import { CucSettingsButton, CucSettingsModal } from './CucSettings';
 import { BookmarkButton } from './BookmarkButton';
 import { ItemPagerBar, ItemSwitchBody, useItemPagerSwitch } from '../platform/ItemPager';
-import { TabBar, TabView } from './TabView';
+import { TabBar, TabView, type TabBarProps } from './TabView';
 import { useCommentTts } from './useCommentTts';
 import { useBookAutoPlay } from './useBookAutoPlay';
 import { bookAutoPlayChoiceKey, bookAutoPlayKnownKeysFromPosition, bookAutoPlayStackVisitKeys } from './autoPlay';
@@ -471,6 +471,12 @@ export function CucViewer({
     ),
     [t],
   );
+  const renderTabBar = useCallback(
+    (p: TabBarProps) => (
+      <ReaderTabBar {...p} activeColor={accent.primary} inactiveColor={theme.textSecondary} style={styles.tabBar} />
+    ),
+    [accent.primary, theme.textSecondary],
+  );
   const tabRoutes = useMemo(
     () => [
       { key: 'board', title: t('cuc.tabBoard'), testID: ASO.cucTab.board },
@@ -478,6 +484,7 @@ export function CucViewer({
     ],
     [t],
   );
+  const tabState = useMemo(() => ({ index: tab, routes: tabRoutes }), [tab, tabRoutes]);
   const shownSubtitle = subtitle ?? cuc.chapterTitle;
   // The header's options are handed to the navigator only when they change:
   // each new object would make it lay out the header again at every step.
@@ -558,16 +565,9 @@ export function CucViewer({
         ) : (
           <View style={styles.fill}>
             <TabView
-              navigationState={{ index: tab, routes: tabRoutes }}
+              navigationState={tabState}
               onIndexChange={setTab}
-              renderTabBar={(p) => (
-                <TabBar
-                  {...p}
-                  activeColor={accent.primary}
-                  inactiveColor={theme.textSecondary}
-                  style={{ height: TAB_BAR_HEIGHT }}
-                />
-              )}
+              renderTabBar={renderTabBar}
               renderScene={({ route }) =>
                 route.key === 'board' ? (
                   <View style={styles.narrowBoard} onLayout={onSlot}>
@@ -600,6 +600,7 @@ const NO_CHOICES: readonly ChoiceArrow[] = Object.freeze([]) as readonly ChoiceA
 const ReaderControls = memo(CucControls);
 const PagerBar = memo(ItemPagerBar);
 const SettingsModal = memo(CucSettingsModal);
+const ReaderTabBar = memo(TabBar);
 
 /** The scrollable branch tree; drawn again only when the line on show or the tree changes. */
 const BranchTree = memo(function BranchTree({
@@ -639,4 +640,5 @@ const styles = StyleSheet.create({
   },
   bottomBar: { borderTopWidth: 1, paddingTop: Spacing.one, gap: Spacing.one },
   status: { alignItems: 'center', paddingHorizontal: Spacing.two },
+  tabBar: { height: TAB_BAR_HEIGHT },
 });

@@ -33,7 +33,8 @@ import { useStudyProgressStore } from './studyProgressStore';
 import { useCommentOverlayStore } from './commentOverlayStore';
 import { floatingCommentForStack, originalFloatingCommentForStack } from './moveComments';
 import { tryResolveStack } from '../xiangqi/lineTree';
-import { CucControls, type ControlSpec } from './CucControls';
+import { CucControls } from './CucControls';
+import { readerControls, type ReaderControlState } from './readerControls';
 import { MoveList } from './MoveList';
 import { FloatingMoveComment } from './FloatingMoveComment';
 import { CucSettingsButton, CucSettingsModal } from './CucSettings';
@@ -361,105 +362,25 @@ export function CucViewer({
   );
 
   // The controls change only when one of them is enabled, shown or drawn differently.
-  const canStepBack = v.canStepBack;
-  const choosing = v.showBranchPicker;
-  const canNext = canGoNext(v, v);
-  const hasSolve = showStudyControls && !!onSolve;
-  const hasReview = !!onReviewGame;
-  const controls = useMemo(() => {
-    const list: ControlSpec[] = [
-      {
-        key: 'play',
-        icon: 'game-controller-outline',
-        label: t('cuc.controls.playEngine'),
-        onPress: playFromHere,
-        testID: ASO.cucControl.playEngine,
-      },
-    ];
-    if (hasReview) {
-      list.push({
-        key: 'review',
-        icon: 'analytics-outline',
-        label: t('gameReview.title'),
-        onPress: reviewGame,
-        testID: 'reader.reviewGame',
-      });
-    }
-    if (hasSolve) {
-      list.push({
-        key: 'solve',
-        icon: 'school-outline',
-        label: t('cuc.controls.solveTrainer'),
-        onPress: solve,
-        testID: ASO.cucControl.solveTrainer,
-      });
-    }
-    list.push({
-      key: 'prev',
-      icon: 'chevron-back',
-      label: t('cuc.controls.prevMove'),
-      onPress: previous,
-      disabled: !canStepBack,
-      testID: ASO.cucControl.prev,
-    });
-    if (autoPlayAvailable) {
-      list.push({
-        key: 'auto',
-        icon: running ? 'pause' : 'play',
-        label: t(running ? 'cuc.controls.pauseAutoPlay' : 'cuc.controls.autoPlay'),
-        onPress: toggleAutoPlay,
-        active: running,
-        toggle: true,
-        testID: ASO.cucControl.autoPlay,
-      });
-    }
-    list.push({
-      key: 'next',
-      icon: choosing ? 'git-branch-outline' : 'chevron-forward',
-      label: t(choosing ? 'cuc.controls.nextMovePick' : 'cuc.controls.nextMove'),
-      onPress: next,
-      disabled: !canNext,
-      active: choosing,
-      testID: ASO.cucControl.next,
-    });
-    if (showStudyControls) {
-      list.push({
-        key: 'restudy',
-        icon: 'refresh',
-        label: t('cuc.controls.resetBranch'),
-        onPress: restudy,
-        disabled: !branchStudied,
-        testID: ASO.cucControl.resetBranch,
-      });
-    }
-    list.push({
-      key: 'flip',
-      icon: 'swap-vertical',
-      label: t('cuc.controls.flipBoard'),
-      onPress: flip,
-      testID: ASO.cucControl.flip,
-    });
-    return list;
-  }, [
-    t,
-    hasReview,
-    hasSolve,
+  const controlState: ReaderControlState = {
+    hasReview: !!onReviewGame,
+    hasSolve: showStudyControls && !!onSolve,
     showStudyControls,
     autoPlayAvailable,
     running,
-    canStepBack,
-    choosing,
-    canNext,
+    canStepBack: v.canStepBack,
+    choosing: v.showBranchPicker,
+    canNext: canGoNext(v, v),
     branchStudied,
-    playFromHere,
-    reviewGame,
-    solve,
-    previous,
-    toggleAutoPlay,
-    next,
-    restudy,
-    flip,
-  ]);
+  };
+  const controlKey = Object.values(controlState).join();
+  const handlers = useMemo(
+    () => ({ playFromHere, reviewGame, solve, previous, toggleAutoPlay, next, restudy, flip }),
+    [playFromHere, reviewGame, solve, previous, toggleAutoPlay, next, restudy, flip],
+  );
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the key stands for the state's flags.
+  const controls = useMemo(() => readerControls(t, controlState, handlers), [t, controlKey, handlers]);
+  const choosing = v.showBranchPicker;
 
   const [settingsOpen, setSettingsOpen] = useState(false);
   const closeSettings = useCallback(() => setSettingsOpen(false), []);

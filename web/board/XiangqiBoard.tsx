@@ -334,7 +334,12 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
   );
   const py = useCallback((row: number) => cell / 2 + screenRow(row, flipped) * cell, [cell, flipped]);
 
-  const riverText = riverLabel ?? (skin.riverText ? null : t('library.appTitle'));
+  // The board's fixed texts, looked up once per language rather than at every move.
+  const texts = useMemo(
+    () => ({ title: t('library.appTitle'), board: t('board.boardLabel'), hint: t('board.squareHint') }),
+    [t],
+  );
+  const riverText = riverLabel ?? (skin.riverText ? null : texts.title);
 
   // Each piece keeps its element from one position to the next (see pieceIdentity).
   const placed = useRef<PlacedPiece[] | null>(null);
@@ -364,8 +369,8 @@ function XiangqiBoardImpl(props: XiangqiBoardProps) {
       <View
         accessible
         accessibilityRole="image"
-        accessibilityLabel={t('board.boardLabel')}
-        accessibilityHint={interactive && onSquarePress ? t('board.squareHint') : undefined}
+        accessibilityLabel={texts.board}
+        accessibilityHint={interactive && onSquarePress ? texts.hint : undefined}
         style={[styles.frame, { width, height, backgroundColor: palette.frame }]}
       >
         {/* 2 */}

@@ -72,6 +72,16 @@ export function playMoveFeedback(kind: FeedbackKind, options: { sound: boolean; 
   if (options.haptics) playMoveHaptics(kind);
 }
 
+/**
+ * Runs `work` once the main thread is free after the frame that shows a move,
+ * so the sound and vibration never hold that frame up (within 100 ms at most).
+ */
+function afterMoveFrame(work: () => void): void {
+  const w = globalThis as { requestIdleCallback?: (cb: () => void, options?: { timeout: number }) => number };
+  if (typeof w.requestIdleCallback === 'function') w.requestIdleCallback(work, { timeout: 100 });
+  else setTimeout(work, 0);
+}
+
 /** Plays the feedback once for each new last move; the first position shown stays silent. */
 export function useMoveFeedback(lastMove: Move | null | undefined, board: Board | null | undefined): void {
   const memory = useRef<FeedbackMemory>(null);
@@ -82,7 +92,7 @@ export function useMoveFeedback(lastMove: Move | null | undefined, board: Board 
     const step = feedbackStep(memory.current, lastMove);
     memory.current = step.memory;
     if (step.play && lastMove && (sound || haptics)) {
-      playMoveFeedback(kindFromMove(lastMove, board), { sound, haptics });
+      afterMoveFrame(() => playMoveFeedback(kindFromMove(lastMove, board), { sound, haptics }));
     }
   }, [lastMove]);
 }

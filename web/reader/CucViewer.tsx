@@ -33,13 +33,14 @@ import { useStudyProgressStore } from './studyProgressStore';
 import { useCommentOverlayStore } from './commentOverlayStore';
 import { floatingCommentForStack, originalFloatingCommentForStack } from './moveComments';
 import { tryResolveStack } from '../xiangqi/lineTree';
-import { CucControls, type ControlSpec } from './CucControls';
+import { CucControls } from './CucControls';
+import { readerControls, type ReaderControlState } from './readerControls';
 import { MoveList } from './MoveList';
 import { FloatingMoveComment } from './FloatingMoveComment';
 import { CucSettingsButton, CucSettingsModal } from './CucSettings';
 import { BookmarkButton } from './BookmarkButton';
 import { ItemPagerBar, ItemSwitchBody, useItemPagerSwitch } from '../platform/ItemPager';
-import { TabBar, TabView } from './TabView';
+import { TabBar, TabView, type TabBarProps } from './TabView';
 import { useCommentTts } from './useCommentTts';
 import { useBookAutoPlay } from './useBookAutoPlay';
 import { bookAutoPlayChoiceKey, bookAutoPlayKnownKeysFromPosition, bookAutoPlayStackVisitKeys } from './autoPlay';
@@ -361,107 +362,50 @@ export function CucViewer({
   );
 
   // The controls change only when one of them is enabled, shown or drawn differently.
-  const canStepBack = v.canStepBack;
-  const choosing = v.showBranchPicker;
-  const canNext = canGoNext(v, v);
-  const hasSolve = showStudyControls && !!onSolve;
-  const hasReview = !!onReviewGame;
-  const controls = useMemo(() => {
-    const list: ControlSpec[] = [
-      {
-        key: 'play',
-        icon: 'game-controller-outline',
-        label: t('cuc.controls.playEngine'),
-        onPress: playFromHere,
-        testID: ASO.cucControl.playEngine,
-      },
-    ];
-    if (hasReview) {
-      list.push({
-        key: 'review',
-        icon: 'analytics-outline',
-        label: t('gameReview.title'),
-        onPress: reviewGame,
-        testID: 'reader.reviewGame',
-      });
-    }
-    if (hasSolve) {
-      list.push({
-        key: 'solve',
-        icon: 'school-outline',
-        label: t('cuc.controls.solveTrainer'),
-        onPress: solve,
-        testID: ASO.cucControl.solveTrainer,
-      });
-    }
-    list.push({
-      key: 'prev',
-      icon: 'chevron-back',
-      label: t('cuc.controls.prevMove'),
-      onPress: previous,
-      disabled: !canStepBack,
-      testID: ASO.cucControl.prev,
-    });
-    if (autoPlayAvailable) {
-      list.push({
-        key: 'auto',
-        icon: running ? 'pause' : 'play',
-        label: t(running ? 'cuc.controls.pauseAutoPlay' : 'cuc.controls.autoPlay'),
-        onPress: toggleAutoPlay,
-        active: running,
-        toggle: true,
-        testID: ASO.cucControl.autoPlay,
-      });
-    }
-    list.push({
-      key: 'next',
-      icon: choosing ? 'git-branch-outline' : 'chevron-forward',
-      label: t(choosing ? 'cuc.controls.nextMovePick' : 'cuc.controls.nextMove'),
-      onPress: next,
-      disabled: !canNext,
-      active: choosing,
-      testID: ASO.cucControl.next,
-    });
-    if (showStudyControls) {
-      list.push({
-        key: 'restudy',
-        icon: 'refresh',
-        label: t('cuc.controls.resetBranch'),
-        onPress: restudy,
-        disabled: !branchStudied,
-        testID: ASO.cucControl.resetBranch,
-      });
-    }
-    list.push({
-      key: 'flip',
-      icon: 'swap-vertical',
-      label: t('cuc.controls.flipBoard'),
-      onPress: flip,
-      testID: ASO.cucControl.flip,
-    });
-    return list;
-  }, [
-    t,
-    hasReview,
-    hasSolve,
+  const controlState: ReaderControlState = {
+    hasReview: !!onReviewGame,
+    hasSolve: showStudyControls && !!onSolve,
     showStudyControls,
     autoPlayAvailable,
     running,
-    canStepBack,
-    choosing,
-    canNext,
+    canStepBack: v.canStepBack,
+    choosing: v.showBranchPicker,
+    canNext: canGoNext(v, v),
     branchStudied,
-    playFromHere,
-    reviewGame,
-    solve,
-    previous,
-    toggleAutoPlay,
-    next,
-    restudy,
-    flip,
-  ]);
+  };
+  const controlKey = Object.values(controlState).join();
+  const handlers = useMemo(
+    () => ({ playFromHere, reviewGame, solve, previous, toggleAutoPlay, next, restudy, flip }),
+    [playFromHere, reviewGame, solve, previous, toggleAutoPlay, next, restudy, flip],
+  );
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the key stands for the state's flags.
+  const controls = useMemo(() => readerControls(t, controlState, handlers), [t, controlKey, handlers]);
+  const choosing = v.showBranchPicker;
 
   const [settingsOpen, setSettingsOpen] = useState(false);
+  const closeSettings = useCallback(() => setSettingsOpen(false), []);
+  const sideHeading = useMemo(
+    () => (
+      <ThemedText type="smallBold" style={styles.sideHeading}>
+        {t('cuc.variants')}
+      </ThemedText>
+    ),
+    [t],
+  );
+  const renderTabBar = useCallback(
+    (p: TabBarProps) => (
+      <ReaderTabBar {...p} activeColor={accent.primary} inactiveColor={theme.textSecondary} style={styles.tabBar} />
+    ),
+    [accent.primary, theme.textSecondary],
+  );
+  const tabRoutes = useMemo(
+    () => [
+      { key: 'board', title: t('cuc.tabBoard'), testID: ASO.cucTab.board },
+      { key: 'variants', title: t('cuc.variants'), testID: ASO.cucTab.variants },
+    ],
+    [t],
+  );
+  const tabState = useMemo(() => ({ index: tab, routes: tabRoutes }), [tab, tabRoutes]);
   const shownSubtitle = subtitle ?? cuc.chapterTitle;
   // The header's options are handed to the navigator only when they change:
   // each new object would make it lay out the header again at every step.
@@ -530,9 +474,7 @@ export function CucViewer({
             <View
               style={[styles.side, { borderColor: theme.backgroundSelected, backgroundColor: theme.backgroundElement }]}
             >
-              <ThemedText type="smallBold" style={styles.sideHeading}>
-                {t('cuc.variants')}
-              </ThemedText>
+              {sideHeading}
               {tree}
               {status}
               <View style={styles.sideBottom}>
@@ -544,22 +486,9 @@ export function CucViewer({
         ) : (
           <View style={styles.fill}>
             <TabView
-              navigationState={{
-                index: tab,
-                routes: [
-                  { key: 'board', title: t('cuc.tabBoard'), testID: ASO.cucTab.board },
-                  { key: 'variants', title: t('cuc.variants'), testID: ASO.cucTab.variants },
-                ],
-              }}
+              navigationState={tabState}
               onIndexChange={setTab}
-              renderTabBar={(p) => (
-                <TabBar
-                  {...p}
-                  activeColor={accent.primary}
-                  inactiveColor={theme.textSecondary}
-                  style={{ height: TAB_BAR_HEIGHT }}
-                />
-              )}
+              renderTabBar={renderTabBar}
               renderScene={({ route }) =>
                 route.key === 'board' ? (
                   <View style={styles.narrowBoard} onLayout={onSlot}>
@@ -579,9 +508,9 @@ export function CucViewer({
         )}
         {commentCard}
       </ItemSwitchBody>
-      <CucSettingsModal
+      <SettingsModal
         visible={settingsOpen}
-        onClose={() => setSettingsOpen(false)}
+        onClose={closeSettings}
         showCommentAudio={!!bookKey && supportsCommentTts(bookKey)}
       />
     </View>
@@ -591,6 +520,8 @@ export function CucViewer({
 const NO_CHOICES: readonly ChoiceArrow[] = Object.freeze([]) as readonly ChoiceArrow[];
 const ReaderControls = memo(CucControls);
 const PagerBar = memo(ItemPagerBar);
+const SettingsModal = memo(CucSettingsModal);
+const ReaderTabBar = memo(TabBar);
 
 /** The scrollable branch tree; drawn again only when the line on show or the tree changes. */
 const BranchTree = memo(function BranchTree({
@@ -630,4 +561,5 @@ const styles = StyleSheet.create({
   },
   bottomBar: { borderTopWidth: 1, paddingTop: Spacing.one, gap: Spacing.one },
   status: { alignItems: 'center', paddingHorizontal: Spacing.two },
+  tabBar: { height: TAB_BAR_HEIGHT },
 });

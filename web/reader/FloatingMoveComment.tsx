@@ -49,7 +49,6 @@ const sameSize = (a: Size | null, b: Size) => !!a && a.width === b.width && a.he
  * being measured and placed again.
  */
 export const FloatingMoveComment = memo(function FloatingMoveComment({ text }: { text: string | null }) {
-  const { t } = useTranslation();
   const theme = useTheme();
   const colors = CARD_COLORS[useThemeMode()];
   const stored = useCommentOverlayStore((s) => s.position);
@@ -120,6 +119,9 @@ export const FloatingMoveComment = memo(function FloatingMoveComment({ text }: {
     if (next.width === 0 && next.height === 0) return;
     setCard((c) => (sameSize(c, next) ? c : next));
   }, []);
+  const shownText = useRef(text);
+  shownText.current = text;
+  const close = useCallback(() => setClosedText(shownText.current), []);
   const measured = !!layer && !!card && layer.width > 0 && layer.height > 0 && card.width > 0 && card.height > 0;
   const visible = !!text && measured && closedText !== text;
   const at = held ?? placed;
@@ -144,25 +146,7 @@ export const FloatingMoveComment = memo(function FloatingMoveComment({ text }: {
           text ? null : styles.away,
         ]}
       >
-        <View style={styles.header}>
-          <View
-            {...responder.panHandlers}
-            accessibilityLabel={t('board.dragComment')}
-            style={[styles.handle, { cursor: 'grab' } as object]}
-            testID="reader.comment.handle"
-          >
-            <Ionicons name="move-outline" size={16} color={theme.textSecondary} />
-            <View style={[styles.bar, { backgroundColor: colors.border }]} />
-          </View>
-          <Pressable
-            accessibilityRole="button"
-            accessibilityLabel={t('board.closeComment')}
-            hitSlop={8}
-            onPress={() => setClosedText(text)}
-          >
-            <Ionicons name="close" size={18} color={theme.textSecondary} />
-          </Pressable>
-        </View>
+        <CardHeader panHandlers={responder.panHandlers} barColor={colors.border} onClose={close} />
         {text ? (
           <FloatingCommentText
             text={text}
@@ -171,6 +155,36 @@ export const FloatingMoveComment = memo(function FloatingMoveComment({ text }: {
           />
         ) : null}
       </View>
+    </View>
+  );
+});
+
+/** The card's handle and close button: the same for every comment, so drawn once. */
+const CardHeader = memo(function CardHeader({
+  panHandlers,
+  barColor,
+  onClose,
+}: {
+  panHandlers: object;
+  barColor: string;
+  onClose: () => void;
+}) {
+  const { t } = useTranslation();
+  const theme = useTheme();
+  return (
+    <View style={styles.header}>
+      <View
+        {...panHandlers}
+        accessibilityLabel={t('board.dragComment')}
+        style={[styles.handle, { cursor: 'grab' } as object]}
+        testID="reader.comment.handle"
+      >
+        <Ionicons name="move-outline" size={16} color={theme.textSecondary} />
+        <View style={[styles.bar, { backgroundColor: barColor }]} />
+      </View>
+      <Pressable accessibilityRole="button" accessibilityLabel={t('board.closeComment')} hitSlop={8} onPress={onClose}>
+        <Ionicons name="close" size={18} color={theme.textSecondary} />
+      </Pressable>
     </View>
   );
 });

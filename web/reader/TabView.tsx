@@ -1,6 +1,6 @@
 // A plain tab view: a bar of labelled tabs above the active tab's scene. Tabs
 // switch by their labels only; there is no swiping.
-import { useState, type ReactNode } from 'react';
+import { useCallback, useMemo, useRef, useState, type ReactNode } from 'react';
 import {
   Pressable,
   ScrollView,
@@ -105,12 +105,20 @@ export function TabView({
     width: initialLayout?.width ?? 0,
     height: initialLayout?.height ?? 0,
   });
-  const jumpTo = (key: string) => {
-    const index = navigationState.routes.findIndex((r) => r.key === key);
-    if (index >= 0 && index !== navigationState.index) onIndexChange(index);
-  };
-  const merged: Record<string, TabOptions> = {};
-  for (const r of navigationState.routes) merged[r.key] = { ...commonOptions, ...options?.[r.key] };
+  // The bar's inputs keep their identity while the tabs stay the same, so a
+  // memoised bar is not drawn again when only the scene changes.
+  const latest = useRef({ navigationState, onIndexChange });
+  latest.current = { navigationState, onIndexChange };
+  const jumpTo = useCallback((key: string) => {
+    const { navigationState: nav, onIndexChange: change } = latest.current;
+    const index = nav.routes.findIndex((r) => r.key === key);
+    if (index >= 0 && index !== nav.index) change(index);
+  }, []);
+  const merged = useMemo(() => {
+    const out: Record<string, TabOptions> = {};
+    for (const r of navigationState.routes) out[r.key] = { ...commonOptions, ...options?.[r.key] };
+    return out;
+  }, [navigationState.routes, commonOptions, options]);
   const route = navigationState.routes[navigationState.index];
   const onLayout = (e: LayoutChangeEvent) =>
     setLayout({ width: e.nativeEvent.layout.width, height: e.nativeEvent.layout.height });

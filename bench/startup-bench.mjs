@@ -11,9 +11,11 @@
 //   - the import readers' time and peak memory (bench/importBenchmark.ts).
 //
 //   bash bench/startup-peer/build.sh       (once, after bash scripts/build.sh)
-//   node bench/startup-bench.mjs [runs] [--load-only] [--no-import]
+//   node bench/startup-bench.mjs [runs] [--load-only] [--no-import] [--compare BIN]
 //
 // --load-only stops each launch once it is loaded (no About tab, no game).
+// --compare adds, to every round, a launch of another build of the program
+// (a copy of build/corvessa kept beside it, say), for before-and-after figures.
 // Memory is the proportional set size (PSS) from /proc, so pages shared between
 // a program's processes are counted once. The machine is shared, so the load
 // average at the start is printed and the two programs alternate which goes
@@ -32,6 +34,8 @@ const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const runs = Number(process.argv.find((a) => /^\d+$/.test(a)) ?? 5);
 const withImport = !process.argv.includes('--no-import');
 const loadOnly = process.argv.includes('--load-only');
+const compareAt = process.argv.indexOf('--compare');
+const compareBin = compareAt > 0 ? resolve(process.argv[compareAt + 1]) : null;
 
 const median = (xs) => {
   const s = [...xs].filter((x) => Number.isFinite(x)).sort((a, b) => a - b);
@@ -98,8 +102,8 @@ async function settled(proc) {
   return memory(proc.pid);
 }
 
-async function oneLaunch(home) {
-  const app = await launchApp({ home });
+async function oneLaunch(home, bin) {
+  const app = await launchApp({ home, bin });
   try {
     const { page, proc, startedAt } = app;
     const fcpAt = await app.waitForPage('the first contentful paint', () => {
@@ -155,33 +159,46 @@ async function onePeerLaunch() {
   }
 }
 
-/** `runs` rounds of one application launch and one peer launch, alternating which goes first. */
-async function rounds(appHome) {
+/**
+ * `runs` rounds of one application launch and one peer launch (and one of the
+ * build compared, when given), turning the order round from one round to the next.
+ */
+async function rounds(appHome, compareHome) {
   const app = [];
   const peer = [];
+  const other = [];
+  const steps = [
+    async () => app.push(await oneLaunch(appHome())),
+    async () => peer.push(await onePeerLaunch()),
+    ...(compareBin ? [async () => other.push(await oneLaunch(compareHome(), compareBin))] : []),
+  ];
   for (let i = 0; i < runs; i++) {
-    if (i % 2) peer.push(await onePeerLaunch());
-    app.push(await oneLaunch(appHome()));
-    if (!(i % 2)) peer.push(await onePeerLaunch());
+    for (let k = 0; k < steps.length; k++) await steps[(i + k) % steps.length]();
   }
-  return { app, peer };
+  return { app, peer, other };
 }
 
-function report(label, { app: results, peer }) {
+function report(label, { app: results, peer, other }) {
   const runsOf = (rs, k) => rs.map((r) => r[k].toFixed(0)).join(', ');
-  const ms = (k) => `${median(results.map((r) => r[k])).toFixed(0)} ms (${runsOf(results, k)})`;
+  const ms = (rs, k) => `${median(rs.map((r) => r[k])).toFixed(0)} ms (${runsOf(rs, k)})`;
   const peerFcp = median(peer.map((r) => r.fcp));
-  const ratio = (k) => `${(median(results.map((r) => r[k])) / peerFcp).toFixed(2)}x the minimal page's paint`;
+  const ratio = (rs, k) => `${(median(rs.map((r) => r[k])) / peerFcp).toFixed(2)}x the minimal page's paint`;
   const mem = (rs, k, part) => `${median(rs.map((r) => r[k][part])).toFixed(0)} MiB`;
   console.log(`${label} profile, ${results.length} rounds (medians, runs in brackets):`);
   console.log(`  minimal page, first contentful paint: ${peerFcp.toFixed(0)} ms (${runsOf(peer, 'fcp')})`);
-  console.log(`  first contentful paint: ${ms('fcp')}, ${ratio('fcp')}`);
-  console.log(`  home screen shown:      ${ms('home')}, ${ratio('home')}`);
-  console.log(`  home screen (its mark): ${ms('homeMark')}, ${ratio('homeMark')} (target: 1.5x)`);
+  console.log(`  first contentful paint: ${ms(results, 'fcp')}, ${ratio(results, 'fcp')}`);
+  console.log(`  home screen shown:      ${ms(results, 'home')}, ${ratio(results, 'home')}`);
+  console.log(`  home screen (its mark): ${ms(results, 'homeMark')}, ${ratio(results, 'homeMark')} (target: 1.5x)`);
   console.log(
     `  memory after load: renderer ${mem(results, 'afterLoad', 'renderer')} (minimal page ${mem(peer, 'afterLoad', 'renderer')}), ` +
       `whole application ${mem(results, 'afterLoad', 'total')} (minimal page ${mem(peer, 'afterLoad', 'total')})`,
   );
+  if (other.length) {
+    console.log(`  compared build ${compareBin}:`);
+    console.log(`    first contentful paint: ${ms(other, 'fcp')}, ${ratio(other, 'fcp')}`);
+    console.log(`    home screen (its mark): ${ms(other, 'homeMark')}, ${ratio(other, 'homeMark')}`);
+    console.log(`    memory after load: renderer ${mem(other, 'afterLoad', 'renderer')}`);
+  }
   if (loadOnly) return;
   for (const [k, name] of [
     ['afterAbout', 'after the About tab'],
@@ -208,10 +225,16 @@ console.log(
     .map((x) => x.toFixed(1))
     .join(', ')} (${navigatorCores()} cores)`,
 );
-const fresh = await rounds(() => seedProfile('corvessa-bench-fresh-').home);
+const freshHome = () => seedProfile('corvessa-bench-fresh-').home;
+const fresh = await rounds(freshHome, freshHome);
 const warmHome = seedProfile('corvessa-bench-warm-').home;
+const warmCompareHome = seedProfile('corvessa-bench-warm-').home;
 await oneLaunch(warmHome); // fills the profile's caches
-const warm = await rounds(() => warmHome);
+if (compareBin) await oneLaunch(warmCompareHome, compareBin);
+const warm = await rounds(
+  () => warmHome,
+  () => warmCompareHome,
+);
 report('fresh', fresh);
 report('warm', warm);
 

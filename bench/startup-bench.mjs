@@ -58,19 +58,21 @@ function childrenOf(pid) {
   return out;
 }
 
-function pssKb(pid) {
+/** A process's proportional set size and its private memory (pages no other process maps), in kB. */
+function memoryKb(pid) {
   try {
-    const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-    return m ? Number(m[1]) : 0;
+    const text = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    const kb = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text)?.[1] ?? 0);
+    return { pss: kb('Pss'), own: kb('Private_Clean') + kb('Private_Dirty') };
   } catch {
-    return 0;
+    return { pss: 0, own: 0 };
   }
 }
 
-/** {renderer, total} PSS in MiB of the application's process tree. Renderers
- * are forked from the web engine's zygote and keep its command line, so they
- * are told apart by their parent. */
-function memory(rootPid) {
+/** The pids of the program's process tree, each with whether it is a renderer
+ * (renderers are forked from the web engine's zygote and keep its command
+ * line, so they are told apart by their parent). */
+function processTree(rootPid) {
   const all = [];
   const queue = [[rootPid, false]];
   while (queue.length) {
@@ -83,14 +85,42 @@ function memory(rootPid) {
     const zygote = cmd.includes('--type=zygote');
     for (const c of childrenOf(p)) queue.push([c, zygote]);
   }
+  return all;
+}
+
+/** The processor time (user and system, ms) the renderers have used so far: a
+ * figure of the page's work that the machine's load moves far less than the
+ * times on the clock. */
+function rendererCpuMs(rootPid) {
+  let ticks = 0;
+  for (const [p, renderer] of processTree(rootPid)) {
+    if (!renderer) continue;
+    try {
+      const stat = readFileSync(`/proc/${p}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {}
+  }
+  return ticks * 10; // the kernel's clock ticks are 10 ms here
+}
+
+/** {renderer, total} PSS in MiB of the application's process tree, and the
+ * renderer's private memory (rendererOwn), which unlike the PSS does not move
+ * with the other programs that map the web engine's libraries. */
+function memory(rootPid) {
+  const all = processTree(rootPid);
   let total = 0;
   let renderer = 0;
+  let rendererOwn = 0;
   for (const [p, fromZygote] of all) {
-    const kb = pssKb(p);
-    total += kb;
-    if (fromZygote) renderer += kb;
+    const kb = memoryKb(p);
+    total += kb.pss;
+    if (fromZygote) {
+      renderer += kb.pss;
+      rendererOwn += kb.own;
+    }
   }
-  return { renderer: mib(renderer), total: mib(total) };
+  return { renderer: mib(renderer), rendererOwn: mib(rendererOwn), total: mib(total) };
 }
 
 const navigatorCores = () => readFileSync('/proc/cpuinfo', 'utf8').match(/^processor/gm)?.length ?? '?';
@@ -112,6 +142,7 @@ async function oneLaunch(home, bin) {
     });
     await byId(page, 'aso.screen.home').waitFor({ timeout: 60000 });
     const homeAt = Date.now();
+    const cpu = rendererCpuMs(proc.pid);
     // The home screen's own mark, set when it first renders: free of the
     // harness's polling, which lags behind the page at launch.
     const homeMarkAt = await page.evaluate(() => {
@@ -119,7 +150,13 @@ async function oneLaunch(home, bin) {
       return m ? performance.timeOrigin + m.startTime : Number.NaN;
     });
     const afterLoad = await settled(proc);
-    const result = { fcp: fcpAt - startedAt, home: homeAt - startedAt, homeMark: homeMarkAt - startedAt, afterLoad };
+    const result = {
+      fcp: fcpAt - startedAt,
+      home: homeAt - startedAt,
+      homeMark: homeMarkAt - startedAt,
+      cpu,
+      afterLoad,
+    };
     if (loadOnly) return result;
 
     await byId(page, 'aso.tab.explore').click();
@@ -153,7 +190,7 @@ async function oneLaunch(home, bin) {
 async function onePeerLaunch() {
   const peer = await launchPeer();
   try {
-    return { fcp: peer.fcp, afterLoad: await settled(peer.proc) };
+    return { fcp: peer.fcp, cpu: rendererCpuMs(peer.proc.pid), afterLoad: await settled(peer.proc) };
   } finally {
     await peer.close();
   }
@@ -190,14 +227,21 @@ function report(label, { app: results, peer, other }) {
   console.log(`  home screen shown:      ${ms(results, 'home')}, ${ratio(results, 'home')}`);
   console.log(`  home screen (its mark): ${ms(results, 'homeMark')}, ${ratio(results, 'homeMark')} (target: 1.5x)`);
   console.log(
+    `  renderer processor time to the home screen: ${ms(results, 'cpu')} (minimal page, to its paint: ${ms(peer, 'cpu')})`,
+  );
+  console.log(
     `  memory after load: renderer ${mem(results, 'afterLoad', 'renderer')} (minimal page ${mem(peer, 'afterLoad', 'renderer')}), ` +
+      `its private memory ${mem(results, 'afterLoad', 'rendererOwn')} (minimal page ${mem(peer, 'afterLoad', 'rendererOwn')}), ` +
       `whole application ${mem(results, 'afterLoad', 'total')} (minimal page ${mem(peer, 'afterLoad', 'total')})`,
   );
   if (other.length) {
     console.log(`  compared build ${compareBin}:`);
     console.log(`    first contentful paint: ${ms(other, 'fcp')}, ${ratio(other, 'fcp')}`);
     console.log(`    home screen (its mark): ${ms(other, 'homeMark')}, ${ratio(other, 'homeMark')}`);
-    console.log(`    memory after load: renderer ${mem(other, 'afterLoad', 'renderer')}`);
+    console.log(`    renderer processor time to the home screen: ${ms(other, 'cpu')}`);
+    console.log(
+      `    memory after load: renderer ${mem(other, 'afterLoad', 'renderer')}, its private memory ${mem(other, 'afterLoad', 'rendererOwn')}`,
+    );
   }
   if (loadOnly) return;
   for (const [k, name] of [

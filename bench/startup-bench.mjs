@@ -11,9 +11,11 @@
 //   - the import readers' time and peak memory (bench/importBenchmark.ts).
 //
 //   bash bench/startup-peer/build.sh       (once, after bash scripts/build.sh)
-//   node bench/startup-bench.mjs [runs] [--load-only] [--no-import]
+//   node bench/startup-bench.mjs [runs] [--load-only] [--no-import] [--compare BIN]
 //
 // --load-only stops each launch once it is loaded (no About tab, no game).
+// --compare adds, to every round, a launch of another build of the program
+// (a copy of build/corvessa kept beside it, say), for before-and-after figures.
 // Memory is the proportional set size (PSS) from /proc, so pages shared between
 // a program's processes are counted once. The machine is shared, so the load
 // average at the start is printed and the two programs alternate which goes
@@ -32,6 +34,8 @@ const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const runs = Number(process.argv.find((a) => /^\d+$/.test(a)) ?? 5);
 const withImport = !process.argv.includes('--no-import');
 const loadOnly = process.argv.includes('--load-only');
+const compareAt = process.argv.indexOf('--compare');
+const compareBin = compareAt > 0 ? resolve(process.argv[compareAt + 1]) : null;
 
 const median = (xs) => {
   const s = [...xs].filter((x) => Number.isFinite(x)).sort((a, b) => a - b);
@@ -54,19 +58,21 @@ function childrenOf(pid) {
   return out;
 }
 
-function pssKb(pid) {
+/** A process's proportional set size and its private memory (pages no other process maps), in kB. */
+function memoryKb(pid) {
   try {
-    const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-    return m ? Number(m[1]) : 0;
+    const text = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    const kb = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text)?.[1] ?? 0);
+    return { pss: kb('Pss'), own: kb('Private_Clean') + kb('Private_Dirty') };
   } catch {
-    return 0;
+    return { pss: 0, own: 0 };
   }
 }
 
-/** {renderer, total} PSS in MiB of the application's process tree. Renderers
- * are forked from the web engine's zygote and keep its command line, so they
- * are told apart by their parent. */
-function memory(rootPid) {
+/** The pids of the program's process tree, each with whether it is a renderer
+ * (renderers are forked from the web engine's zygote and keep its command
+ * line, so they are told apart by their parent). */
+function processTree(rootPid) {
   const all = [];
   const queue = [[rootPid, false]];
   while (queue.length) {
@@ -79,14 +85,42 @@ function memory(rootPid) {
     const zygote = cmd.includes('--type=zygote');
     for (const c of childrenOf(p)) queue.push([c, zygote]);
   }
+  return all;
+}
+
+/** The processor time (user and system, ms) the renderers have used so far: a
+ * figure of the page's work that the machine's load moves far less than the
+ * times on the clock. */
+function rendererCpuMs(rootPid) {
+  let ticks = 0;
+  for (const [p, renderer] of processTree(rootPid)) {
+    if (!renderer) continue;
+    try {
+      const stat = readFileSync(`/proc/${p}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {}
+  }
+  return ticks * 10; // the kernel's clock ticks are 10 ms here
+}
+
+/** {renderer, total} PSS in MiB of the application's process tree, and the
+ * renderer's private memory (rendererOwn), which unlike the PSS does not move
+ * with the other programs that map the web engine's libraries. */
+function memory(rootPid) {
+  const all = processTree(rootPid);
   let total = 0;
   let renderer = 0;
+  let rendererOwn = 0;
   for (const [p, fromZygote] of all) {
-    const kb = pssKb(p);
-    total += kb;
-    if (fromZygote) renderer += kb;
+    const kb = memoryKb(p);
+    total += kb.pss;
+    if (fromZygote) {
+      renderer += kb.pss;
+      rendererOwn += kb.own;
+    }
   }
-  return { renderer: mib(renderer), total: mib(total) };
+  return { renderer: mib(renderer), rendererOwn: mib(rendererOwn), total: mib(total) };
 }
 
 const navigatorCores = () => readFileSync('/proc/cpuinfo', 'utf8').match(/^processor/gm)?.length ?? '?';
@@ -98,8 +132,8 @@ async function settled(proc) {
   return memory(proc.pid);
 }
 
-async function oneLaunch(home) {
-  const app = await launchApp({ home });
+async function oneLaunch(home, bin) {
+  const app = await launchApp({ home, bin });
   try {
     const { page, proc, startedAt } = app;
     const fcpAt = await app.waitForPage('the first contentful paint', () => {
@@ -108,6 +142,7 @@ async function oneLaunch(home) {
     });
     await byId(page, 'aso.screen.home').waitFor({ timeout: 60000 });
     const homeAt = Date.now();
+    const cpu = rendererCpuMs(proc.pid);
     // The home screen's own mark, set when it first renders: free of the
     // harness's polling, which lags behind the page at launch.
     const homeMarkAt = await page.evaluate(() => {
@@ -115,7 +150,13 @@ async function oneLaunch(home) {
       return m ? performance.timeOrigin + m.startTime : Number.NaN;
     });
     const afterLoad = await settled(proc);
-    const result = { fcp: fcpAt - startedAt, home: homeAt - startedAt, homeMark: homeMarkAt - startedAt, afterLoad };
+    const result = {
+      fcp: fcpAt - startedAt,
+      home: homeAt - startedAt,
+      homeMark: homeMarkAt - startedAt,
+      cpu,
+      afterLoad,
+    };
     if (loadOnly) return result;
 
     await byId(page, 'aso.tab.explore').click();
@@ -149,39 +190,59 @@ async function oneLaunch(home) {
 async function onePeerLaunch() {
   const peer = await launchPeer();
   try {
-    return { fcp: peer.fcp, afterLoad: await settled(peer.proc) };
+    return { fcp: peer.fcp, cpu: rendererCpuMs(peer.proc.pid), afterLoad: await settled(peer.proc) };
   } finally {
     await peer.close();
   }
 }
 
-/** `runs` rounds of one application launch and one peer launch, alternating which goes first. */
-async function rounds(appHome) {
+/**
+ * `runs` rounds of one application launch and one peer launch (and one of the
+ * build compared, when given), turning the order round from one round to the next.
+ */
+async function rounds(appHome, compareHome) {
   const app = [];
   const peer = [];
+  const other = [];
+  const steps = [
+    async () => app.push(await oneLaunch(appHome())),
+    async () => peer.push(await onePeerLaunch()),
+    ...(compareBin ? [async () => other.push(await oneLaunch(compareHome(), compareBin))] : []),
+  ];
   for (let i = 0; i < runs; i++) {
-    if (i % 2) peer.push(await onePeerLaunch());
-    app.push(await oneLaunch(appHome()));
-    if (!(i % 2)) peer.push(await onePeerLaunch());
+    for (let k = 0; k < steps.length; k++) await steps[(i + k) % steps.length]();
   }
-  return { app, peer };
+  return { app, peer, other };
 }
 
-function report(label, { app: results, peer }) {
+function report(label, { app: results, peer, other }) {
   const runsOf = (rs, k) => rs.map((r) => r[k].toFixed(0)).join(', ');
-  const ms = (k) => `${median(results.map((r) => r[k])).toFixed(0)} ms (${runsOf(results, k)})`;
+  const ms = (rs, k) => `${median(rs.map((r) => r[k])).toFixed(0)} ms (${runsOf(rs, k)})`;
   const peerFcp = median(peer.map((r) => r.fcp));
-  const ratio = (k) => `${(median(results.map((r) => r[k])) / peerFcp).toFixed(2)}x the minimal page's paint`;
+  const ratio = (rs, k) => `${(median(rs.map((r) => r[k])) / peerFcp).toFixed(2)}x the minimal page's paint`;
   const mem = (rs, k, part) => `${median(rs.map((r) => r[k][part])).toFixed(0)} MiB`;
   console.log(`${label} profile, ${results.length} rounds (medians, runs in brackets):`);
   console.log(`  minimal page, first contentful paint: ${peerFcp.toFixed(0)} ms (${runsOf(peer, 'fcp')})`);
-  console.log(`  first contentful paint: ${ms('fcp')}, ${ratio('fcp')}`);
-  console.log(`  home screen shown:      ${ms('home')}, ${ratio('home')}`);
-  console.log(`  home screen (its mark): ${ms('homeMark')}, ${ratio('homeMark')} (target: 1.5x)`);
+  console.log(`  first contentful paint: ${ms(results, 'fcp')}, ${ratio(results, 'fcp')}`);
+  console.log(`  home screen shown:      ${ms(results, 'home')}, ${ratio(results, 'home')}`);
+  console.log(`  home screen (its mark): ${ms(results, 'homeMark')}, ${ratio(results, 'homeMark')} (target: 1.5x)`);
+  console.log(
+    `  renderer processor time to the home screen: ${ms(results, 'cpu')} (minimal page, to its paint: ${ms(peer, 'cpu')})`,
+  );
   console.log(
     `  memory after load: renderer ${mem(results, 'afterLoad', 'renderer')} (minimal page ${mem(peer, 'afterLoad', 'renderer')}), ` +
+      `its private memory ${mem(results, 'afterLoad', 'rendererOwn')} (minimal page ${mem(peer, 'afterLoad', 'rendererOwn')}), ` +
       `whole application ${mem(results, 'afterLoad', 'total')} (minimal page ${mem(peer, 'afterLoad', 'total')})`,
   );
+  if (other.length) {
+    console.log(`  compared build ${compareBin}:`);
+    console.log(`    first contentful paint: ${ms(other, 'fcp')}, ${ratio(other, 'fcp')}`);
+    console.log(`    home screen (its mark): ${ms(other, 'homeMark')}, ${ratio(other, 'homeMark')}`);
+    console.log(`    renderer processor time to the home screen: ${ms(other, 'cpu')}`);
+    console.log(
+      `    memory after load: renderer ${mem(other, 'afterLoad', 'renderer')}, its private memory ${mem(other, 'afterLoad', 'rendererOwn')}`,
+    );
+  }
   if (loadOnly) return;
   for (const [k, name] of [
     ['afterAbout', 'after the About tab'],
@@ -208,10 +269,16 @@ console.log(
     .map((x) => x.toFixed(1))
     .join(', ')} (${navigatorCores()} cores)`,
 );
-const fresh = await rounds(() => seedProfile('corvessa-bench-fresh-').home);
+const freshHome = () => seedProfile('corvessa-bench-fresh-').home;
+const fresh = await rounds(freshHome, freshHome);
 const warmHome = seedProfile('corvessa-bench-warm-').home;
+const warmCompareHome = seedProfile('corvessa-bench-warm-').home;
 await oneLaunch(warmHome); // fills the profile's caches
-const warm = await rounds(() => warmHome);
+if (compareBin) await oneLaunch(warmCompareHome, compareBin);
+const warm = await rounds(
+  () => warmHome,
+  () => warmCompareHome,
+);
 report('fresh', fresh);
 report('warm', warm);
 

@@ -23,10 +23,26 @@ const exported = (html: string, scripts = SCRIPTS) =>
 const WOOD = `wood-oak.${'0123456789abcdef'.repeat(2)}.jpg`;
 const readStyle = (href: string) => SHEETS[href];
 
+// Chunks as the export writes them: modules defined with their ids and the ids they use.
+const CHUNKS: Record<string, string> = {
+  '__common-2.js': '__d(function(g,r,i,a,m,e,d){},7,[]);\n__d(function(g,r,i,a,m,e,d){r(d[0])},8,[7]);',
+  'entry-3.js': '__d(function(g,r,i,a,m,e,d){},0,[1]);',
+  'play-4.js': '__d(function(g,r,i,a,m,e,d){r(d[0]);r(d[1])},9,[1,8]);',
+  'en-5.js': '__d(function(g,r,i,a,m,e,d){m.exports={a:"b"}},11,[]);',
+  'home-6.js': '__d(function(g,r,i,a,m,e,d){r(d[0])},12,[1]);\n__d(function(g,r,i,a,m,e,d){},13,[]);',
+};
+const chunks = { names: [...Object.keys(CHUNKS), 'entry-3.js.map'], read: (n: string) => CHUNKS[n] };
+
 test('the first frame names the exported wood photograph, and the page scripts stay deferred after boot.js', () => {
-  const html = finishIndex(exported(TEMPLATE), ['wood-oak.jpg', WOOD, 'other.png'], readStyle);
+  const html = finishIndex(exported(TEMPLATE), ['wood-oak.jpg', WOOD, 'other.png'], readStyle, chunks);
   const scripts = [...html.matchAll(/<script src="([^"]+)"( defer)?><\/script>/g)].map((m) => [m[1], !!m[2]]);
-  assert.deepEqual(scripts, [['/boot.js', false], ...SCRIPTS.map((s) => [s, true])]);
+  // The shared chunk is left to the chunk loader; the page names it and the chunks that need none of it.
+  assert.deepEqual(scripts, [
+    ['/boot.js', false],
+    ...SCRIPTS.filter((s) => !s.includes('__common')).map((s) => [s, true]),
+  ]);
+  assert.match(html, /<meta name="corvessa-shared-chunk" content="\/_expo\/static\/js\/web\/__common-2\.js">/);
+  assert.match(html, /<meta name="corvessa-chunks-alone" content="entry-3\.js en-5\.js home-6\.js">/);
   assert.match(html, new RegExp(`url\\("/assets/assets/images/${WOOD.replaceAll('.', '\\.')}"\\)`));
   assert.doesNotMatch(html, /__BOOT_WOOD_IMAGE__/);
   // The frame React replaces sits inside the root element.

@@ -26,12 +26,13 @@ double resizeSource(int src, int dst, int i) {
 
 }  // namespace
 
-ResizeColumns::ResizeColumns(int srcWidth, int dstWidth) : offset(dstWidth), weight(dstWidth) {
+ResizeColumns::ResizeColumns(int srcWidth, int dstWidth) : offset(dstWidth), weight(dstWidth), fixed(dstWidth) {
   for (int i = 0; i < dstWidth; ++i) {
     const double sx = resizeSource(srcWidth, dstWidth, i);
     const int x0 = static_cast<int>(sx);
     offset[i] = static_cast<std::size_t>(x0) * 3;
     weight[i] = sx - x0;
+    fixed[i] = fixedWeight(weight[i]);
   }
 }
 
@@ -46,13 +47,9 @@ void resizeRow(const std::uint8_t* upper, const std::uint8_t* lower, double fy, 
   const std::size_t n = columns.offset.size();
   const std::size_t* offset = columns.offset.data();
   const double* weight = columns.weight.data();
-  for (std::size_t i = 0; i < n; ++i, out += 3) {
-    const std::size_t at = offset[i];
-    const double fx = weight[i];
-    out[0] = blendChannel(upper, lower, at, fx, fy);
-    out[1] = blendChannel(upper, lower, at + 1, fx, fy);
-    out[2] = blendChannel(upper, lower, at + 2, fx, fy);
-  }
+  const std::uint32_t* fixed = columns.fixed.data();
+  const std::uint32_t wy = fixedWeight(fy);
+  for (std::size_t i = 0; i < n; ++i, out += 3) blendPixel(upper, lower, offset[i], weight[i], fy, fixed[i], wy, out);
 }
 
 RgbImage resizeBilinear(const RgbImage& image, int dstWidth, int dstHeight) {

@@ -5,9 +5,10 @@
 // imaging library, whose resizes and warps round differently.
 //
 // The warps and resizes run over hundreds of thousands of pixels per photo,
-// so their loops use the inline kernel below on raw row pointers; it does the
-// same double-precision arithmetic as `sampleBilinear`, so every pixel comes
-// out exactly as the one-pixel definition gives it.
+// so their loops use the inline kernels below on raw row pointers: a blend in
+// integers that falls back to the double-precision arithmetic whenever the
+// two could round apart, so every pixel comes out exactly as the one-pixel
+// definition (`sampleBilinear`) gives it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +64,43 @@ inline std::uint8_t blendChannel(const std::uint8_t* upper, const std::uint8_t* 
   return roundByte(top + (bottom - top) * fy);
 }
 
+// A weight in [0, 1) as a whole number of 1/65536 (rounded down, so under
+// 1/65536 too small).
+inline std::uint32_t fixedWeight(double f) { return static_cast<std::uint32_t>(f * 65536); }
+
+// The blend of one pixel in integers, with the weights in 1/65536. A channel
+// spans at most 255, so the weights' error moves a value by under
+// 2 · 255 / 65536 (0.0078), and the double blend is within 1e-12 of the true
+// value: only a value that close to a half could round differently. False
+// when some channel is that close; the caller then blends in double.
+inline bool blendPixelFixed(const std::uint8_t* upper, const std::uint8_t* lower, std::size_t at, std::uint32_t wx,
+                            std::uint32_t wy, std::uint8_t* out) {
+  constexpr std::uint32_t kHalf = 0x80000000u, kMargin = 1u << 25;  // 0.0078125 in 2^-32
+  const std::uint32_t ix = 65536 - wx, iy = 65536 - wy;
+  bool near = false;
+  for (int c = 0; c < 3; ++c) {
+    const std::uint32_t top = upper[at + c] * ix + upper[at + c + 3] * wx;
+    const std::uint32_t bottom = lower[at + c] * ix + lower[at + c + 3] * wx;
+    const std::uint64_t v = std::uint64_t(top) * iy + std::uint64_t(bottom) * wy;  // value · 2^32
+    out[c] = static_cast<std::uint8_t>((v + kHalf) >> 32);
+    near |= static_cast<std::uint32_t>(v) - (kHalf - kMargin) <= 2 * kMargin;
+  }
+  return !near;
+}
+
+inline void blendPixelDouble(const std::uint8_t* upper, const std::uint8_t* lower, std::size_t at, double fx, double fy,
+                             std::uint8_t* out) {
+  for (int c = 0; c < 3; ++c) out[c] = blendChannel(upper, lower, at + c, fx, fy);
+}
+
+// One pixel's blend: in integers, or in double where the integers cannot
+// tell which way a near-half rounds. Either way the pixel is the one the
+// double arithmetic gives.
+inline void blendPixel(const std::uint8_t* upper, const std::uint8_t* lower, std::size_t at, double fx, double fy,
+                       std::uint32_t wx, std::uint32_t wy, std::uint8_t* out) {
+  if (!blendPixelFixed(upper, lower, at, wx, wy, out)) blendPixelDouble(upper, lower, at, fx, fy, out);
+}
+
 // An image as the warps read it: its pixels by pointer and its limits as
 // doubles, copied out once so that a loop holding a sampler reloads nothing
 // per pixel. The arithmetic is `sampleBilinear`'s.
@@ -77,16 +115,18 @@ struct Sampler {
   // Whether (x, y) lies inside (false for NaN as well).
   bool inside(double x, double y) const { return x >= 0 && y >= 0 && x < lastX && y < lastY; }
 
-  // The sample at a point that `inside` accepted, written to `out`.
+  // The sample at a point that `inside` accepted, written to `out`. The
+  // point in 1/65536 of a pixel gives both its pixel and its weights.
   void sample(double x, double y, std::uint8_t* out) const {
-    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
-    const double fx = x - x0, fy = y - y0;
+    const auto xf = static_cast<std::int64_t>(x * 65536), yf = static_cast<std::int64_t>(y * 65536);
+    const int x0 = static_cast<int>(xf >> 16), y0 = static_cast<int>(yf >> 16);
     const std::uint8_t* upper = pixels + static_cast<std::size_t>(y0) * stride;
-    const std::uint8_t* lower = upper + stride;
     const std::size_t at = static_cast<std::size_t>(x0) * 3;
-    out[0] = blendChannel(upper, lower, at, fx, fy);
-    out[1] = blendChannel(upper, lower, at + 1, fx, fy);
-    out[2] = blendChannel(upper, lower, at + 2, fx, fy);
+    const auto wx = static_cast<std::uint32_t>(xf & 0xFFFF), wy = static_cast<std::uint32_t>(yf & 0xFFFF);
+    // The weights in double only for the rare pixel that needs them.
+    if (!blendPixelFixed(upper, upper + stride, at, wx, wy, out)) {
+      blendPixelDouble(upper, upper + stride, at, x - x0, y - y0, out);
+    }
   }
 };
 
@@ -95,6 +135,7 @@ struct Sampler {
 struct ResizeColumns {
   std::vector<std::size_t> offset;
   std::vector<double> weight;
+  std::vector<std::uint32_t> fixed;  // the weight in 1/65536
   ResizeColumns(int srcWidth, int dstWidth);
 };
 

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "row_bands.hpp"
-
 namespace corvessa::recognition {
 
 Result<std::vector<double>> solveLinearSystem(std::vector<std::vector<double>> m) {
@@ -68,19 +66,16 @@ Result<AffineInverse> invertAffine(const Affine& a) {
 
 RgbImage poseImage(const RgbImage& working, const AffineInverse& inverse) {
   RgbImage out(256, 256);
-  forRowBands(256, [&](int first, int last) {
-    // Local copies: the loop then reloads nothing from memory per pixel.
-    const Sampler sampler(working);
-    const AffineInverse map = inverse;
-    std::uint8_t* px = out.row(first);
-    for (int y = first; y < last; ++y) {
-      for (int x = 0; x < 256; ++x, px += 3) {
-        const Point p = map.apply(x, y);
-        // Outside stays black, as the image starts.
-        if (sampler.inside(p.x, p.y)) sampler.sample(p.x, p.y, px);
-      }
+  const Sampler sampler(working);
+  const AffineInverse map = inverse;
+  std::uint8_t* px = out.pixels.data();
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x, px += 3) {
+      const Point p = map.apply(x, y);
+      // Outside stays black, as the image starts.
+      if (sampler.inside(p.x, p.y)) sampler.sample(p.x, p.y, px);
     }
-  });
+  }
   return out;
 }
 
@@ -118,24 +113,22 @@ Result<Matrix3> invertHomography(const Matrix3& m) {
 RgbImage straightenedCrop(const RgbImage& working, const Matrix3& inverse) {
   RgbImage out(kCropWidth, kCropHeight);
   const Rgb origin = sampleBilinear(working, 0, 0);
-  forRowBands(kCropHeight, [&](int first, int last) {
-    const Sampler sampler(working);
-    const Matrix3 inv = inverse;
-    std::uint8_t* px = out.row(first);
-    for (int Y = kCropOrigin + first; Y < kCropOrigin + last; ++Y) {
-      for (int X = kCropOrigin; X < kCropOrigin + kCropWidth; ++X, px += 3) {
-        const double u = inv[0][0] * X + inv[0][1] * Y + inv[0][2];
-        const double v = inv[1][0] * X + inv[1][1] * Y + inv[1][2];
-        const double w = inv[2][0] * X + inv[2][1] * Y + inv[2][2];
-        if (std::fabs(w) < 1e-12) {
-          std::copy(origin.begin(), origin.end(), px);
-          continue;
-        }
-        const double x = u / w, y = v / w;
-        if (sampler.inside(x, y)) sampler.sample(x, y, px);
+  const Sampler sampler(working);
+  const Matrix3 inv = inverse;
+  std::uint8_t* px = out.pixels.data();
+  for (int Y = kCropOrigin; Y < kCropOrigin + kCropHeight; ++Y) {
+    for (int X = kCropOrigin; X < kCropOrigin + kCropWidth; ++X, px += 3) {
+      const double u = inv[0][0] * X + inv[0][1] * Y + inv[0][2];
+      const double v = inv[1][0] * X + inv[1][1] * Y + inv[1][2];
+      const double w = inv[2][0] * X + inv[2][1] * Y + inv[2][2];
+      if (std::fabs(w) < 1e-12) {
+        std::copy(origin.begin(), origin.end(), px);
+        continue;
       }
+      const double x = u / w, y = v / w;
+      if (sampler.inside(x, y)) sampler.sample(x, y, px);
     }
-  });
+  }
   return out;
 }
 

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "row_bands.hpp"
-
 namespace corvessa::recognition {
 
 double roundHalfAway(double v) { return std::round(v); }
@@ -59,12 +57,10 @@ RgbImage resizeBilinear(const RgbImage& image, int dstWidth, int dstHeight) {
   // Nothing lies inside a picture under two pixels on a side: all black.
   if (image.width < 2 || image.height < 2) return out;
   const ResizeColumns columns(image.width, dstWidth);
-  forRowBands(dstHeight, [&](int first, int last) {
-    for (int j = first; j < last; ++j) {
-      const ResizeRow r = resizeRowAt(image.height, dstHeight, j);
-      resizeRow(image.row(r.upper), image.row(r.upper + 1), r.weight, columns, out.row(j));
-    }
-  });
+  for (int j = 0; j < dstHeight; ++j) {
+    const ResizeRow r = resizeRowAt(image.height, dstHeight, j);
+    resizeRow(image.row(r.upper), image.row(r.upper + 1), r.weight, columns, out.row(j));
+  }
   return out;
 }
 

@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "recognition/geometry.hpp"
 #include "recognition/image_ops.hpp"
 #include "recognition/pipeline.hpp"
-#include "recognition/row_bands.hpp"
 
 namespace corvessa::recognition {
 namespace {
@@ -353,16 +351,6 @@ TEST(FastSampling, WarpsEqualTheDefinition) {
     const RgbImage photo = noise(w, h, 5);
     const AffineInverse inv = *invertAffine(*poseAffine(w, h));
     EXPECT_EQ(differingBytes(poseImage(photo, inv), reference::pose(photo, inv)), 0) << w << "x" << h;
-  }
-}
-
-TEST(RowBands, EveryRowExactlyOnce) {
-  for (int rows : {0, 1, 15, 16, 17, 256, 450}) {
-    std::vector<std::atomic<int>> hits(static_cast<std::size_t>(rows));
-    forRowBands(rows, [&](int first, int last) {
-      for (int r = first; r < last; ++r) hits[static_cast<std::size_t>(r)]++;
-    });
-    for (int r = 0; r < rows; ++r) EXPECT_EQ(hits[static_cast<std::size_t>(r)].load(), 1) << rows << " rows, row " << r;
   }
 }
 

@@ -114,19 +114,23 @@ RgbImage straightenedCrop(const RgbImage& working, const Matrix3& inverse) {
   RgbImage out(kCropWidth, kCropHeight);
   const Rgb origin = sampleBilinear(working, 0, 0);
   const Sampler sampler(working);
-  const Matrix3 inv = inverse;
+  const double w0 = inverse[2][0], w1 = inverse[2][1], w2 = inverse[2][2];
+  // u and v side by side: one vector multiply, add and divide does both,
+  // with the same correctly rounded operations as two scalar ones.
+  using Pair = double __attribute__((vector_size(16)));
+  const Pair a{inverse[0][0], inverse[1][0]}, b{inverse[0][1], inverse[1][1]}, c{inverse[0][2], inverse[1][2]};
   std::uint8_t* px = out.pixels.data();
   for (int Y = kCropOrigin; Y < kCropOrigin + kCropHeight; ++Y) {
+    const Pair bY = b * double(Y);
     for (int X = kCropOrigin; X < kCropOrigin + kCropWidth; ++X, px += 3) {
-      const double u = inv[0][0] * X + inv[0][1] * Y + inv[0][2];
-      const double v = inv[1][0] * X + inv[1][1] * Y + inv[1][2];
-      const double w = inv[2][0] * X + inv[2][1] * Y + inv[2][2];
+      const double w = w0 * X + w1 * Y + w2;
       if (std::fabs(w) < 1e-12) {
         std::copy(origin.begin(), origin.end(), px);
         continue;
       }
-      const double x = u / w, y = v / w;
-      if (sampler.inside(x, y)) sampler.sample(x, y, px);
+      const Pair uv = a * double(X) + bY + c;
+      const Pair xy = uv / Pair{w, w};
+      if (sampler.inside(xy[0], xy[1])) sampler.sample(xy[0], xy[1], px);
     }
   }
   return out;

@@ -7,7 +7,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
@@ -25,96 +28,255 @@ Status checkDimensions(std::uint64_t w, std::uint64_t h, std::uint64_t bytesPerP
   return okStatus();
 }
 
-Result<RgbImage> decodePng(std::span<const std::uint8_t> bytes) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    return Error{std::string("PNG: ") + image.message};
-  }
-  if (auto ok = checkDimensions(image.width, image.height, 4 + 3); !ok.ok()) {
-    png_image_free(&image);
-    return Error{ok.error()};
-  }
-  // Read as RGBA so that a transparent picture keeps its colours: the alpha
-  // is dropped afterwards, not composited.
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-    std::string why = image.message;
-    png_image_free(&image);
-    return Error{"PNG: " + why};
-  }
-  RgbImage out(static_cast<int>(image.width), static_cast<int>(image.height));
-  const std::size_t n = static_cast<std::size_t>(out.width) * out.height;
-  for (std::size_t i = 0; i < n; ++i) std::memcpy(&out.pixels[i * 3], &rgba[i * 4], 3);
-  return out;
+using Size = std::pair<int, int>;
+
+Result<Size> targetSize(SizeFor sizeFor, int w, int h) {
+  if (!sizeFor) return Size{w, h};
+  auto size = sizeFor(w, h);
+  if (!size.ok()) return size;
+  // Never larger than the picture: the decoders only shrink.
+  return Size{std::min(size->first, w), std::min(size->second, h)};
 }
 
-struct JpegError {
-  jpeg_error_mgr mgr;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
+// A whole decoded picture brought to its target size.
+RgbImage atSize(RgbImage full, Size target) {
+  if (full.width == target.first && full.height == target.second) return full;
+  return resizeBilinear(full, target.first, target.second);
+}
+
+// Takes decoded rows top to bottom and builds the picture at its target size:
+// straight into the result when nothing shrinks, else through a streaming
+// resize, so the full-size picture is never held.
+class RowSink {
+ public:
+  RowSink(int w, int h, Size target) {
+    if (target == Size{w, h}) {
+      direct_ = RgbImage(w, h);
+    } else {
+      resize_.emplace(w, h, target.first, target.second);
+    }
+  }
+  std::uint8_t* nextRow() { return resize_ ? resize_->nextRow() : direct_.row(rows_); }
+  void rowDone() {
+    ++rows_;
+    if (resize_) resize_->rowDone();
+  }
+  RgbImage take() { return resize_ ? resize_->take() : std::move(direct_); }
+
+ private:
+  int rows_ = 0;
+  RgbImage direct_;
+  std::optional<StreamingResize> resize_;
+};
+
+// The C decoders report errors by longjmp. Everything with a destructor lives
+// in the job, which outlives the function that calls setjmp; that function
+// holds only plain locals, so the jump skips no destructor.
+struct DecodeJob {
+  std::span<const std::uint8_t> bytes;
+  SizeFor sizeFor = nullptr;
+  Size target;
+  std::optional<RowSink> sink;
+  std::optional<RgbImage> whole;       // for pictures that do not arrive row by row
+  std::string error;                   // a refusal of ours
+  char message[JMSG_LENGTH_MAX] = {};  // the decoder's own error
+
+  // The limits and the target size, once the header gives the picture's
+  // size. False with `error` set when the picture is refused.
+  bool admit(std::uint32_t w, std::uint32_t h, std::uint64_t bytesPerPixel) {
+    if (auto ok = checkDimensions(w, h, bytesPerPixel); !ok.ok()) {
+      error = ok.error();
+      return false;
+    }
+    auto size = targetSize(sizeFor, static_cast<int>(w), static_cast<int>(h));
+    if (!size.ok()) {
+      error = size.error();
+      return false;
+    }
+    target = *size;
+    return true;
+  }
+};
+
+// Runs one decoder's job and answers its picture at the target size.
+template <class Job>
+Result<RgbImage> decodeWith(bool (*run)(Job&), const char* format, std::span<const std::uint8_t> bytes,
+                            SizeFor sizeFor) {
+  Job job;
+  job.bytes = bytes;
+  job.sizeFor = sizeFor;
+  if (!run(job)) {
+    if (!job.error.empty()) return Error{job.error};
+    return Error{std::string(format) + ": " + (job.message[0] ? job.message : "out of memory")};
+  }
+  if (job.whole) return atSize(std::move(*job.whole), job.target);
+  return job.sink->take();
+}
+
+struct PngJob : DecodeJob {
+  std::size_t read = 0;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+
+  ~PngJob() {
+    if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+  }
+};
+
+void onPngError(png_structp png, png_const_charp text) {
+  auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+  std::snprintf(job->message, sizeof job->message, "%s", text);
+  png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+void readPngBytes(png_structp png, png_bytep out, png_size_t length) {
+  auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  if (length > job->bytes.size() - job->read) png_error(png, "the file is cut short");
+  std::memcpy(out, job->bytes.data() + job->read, length);
+  job->read += length;
+}
+
+// After the header: the limits, the target size and where rows go. False with
+// `job.error` set when the picture is refused.
+bool preparePng(PngJob& job, std::uint32_t w, std::uint32_t h, bool interlaced) {
+  // Rows stream into the result; an interlaced picture is held whole in RGB.
+  if (!job.admit(w, h, 3)) return false;
+  if (interlaced) {
+    job.whole.emplace(static_cast<int>(w), static_cast<int>(h));
+  } else {
+    job.sink.emplace(static_cast<int>(w), static_cast<int>(h), job.target);
+  }
+  return true;
+}
+
+// Plain locals only (see PngJob).
+bool runPng(PngJob& job) {
+  job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, onPngError, onPngWarning);
+  if (!job.png) return false;
+  job.info = png_create_info_struct(job.png);
+  if (!job.info) return false;
+  if (setjmp(png_jmpbuf(job.png))) return false;
+  png_set_read_fn(job.png, &job, readPngBytes);
+  png_read_info(job.png, job.info);
+  png_uint_32 w = 0, h = 0;
+  int depth = 0, colour = 0, interlace = 0;
+  png_get_IHDR(job.png, job.info, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
+  // To 8-bit RGB with libpng's own row transforms; no gamma is applied, and
+  // transparency is dropped, never composited.
+  if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(job.png);
+  if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(job.png);
+  if (depth == 16) png_set_scale_16(job.png);
+  if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(job.png);
+  png_set_strip_alpha(job.png);
+  const int passes = png_set_interlace_handling(job.png);
+  png_read_update_info(job.png, job.info);
+  if (png_get_channels(job.png, job.info) != 3 || png_get_bit_depth(job.png, job.info) != 8 ||
+      png_get_rowbytes(job.png, job.info) != static_cast<png_size_t>(w) * 3) {
+    png_error(job.png, "unexpected pixel layout after conversion to RGB");
+  }
+  if (!preparePng(job, w, h, passes > 1)) return false;
+  if (job.whole) {
+    for (int pass = 0; pass < passes; ++pass) {
+      for (png_uint_32 y = 0; y < h; ++y) png_read_row(job.png, job.whole->row(static_cast<int>(y)), nullptr);
+    }
+  } else {
+    for (png_uint_32 y = 0; y < h; ++y) {
+      png_read_row(job.png, job.sink->nextRow(), nullptr);
+      job.sink->rowDone();
+    }
+  }
+  png_read_end(job.png, nullptr);
+  return true;
+}
+
+struct JpegJob : DecodeJob {
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr mgr{};
+  std::jmp_buf jump{};
+  bool created = false;
+
+  ~JpegJob() {
+    if (created) jpeg_destroy_decompress(&info);
+  }
 };
 
 void onJpegError(j_common_ptr info) {
-  auto* err = reinterpret_cast<JpegError*>(info->err);
-  (*info->err->format_message)(info, err->message);
-  std::longjmp(err->jump, 1);
+  auto* job = static_cast<JpegJob*>(info->client_data);
+  (*info->err->format_message)(info, job->message);
+  std::longjmp(job->jump, 1);
 }
 
-// Kept free of C++ objects with destructors between setjmp and longjmp.
-Result<RgbImage> decodeJpeg(std::span<const std::uint8_t> bytes) {
-  jpeg_decompress_struct info;
-  JpegError err;
-  info.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = onJpegError;
-  err.message[0] = 0;
-  RgbImage* out = nullptr;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&info);
-    delete out;
-    return Error{std::string("JPEG: ") + err.message};
+// After the header: the limits, the smallest DCT scale that still covers the
+// target, and where rows go. False with `job.error` set when refused.
+bool prepareJpeg(JpegJob& job) {
+  jpeg_decompress_struct& info = job.info;
+  // A progressive image keeps all its coefficients (two bytes for each
+  // sample of each component) until the last scan.
+  if (!job.admit(info.image_width, info.image_height, 3 + (info.progressive_mode ? 2ull * info.num_components : 0))) {
+    return false;
   }
+  info.out_color_space = JCS_RGB;
+  // Scaling inside the inverse DCT costs less than decoding every pixel and
+  // shrinking afterwards; the resize then covers only what is left.
+  for (unsigned n = 1; n <= 8; ++n) {
+    info.scale_num = n;
+    info.scale_denom = 8;
+    jpeg_calc_output_dimensions(&info);
+    if (static_cast<int>(info.output_width) >= job.target.first &&
+        static_cast<int>(info.output_height) >= job.target.second) {
+      break;
+    }
+  }
+  return true;
+}
+
+// Once decoding has started and the output size is settled.
+void startJpegRows(JpegJob& job) {
+  const int w = static_cast<int>(job.info.output_width), h = static_cast<int>(job.info.output_height);
+  job.sink.emplace(w, h, Size{std::min(job.target.first, w), std::min(job.target.second, h)});
+}
+
+// Plain locals only (see PngJob).
+bool runJpeg(JpegJob& job) {
+  jpeg_decompress_struct& info = job.info;
+  info.err = jpeg_std_error(&job.mgr);
+  job.mgr.error_exit = onJpegError;
+  info.client_data = &job;
+  if (setjmp(job.jump)) return false;
   jpeg_create_decompress(&info);
+  job.created = true;
   // The decoder's own allocations stay under the cap too (it has no disk to
   // spill to, so past it the decode fails instead of growing).
   info.mem->max_memory_to_use = static_cast<long>(kMaxDecodeBytes);
-  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_mem_src(&info, job.bytes.data(), static_cast<unsigned long>(job.bytes.size()));
   jpeg_read_header(&info, TRUE);
-  // A progressive image keeps all its coefficients (two bytes for each
-  // sample of each component) until the last scan.
-  if (auto ok = checkDimensions(info.image_width, info.image_height,
-                                3 + (info.progressive_mode ? 2ull * info.num_components : 0));
-      !ok.ok()) {
-    jpeg_destroy_decompress(&info);
-    return Error{ok.error()};
-  }
-  info.out_color_space = JCS_RGB;
+  if (!prepareJpeg(job)) return false;
   jpeg_start_decompress(&info);
-  out = new RgbImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+  startJpegRows(job);
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = out->at(0, static_cast<int>(info.output_scanline));
+    JSAMPROW row = job.sink->nextRow();
     jpeg_read_scanlines(&info, &row, 1);
+    job.sink->rowDone();
   }
   jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  RgbImage result = std::move(*out);
-  delete out;
-  return result;
+  return true;
 }
 
-Result<RgbImage> decodeWebp(std::span<const std::uint8_t> bytes) {
+Result<RgbImage> decodeWebp(std::span<const std::uint8_t> bytes, SizeFor sizeFor) {
   int w = 0, h = 0;
   if (!WebPGetInfo(bytes.data(), bytes.size(), &w, &h)) return Error{"WebP: not a readable WebP image"};
   if (auto ok = checkDimensions(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), 3); !ok.ok()) {
     return Error{ok.error()};
   }
+  auto target = targetSize(sizeFor, w, h);
+  if (!target.ok()) return Error{target.error()};
   RgbImage out(w, h);
   if (!WebPDecodeRGBInto(bytes.data(), bytes.size(), out.pixels.data(), out.pixels.size(), w * 3)) {
     return Error{"WebP: the image data could not be decoded"};
   }
-  return out;
+  return atSize(std::move(out), *target);
 }
 
 std::uint32_t le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
@@ -276,14 +438,20 @@ std::optional<ImageFormat> sniffImageFormat(std::span<const std::uint8_t> b) {
   return std::nullopt;
 }
 
-Result<RgbImage> decodeImage(std::span<const std::uint8_t> bytes) {
+Result<RgbImage> decodeImage(std::span<const std::uint8_t> bytes, SizeFor sizeFor) {
   auto format = sniffImageFormat(bytes);
   if (!format) return Error{"the image format could not be determined"};
   switch (*format) {
-    case ImageFormat::Png: return decodePng(bytes);
-    case ImageFormat::Jpeg: return decodeJpeg(bytes);
-    case ImageFormat::Webp: return decodeWebp(bytes);
-    case ImageFormat::Bmp: return decodeBmp(bytes);
+    case ImageFormat::Png: return decodeWith(runPng, "PNG", bytes, sizeFor);
+    case ImageFormat::Jpeg: return decodeWith(runJpeg, "JPEG", bytes, sizeFor);
+    case ImageFormat::Webp: return decodeWebp(bytes, sizeFor);
+    case ImageFormat::Bmp: {
+      auto full = decodeBmp(bytes);
+      if (!full.ok()) return full;
+      auto target = targetSize(sizeFor, full->width, full->height);
+      if (!target.ok()) return Error{target.error()};
+      return atSize(std::move(*full), *target);
+    }
   }
   return Error{"unknown image format"};
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "core/result.hpp"
 #include "image_ops.hpp"
@@ -21,12 +22,21 @@ std::optional<ImageFormat> sniffImageFormat(std::span<const std::uint8_t> bytes)
 // Photos larger than this are refused from their header, before any pixel is
 // decoded, so a small file cannot ask for gigabytes: by count, and by the
 // memory the decoder needs for them (a progressive JPEG keeps every
-// coefficient, a PNG is read as RGBA beside its RGB copy).
+// coefficient).
 inline constexpr std::uint64_t kMaxImagePixels = 100'000'000;
 inline constexpr std::uint64_t kMaxDecodeBytes = 512ull << 20;
 
+// The size a picture of width × height pixels is wanted at, or why it cannot
+// be used.
+using SizeFor = Result<std::pair<int, int>> (*)(int width, int height);
+
 // Grey is expanded, alpha dropped without compositing, 16-bit samples reduced
 // to 8 bits. The error is the decoder's text.
-Result<RgbImage> decodeImage(std::span<const std::uint8_t> bytes);
+//
+// With `sizeFor`, the picture comes out at the size it names (never larger
+// than the file's own), shrunk while it is read: a JPEG is decoded at the
+// smallest of its 1/8 steps that still covers that size, and every format is
+// resized bilinearly from there, row by row where the format allows.
+Result<RgbImage> decodeImage(std::span<const std::uint8_t> bytes, SizeFor sizeFor = nullptr);
 
 }  // namespace corvessa::recognition

@@ -66,11 +66,14 @@ Result<AffineInverse> invertAffine(const Affine& a) {
 
 RgbImage poseImage(const RgbImage& working, const AffineInverse& inverse) {
   RgbImage out(256, 256);
+  const Sampler sampler(working);
+  const AffineInverse map = inverse;
+  std::uint8_t* px = out.pixels.data();
   for (int y = 0; y < 256; ++y) {
-    for (int x = 0; x < 256; ++x) {
-      Point p = inverse.apply(x, y);
-      Rgb px = sampleBilinear(working, p.x, p.y);
-      std::copy(px.begin(), px.end(), out.at(x, y));
+    for (int x = 0; x < 256; ++x, px += 3) {
+      const Point p = map.apply(x, y);
+      // Outside stays black, as the image starts.
+      if (sampler.inside(p.x, p.y)) sampler.sample(p.x, p.y, px);
     }
   }
   return out;
@@ -107,24 +110,28 @@ Result<Matrix3> invertHomography(const Matrix3& m) {
   return adj;
 }
 
-RgbImage straighten(const RgbImage& working, const Matrix3& inv) {
-  RgbImage out(450, 500);
-  for (int Y = 0; Y < 500; ++Y) {
-    for (int X = 0; X < 450; ++X) {
-      const double u = inv[0][0] * X + inv[0][1] * Y + inv[0][2];
-      const double v = inv[1][0] * X + inv[1][1] * Y + inv[1][2];
-      const double w = inv[2][0] * X + inv[2][1] * Y + inv[2][2];
-      Rgb px = std::fabs(w) < 1e-12 ? sampleBilinear(working, 0, 0) : sampleBilinear(working, u / w, v / w);
-      std::copy(px.begin(), px.end(), out.at(X, Y));
+RgbImage straightenedCrop(const RgbImage& working, const Matrix3& inverse) {
+  RgbImage out(kCropWidth, kCropHeight);
+  const Rgb origin = sampleBilinear(working, 0, 0);
+  const Sampler sampler(working);
+  const double w0 = inverse[2][0], w1 = inverse[2][1], w2 = inverse[2][2];
+  // u and v side by side: one vector multiply, add and divide does both,
+  // with the same correctly rounded operations as two scalar ones.
+  using Pair = double __attribute__((vector_size(16)));
+  const Pair a{inverse[0][0], inverse[1][0]}, b{inverse[0][1], inverse[1][1]}, c{inverse[0][2], inverse[1][2]};
+  std::uint8_t* px = out.pixels.data();
+  for (int Y = kCropOrigin; Y < kCropOrigin + kCropHeight; ++Y) {
+    const Pair bY = b * double(Y);
+    for (int X = kCropOrigin; X < kCropOrigin + kCropWidth; ++X, px += 3) {
+      const double w = w0 * X + w1 * Y + w2;
+      if (std::fabs(w) < 1e-12) {
+        std::copy(origin.begin(), origin.end(), px);
+        continue;
+      }
+      const Pair uv = a * double(X) + bY + c;
+      const Pair xy = uv / Pair{w, w};
+      if (sampler.inside(xy[0], xy[1])) sampler.sample(xy[0], xy[1], px);
     }
-  }
-  return out;
-}
-
-RgbImage boardCrop(const RgbImage& straight) {
-  RgbImage out(400, 450);
-  for (int y = 0; y < 450; ++y) {
-    std::copy_n(straight.at(25, y + 25), 400 * 3, out.at(0, y));
   }
   return out;
 }

@@ -52,11 +52,10 @@ Result<Matrix3> boardHomography(const std::array<Point, 4>& corners);
 // "singular H" when |det| < 1e-12.
 Result<Matrix3> invertHomography(const Matrix3& h);
 
-// The 450 × 500 straightened board; `inverse` maps its pixels back into
-// `working`.
-RgbImage straighten(const RgbImage& working, const Matrix3& inverse);
-
-// Columns 25..424 and rows 25..474 of the straightened board.
-RgbImage boardCrop(const RgbImage& straight);
+// The board crop: columns 25..424 and rows 25..474 of the 450 × 500
+// straightened board, sampled directly (the margin around it is never
+// used). `inverse` maps straightened pixels back into `working`.
+inline constexpr int kCropOrigin = 25, kCropWidth = 400, kCropHeight = 450;
+RgbImage straightenedCrop(const RgbImage& working, const Matrix3& inverse);
 
 }  // namespace corvessa::recognition

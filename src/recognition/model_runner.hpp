@@ -26,9 +26,17 @@ class ModelRunner {
                                                const Tensor& input) = 0;
 };
 
+// Threads for one model run: min(cores, 2). The two models are small; a
+// third thread or more bought no speed on a busy 8-core machine and lost some
+// whenever the engine or anything else wanted the cores.
+int defaultIntraOpThreads();
+
 // ONNX Runtime on the CPU: one session per slot, kept for the life of the
 // process and rebuilt when a run names another file for that slot.
-// `intraOpThreads` 0 leaves the runtime's default (all cores).
+// `intraOpThreads` 0 takes defaultIntraOpThreads(). The runtime's threads
+// sleep between runs instead of spinning: spinning workers took the cores the
+// pipeline's own steps (and the engine) were waiting for, so more threads
+// made a recognition slower.
 class OnnxSessionCache : public ModelRunner {
  public:
   explicit OnnxSessionCache(int intraOpThreads = 0);

@@ -1,9 +1,11 @@
 #include <onnxruntime_cxx_api.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "model_runner.hpp"
 
@@ -34,7 +36,14 @@ struct OnnxSessionCache::Impl {
   int created = 0;
 };
 
-OnnxSessionCache::OnnxSessionCache(int intraOpThreads) : impl_(new Impl) { impl_->threads = intraOpThreads; }
+int defaultIntraOpThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 2 : static_cast<int>(std::min(cores, 2u));
+}
+
+OnnxSessionCache::OnnxSessionCache(int intraOpThreads) : impl_(new Impl) {
+  impl_->threads = intraOpThreads > 0 ? intraOpThreads : defaultIntraOpThreads();
+}
 OnnxSessionCache::~OnnxSessionCache() { delete impl_; }
 
 int OnnxSessionCache::sessionsCreated() const {
@@ -67,7 +76,8 @@ Result<std::vector<ModelOutput>> OnnxSessionCache::run(const std::string& modelP
   try {
     if (!slot.session || slot.path != modelPath) {
       Ort::SessionOptions options;
-      if (impl_->threads > 0) options.SetIntraOpNumThreads(impl_->threads);
+      options.SetIntraOpNumThreads(impl_->threads);
+      options.AddConfigEntry("session.intra_op.allow_spinning", "0");
       auto session = std::make_unique<Ort::Session>(runtimeEnvironment(), modelPath.c_str(), options);
       if (session->GetInputCount() < 1) return Error{"model has no input: " + withFileNameOnly(modelPath, modelPath)};
       Ort::AllocatorWithDefaultOptions alloc;

@@ -41,13 +41,9 @@ std::pair<int, int> workingSize(int width, int height) {
           std::max(static_cast<int>(roundHalfAway(height * s)), 1)};
 }
 
-Result<RgbImage> workingImage(RgbImage decoded) {
-  if (decoded.width < 2 || decoded.height < 2) {
-    return Error{"image_unreadable: an image needs at least 2 pixels on each side"};
-  }
-  auto [w, h] = workingSize(decoded.width, decoded.height);
-  if (w == decoded.width && h == decoded.height) return decoded;
-  return resizeBilinear(decoded, w, h);
+Result<std::pair<int, int>> workingSizeFor(int width, int height) {
+  if (width < 2 || height < 2) return Error{"an image needs at least 2 pixels on each side"};
+  return workingSize(width, height);
 }
 
 Result<Corners> readCorners(std::span<const ModelOutput> outputs) {
@@ -96,17 +92,18 @@ Result<BoardRecognition> recognizeBoard(std::span<const std::uint8_t> imageBytes
   StageTimes local;
   StageTimes& t = times ? *times : local;
 
-  auto decoded = decodeImage(imageBytes);
-  if (!decoded.ok()) return Error{"image_unreadable: " + decoded.error()};
-  auto working = workingImage(std::move(*decoded));
-  if (!working.ok()) return Error{working.error()};
+  auto working = decodeImage(imageBytes, workingSizeFor);
+  if (!working.ok()) return Error{"image_unreadable: " + working.error()};
   t.decode = msSince(mark);
 
   auto affine = poseAffine(working->width, working->height);
   if (!affine.ok()) return Error{affine.error()};
   auto inverse = invertAffine(*affine);
   if (!inverse.ok()) return Error{inverse.error()};
-  auto poseOut = runner.run(posePath, "pose", imageToTensor(poseImage(*working, *inverse)));
+  const Tensor poseInput = imageToTensor(poseImage(*working, *inverse));
+  auto modelMark = Clock::now();
+  auto poseOut = runner.run(posePath, "pose", poseInput);
+  t.poseModel = msSince(modelMark);
   if (!poseOut.ok()) return Error{poseOut.error()};
   auto found = readCorners(*poseOut);
   if (!found.ok()) return Error{found.error()};
@@ -119,10 +116,13 @@ Result<BoardRecognition> recognizeBoard(std::span<const std::uint8_t> imageBytes
   if (!h.ok()) return Error{h.error()};
   auto hInverse = invertHomography(*h);
   if (!hInverse.ok()) return Error{hInverse.error()};
-  RgbImage crop = boardCrop(straighten(*working, *hInverse));
+  const RgbImage crop = straightenedCrop(*working, *hInverse);
   t.straighten = msSince(mark);
 
-  auto layoutOut = runner.run(layoutPath, "layout", imageToTensor(resizeBilinear(crop, 280, 315)));
+  const Tensor layoutInput = imageToTensor(resizeBilinear(crop, 280, 315));
+  modelMark = Clock::now();
+  auto layoutOut = runner.run(layoutPath, "layout", layoutInput);
+  t.layoutModel = msSince(modelMark);
   if (!layoutOut.ok()) return Error{layoutOut.error()};
   auto cells = readCells(*layoutOut);
   if (!cells.ok()) return Error{cells.error()};

@@ -31,18 +31,20 @@ struct BoardRecognition {
   CellGrid<double> cellRedness{};
 };
 
-// Milliseconds per stage of one recognition, for the benchmark.
+// Milliseconds per stage of one recognition, for the benchmark. `pose` and
+// `layout` include their model runs, which are also given alone.
 struct StageTimes {
   double decode = 0, pose = 0, straighten = 0, layout = 0, stats = 0;
+  double poseModel = 0, layoutModel = 0;
 };
 
 // The working size for a decoded photo: unchanged up to 1600 on the longer
 // side, else scaled down to it.
 std::pair<int, int> workingSize(int width, int height);
 
-// The working image; an image under 2 pixels on a side is refused, since
-// nothing can be sampled inside it.
-Result<RgbImage> workingImage(RgbImage decoded);
+// The working size, or a refusal for an image under 2 pixels on a side, since
+// nothing can be sampled inside it. The decoder shrinks to it while reading.
+Result<std::pair<int, int>> workingSizeFor(int width, int height);
 
 struct Corners {
   std::array<Point, 4> points{};  // in pose-image pixels

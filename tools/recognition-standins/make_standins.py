@@ -356,6 +356,11 @@ def photos(out):
         case = dict(cases[0])
         case["file"] = "square-1024." + ext
         cases.append(case)
+    # A large JPEG is decoded at a reduced scale, straight to the working size.
+    Image.open(os.path.join(out, "square-3200.png")).save(os.path.join(out, "square-3200.jpg"), quality=95)
+    large = dict(cases[3])
+    large["file"] = "square-3200.jpg"
+    cases.append(large)
     with open(os.path.join(out, "photos.json"), "w") as f:
         json.dump(cases, f, indent=1)
 

@@ -2,6 +2,7 @@
 // hand-computed values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "recognition/geometry.hpp"
@@ -35,16 +36,14 @@ TEST(WorkingSize, ScalesOnlyPast1600OnTheLongerSide) {
   }
 }
 
-TEST(WorkingImage, RefusesAnImageTooThinToSample) {
+TEST(WorkingSizeFor, RefusesAnImageTooThinToSample) {
   for (auto [w, h] : {std::pair{1, 2000}, std::pair{2000, 1}, std::pair{1, 1}}) {
-    auto r = workingImage(RgbImage(w, h));
+    auto r = workingSizeFor(w, h);
     ASSERT_FALSE(r.ok()) << w << "x" << h;
-    EXPECT_EQ(r.error().rfind("image_unreadable: ", 0), 0u);
+    EXPECT_EQ(r.error(), "an image needs at least 2 pixels on each side");
   }
-  auto big = workingImage(filled(4000, 3000, {9, 9, 9}));
-  ASSERT_TRUE(big.ok());
-  EXPECT_EQ(big->width, 1600);
-  EXPECT_EQ(big->height, 1200);
+  // Two pixels across are enough even where the working size rounds to one.
+  EXPECT_EQ(*workingSizeFor(2, 3000), (std::pair{1, 1600}));
 }
 
 TEST(SampleBilinear, LastRowAndColumnAndOutsideAreBlack) {
@@ -208,9 +207,151 @@ TEST(Straighten, AVanishingWSamplesTheFirstPixel) {
   RgbImage working = filled(10, 10, {0, 0, 0});
   working.at(0, 0)[0] = 10, working.at(0, 0)[1] = 20, working.at(0, 0)[2] = 30;
   Matrix3 flat{{{1, 0, 0}, {0, 1, 0}, {0, 0, 0}}};  // w = 0 everywhere
-  RgbImage out = straighten(working, flat);
+  RgbImage out = straightenedCrop(working, flat);
   EXPECT_EQ(out.at(0, 0)[1], 20);
-  EXPECT_EQ(out.at(449, 499)[2], 30);
+  EXPECT_EQ(out.at(399, 449)[2], 30);
+}
+
+// The pipeline's sampling written straight from its definition, with the
+// library's floor, round and clamp: the oracle for the warps and resizes,
+// whose loops are written for speed and must give every pixel exactly so.
+namespace reference {
+
+Rgb sample(const RgbImage& img, double x, double y) {
+  if (!(x >= 0 && y >= 0 && x < img.width - 1 && y < img.height - 1)) return {0, 0, 0};
+  const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+  const double fx = x - std::floor(x), fy = y - std::floor(y);
+  Rgb out;
+  for (int c = 0; c < 3; ++c) {
+    const double p00 = img.pixels[(static_cast<std::size_t>(y0) * img.width + x0) * 3 + c];
+    const double p10 = img.pixels[(static_cast<std::size_t>(y0) * img.width + x0 + 1) * 3 + c];
+    const double p01 = img.pixels[(static_cast<std::size_t>(y0 + 1) * img.width + x0) * 3 + c];
+    const double p11 = img.pixels[(static_cast<std::size_t>(y0 + 1) * img.width + x0 + 1) * 3 + c];
+    const double top = p00 + (p10 - p00) * fx, bottom = p01 + (p11 - p01) * fx;
+    out[c] = static_cast<std::uint8_t>(std::clamp(std::round(top + (bottom - top) * fy), 0.0, 255.0));
+  }
+  return out;
+}
+
+RgbImage resize(const RgbImage& img, int dw, int dh) {
+  RgbImage out(dw, dh);
+  const double sw = img.width, sh = img.height;
+  for (int j = 0; j < dh; ++j) {
+    const double sy = std::clamp((sh / dh) * (j + 0.5) - 0.5, 0.0, std::max(0.0, sh - 1.000001));
+    for (int i = 0; i < dw; ++i) {
+      const double sx = std::clamp((sw / dw) * (i + 0.5) - 0.5, 0.0, std::max(0.0, sw - 1.000001));
+      const Rgb p = sample(img, sx, sy);
+      std::copy(p.begin(), p.end(), out.at(i, j));
+    }
+  }
+  return out;
+}
+
+// The whole 450 × 500 straightened board, then its crop.
+RgbImage straightenedCrop(const RgbImage& img, const Matrix3& inv) {
+  RgbImage full(450, 500);
+  for (int Y = 0; Y < 500; ++Y) {
+    for (int X = 0; X < 450; ++X) {
+      const double u = inv[0][0] * X + inv[0][1] * Y + inv[0][2];
+      const double v = inv[1][0] * X + inv[1][1] * Y + inv[1][2];
+      const double w = inv[2][0] * X + inv[2][1] * Y + inv[2][2];
+      const Rgb p = std::fabs(w) < 1e-12 ? sample(img, 0, 0) : sample(img, u / w, v / w);
+      std::copy(p.begin(), p.end(), full.at(X, Y));
+    }
+  }
+  RgbImage crop(400, 450);
+  for (int y = 0; y < 450; ++y) {
+    for (int x = 0; x < 400; ++x) std::copy_n(full.at(x + 25, y + 25), 3, crop.at(x, y));
+  }
+  return crop;
+}
+
+RgbImage pose(const RgbImage& img, const AffineInverse& inv) {
+  RgbImage out(256, 256);
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      const Point p = inv.apply(x, y);
+      const Rgb px = sample(img, p.x, p.y);
+      std::copy(px.begin(), px.end(), out.at(x, y));
+    }
+  }
+  return out;
+}
+
+}  // namespace reference
+
+// Noise with smooth patches, so that blends land on every kind of fraction,
+// halves included.
+RgbImage noise(int w, int h, unsigned seed) {
+  RgbImage img(w, h);
+  std::uint32_t s = seed;
+  for (std::size_t i = 0; i < img.pixels.size(); ++i) {
+    s = s * 1664525u + 1013904223u;
+    img.pixels[i] = (i / 3) % 7 < 3 ? static_cast<std::uint8_t>(i % 5) : static_cast<std::uint8_t>(s >> 24);
+  }
+  return img;
+}
+
+int differingBytes(const RgbImage& a, const RgbImage& b) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  int n = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
+  return n;
+}
+
+TEST(FastSampling, EqualsTheDefinitionPointByPoint) {
+  const RgbImage img = noise(37, 23, 7);
+  std::uint32_t s = 99;
+  auto next = [&] {
+    s = s * 1664525u + 1013904223u;
+    return (s >> 8) / double(1 << 24);
+  };
+  for (int i = 0; i < 20000; ++i) {
+    // Quarters and halves as well as arbitrary fractions, inside and out.
+    const double x = i % 3 ? next() * 40 - 2 : std::floor(next() * 160) / 4 - 1;
+    const double y = i % 5 ? next() * 26 - 2 : std::floor(next() * 100) / 4 - 1;
+    ASSERT_EQ(sampleBilinear(img, x, y), reference::sample(img, x, y)) << x << "," << y;
+  }
+}
+
+TEST(FastSampling, ResizesEqualTheDefinition) {
+  const RgbImage img = noise(61, 47, 3);
+  struct Case {
+    int w, h;
+  } cases[] = {{30, 23}, {40, 19}, {61, 47}, {97, 80}, {1, 1}, {7, 46}};
+  for (const auto& c : cases) {
+    const RgbImage expected = reference::resize(img, c.w, c.h);
+    EXPECT_EQ(differingBytes(resizeBilinear(img, c.w, c.h), expected), 0) << c.w << "x" << c.h;
+    // Fed one row at a time, as a decoder does.
+    StreamingResize stream(img.width, img.height, c.w, c.h);
+    for (int y = 0; y < img.height; ++y) {
+      std::copy_n(img.row(y), img.stride(), stream.nextRow());
+      stream.rowDone();
+    }
+    EXPECT_EQ(differingBytes(stream.take(), expected), 0) << "streamed " << c.w << "x" << c.h;
+  }
+}
+
+TEST(FastSampling, WarpsEqualTheDefinition) {
+  const RgbImage working = noise(640, 480, 11);
+  // A board seen square, in perspective, reaching past the photo's edges,
+  // and a map that sends part of the board to infinity.
+  const std::array<Point, 4> boards[] = {
+      {{{150, 100}, {500, 100}, {150, 420}, {500, 420}}},
+      {{{210, 90}, {450, 120}, {120, 400}, {560, 430}}},
+      {{{-80, -40}, {700, 10}, {-20, 520}, {690, 470}}},
+  };
+  for (const auto& corners : boards) {
+    const Matrix3 inv = *invertHomography(*boardHomography(corners));
+    EXPECT_EQ(differingBytes(straightenedCrop(working, inv), reference::straightenedCrop(working, inv)), 0);
+  }
+  const Matrix3 vanishing{{{1, 0, 0}, {0, 1, 0}, {0.004, 0.001, -1.1}}};
+  EXPECT_EQ(differingBytes(straightenedCrop(working, vanishing), reference::straightenedCrop(working, vanishing)), 0);
+  for (auto [w, h] : {std::pair{640, 480}, std::pair{300, 700}}) {
+    const RgbImage photo = noise(w, h, 5);
+    const AffineInverse inv = *invertAffine(*poseAffine(w, h));
+    EXPECT_EQ(differingBytes(poseImage(photo, inv), reference::pose(photo, inv)), 0) << w << "x" << h;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // answer, so a model can be checked through exactly the code the program
 // uses:
 //   recognize-image [--threads N] [--times] [--repeat N] <pose.onnx> <layout.onnx> <image>
+// --threads defaults to the program's own choice (defaultIntraOpThreads).
 // --times adds a line with the milliseconds of each stage, one per run when
 // --repeat runs the image again with the sessions already made.
 #include <cstdio>
@@ -49,8 +50,11 @@ int main(int argc, char** argv) {
     }
     if (run == 0) std::printf("%s\n", boardRecognitionJson(*result).dump().c_str());
     if (times) {
-      std::printf("{\"decode\":%.3f,\"pose\":%.3f,\"straighten\":%.3f,\"layout\":%.3f,\"stats\":%.3f,\"total\":%.3f}\n",
-                  stages.decode, stages.pose, stages.straighten, stages.layout, stages.stats, result->processingTimeMs);
+      std::printf(
+          "{\"decode\":%.3f,\"pose\":%.3f,\"straighten\":%.3f,\"layout\":%.3f,\"stats\":%.3f,\"total\":%.3f,"
+          "\"poseModel\":%.3f,\"layoutModel\":%.3f}\n",
+          stages.decode, stages.pose, stages.straighten, stages.layout, stages.stats, result->processingTimeMs,
+          stages.poseModel, stages.layoutModel);
     }
   }
   return 0;

@@ -58,6 +58,37 @@ export const WEB_STORAGE_RECORD_LIMIT = 1_500_000;
 
 const PART_CACHE_SIZE = 4;
 
+/**
+ * Moves parts an import writes at once. Each write waits on the disk twice
+ * (the file and its folder are synced); one after another, a 10,000-game
+ * book spent most of its import waiting so, while the host can write many
+ * keys side by side.
+ */
+export const PART_WRITES_IN_FLIGHT = 8;
+
+/**
+ * Runs the tasks with at most `limit` of them running, in the order given.
+ * After a failure no further task starts; it rejects with the first error
+ * once the running ones have ended, so that nothing is still being written
+ * when the caller cleans up.
+ */
+export async function inFlight(tasks: readonly (() => Promise<unknown>)[], limit: number): Promise<void> {
+  let next = 0;
+  let failure: { error: unknown } | undefined;
+  const lane = async () => {
+    while (next < tasks.length && !failure) {
+      const task = tasks[next++];
+      try {
+        await task();
+      } catch (error) {
+        failure ??= { error };
+      }
+    }
+  };
+  await Promise.all(Array.from({ length: Math.max(1, Math.min(limit, tasks.length)) }, lane));
+  if (failure) throw failure.error;
+}
+
 export type UserBooksState = RestoredFlag &
   UserBooksData & {
     /** Resolves once the book's moves are stored and the book is in the store; nothing is added when it rejects. */
@@ -135,10 +166,13 @@ export function createUserBooksStore(
     if (!state.items.some((i) => inlineMoves(i))) return state;
     const { items, parts } = splitUserBookMoves(state.items);
     try {
-      for (const [key, part] of parts) {
-        partCache.delete(key);
-        await storage.setItem(key, movesPartText(part));
-      }
+      await inFlight(
+        [...parts].map(([key, part]) => () => {
+          partCache.delete(key);
+          return storage.setItem(key, movesPartText(part));
+        }),
+        PART_WRITES_IN_FLIGHT,
+      );
     } catch {
       return state;
     }
@@ -234,7 +268,12 @@ export function createUserBooksStore(
           for (const [key] of texts) partsBeingWritten.add(key);
           try {
             try {
-              for (const [key, text] of texts) await storage.setItem(key, text);
+              const writes = texts.map(
+                ([key, text]) =>
+                  () =>
+                    storage.setItem(key, text),
+              );
+              await inFlight(writes, PART_WRITES_IN_FLIGHT);
             } catch (error) {
               await removeKeys(texts.map(([key]) => key)).catch(() => {});
               throw error;

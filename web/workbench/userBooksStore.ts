@@ -255,32 +255,37 @@ export function createUserBooksStore(
           const built = buildUserBook(title, drafts, now);
           if (!built) return undefined;
           const { items, parts } = splitUserBookMoves(built.items);
-          const texts = [...parts].map(([key, part]) => [key, movesPartText(part)] as const);
+          const keys = [...parts.keys()];
+          // Each part's text is made as its write starts, so that making the next ones goes on while the host
+          // writes, and the import never holds every part's text at once.
+          let texts: Map<string, string> | undefined;
           // The web view's storage holds a few megabytes in all; a larger book would fail there later, half-written.
           if (!isDesktop()) {
+            texts = new Map([...parts].map(([key, part]) => [key, movesPartText(part)]));
             const record = JSON.stringify({
               state: addBook(data(get()), { ...built, items }),
               version: USER_BOOKS_VERSION,
             });
-            const size = texts.reduce((n, [, text]) => n + text.length, record.length);
+            let size = record.length;
+            for (const text of texts.values()) size += text.length;
             if (size > WEB_STORAGE_RECORD_LIMIT) throw new StorageQuotaError();
           }
-          for (const [key] of texts) partsBeingWritten.add(key);
+          const write = (key: string, part: UserBookMovesPart) => () =>
+            storage.setItem(key, texts?.get(key) ?? movesPartText(part));
+          for (const key of keys) partsBeingWritten.add(key);
           try {
             try {
-              const writes = texts.map(
-                ([key, text]) =>
-                  () =>
-                    storage.setItem(key, text),
+              await inFlight(
+                [...parts].map(([key, part]) => write(key, part)),
+                PART_WRITES_IN_FLIGHT,
               );
-              await inFlight(writes, PART_WRITES_IN_FLIGHT);
             } catch (error) {
-              await removeKeys(texts.map(([key]) => key)).catch(() => {});
+              await removeKeys(keys).catch(() => {});
               throw error;
             }
             set(addBook(data(get()), { ...built, items }));
           } finally {
-            for (const [key] of texts) partsBeingWritten.delete(key);
+            for (const key of keys) partsBeingWritten.delete(key);
           }
           return built.book;
         },

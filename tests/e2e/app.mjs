@@ -104,17 +104,18 @@ export function profileEnv(home) {
 }
 
 /**
- * @param {{home?: string, env?: Record<string,string>, args?: string[], timeoutMs?: number}} [options]
+ * @param {{home?: string, env?: Record<string,string>, args?: string[], timeoutMs?: number, bin?: string}} [options]
+ *   bin: another build of the program for this launch (a benchmark comparing two builds)
  */
 export async function launchApp(options = {}) {
-  const { env = {}, args = [], timeoutMs = 30000 } = options;
-  if (!existsSync(APP_BIN)) throw new Error(`no application at ${APP_BIN}: build it first (bash scripts/build.sh)`);
+  const { env = {}, args = [], timeoutMs = 30000, bin = APP_BIN } = options;
+  if (!existsSync(bin)) throw new Error(`no application at ${bin}: build it first (bash scripts/build.sh)`);
   const ownHome = !options.home;
   const home = options.home ?? mkdtempSync(join(tmpdir(), 'corvessa-e2e-'));
   const port = await freePort();
   const childEnv = { ...profileEnv(home), QTWEBENGINE_REMOTE_DEBUGGING: String(port), ...env };
   const startedAt = Date.now();
-  const proc = spawn(APP_BIN, args, { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  const proc = spawn(bin, args, { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   running.add(proc);
   let output = '';
   const keep = (d) => {

@@ -105,6 +105,7 @@ export function profileEnv(home) {
 
 /**
  * @param {{home?: string, env?: Record<string,string>, args?: string[], timeoutMs?: number, bin?: string}} [options]
+ *   bin: another build of the program for this launch (a benchmark comparing two builds)
  */
 export async function launchApp(options = {}) {
   const { env = {}, args = [], timeoutMs = 30000, bin = APP_BIN } = options;

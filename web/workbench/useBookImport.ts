@@ -58,9 +58,21 @@ export function importFailureNotice(
 /** How far the reading of a large file has come. */
 export type ImportProgress = { name: string; percent: number };
 
-/** A macrotask's pause: the page draws and answers input before the reading goes on. */
+/**
+ * A macrotask's pause: the page draws and answers input before the reading
+ * goes on. A posted message, not a timer: timers set from within timers wait
+ * at least 4 ms, a quarter of a reading slice.
+ */
 function pauseForPage(): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, 0));
+  if (typeof MessageChannel === 'undefined') return new Promise((resolve) => setTimeout(resolve, 0));
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
 }
 
 export function useBookImport() {

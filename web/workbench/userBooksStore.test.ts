@@ -4,7 +4,12 @@ import { StorageQuotaError, type StateStorage } from '../platform/storage/persis
 import type { UserBookDraft } from './userBookImport';
 import { readMovesPart, withMoves } from './userBooks';
 import type { MoveTreeNode } from '../xiangqi/importTree';
-import { USER_BOOKS_KEY, USER_BOOKS_LAST_ITEM_KEY, createUserBooksStore } from './userBooksStore';
+import {
+  PART_WRITES_IN_FLIGHT,
+  USER_BOOKS_KEY,
+  USER_BOOKS_LAST_ITEM_KEY,
+  createUserBooksStore,
+} from './userBooksStore';
 
 class MemoryStorage implements StateStorage {
   files = new Map<string, string>();
@@ -258,6 +263,38 @@ test('an import whose moves cannot be written adds nothing and leaves no part be
   await settle();
   assert.deepEqual(store.getState().books, []);
   assert.deepEqual([...storage.files.keys()], []);
+});
+
+test('an import writes several parts at a time, and one failed write leaves no part behind, not even those still being written', async () => {
+  // Writes that take a while, as the host's do: each ends a few turns of the event loop after it began.
+  class SlowStorage extends MemoryStorage {
+    running = 0;
+    most = 0;
+    async setItem(key: string, value: string) {
+      this.running++;
+      this.most = Math.max(this.most, this.running);
+      try {
+        for (let i = 0; i < 3; i++) await settle();
+        await super.setItem(key, value);
+      } finally {
+        this.running--;
+      }
+    }
+  }
+  const storage = new SlowStorage();
+  const store = await restored(storage);
+  const book = await store.getState().createBook({ title: 'Big', drafts: drafts(2_000), now: 1 });
+  assert.ok(book);
+  assert.equal([...storage.files.keys()].filter((k) => k.startsWith('user-book-moves.')).length, 20);
+  assert.ok(storage.most > 1 && storage.most <= PART_WRITES_IN_FLIGHT, `at most ${storage.most} at once`);
+
+  const failing = new SlowStorage();
+  const other = await restored(failing);
+  failing.failWrite = (key) => key.endsWith('.2');
+  await assert.rejects(other.getState().createBook({ title: 'Big', drafts: drafts(2_000), now: 1 }), /disk full/);
+  for (let i = 0; i < 10; i++) await settle();
+  assert.deepEqual(other.getState().books, []);
+  assert.deepEqual([...failing.files.keys()], []);
 });
 
 test("removals take their moves with them and leave the other items' moves readable", async () => {

@@ -58,6 +58,37 @@ export const WEB_STORAGE_RECORD_LIMIT = 1_500_000;
 
 const PART_CACHE_SIZE = 4;
 
+/**
+ * Moves parts an import writes at once. Each write waits on the disk twice
+ * (the file and its folder are synced); one after another, a 10,000-game
+ * book spent most of its import waiting so, while the host can write many
+ * keys side by side.
+ */
+export const PART_WRITES_IN_FLIGHT = 8;
+
+/**
+ * Runs the tasks with at most `limit` of them running, in the order given.
+ * After a failure no further task starts; it rejects with the first error
+ * once the running ones have ended, so that nothing is still being written
+ * when the caller cleans up.
+ */
+export async function inFlight(tasks: readonly (() => Promise<unknown>)[], limit: number): Promise<void> {
+  let next = 0;
+  let failure: { error: unknown } | undefined;
+  const lane = async () => {
+    while (next < tasks.length && !failure) {
+      const task = tasks[next++];
+      try {
+        await task();
+      } catch (error) {
+        failure ??= { error };
+      }
+    }
+  };
+  await Promise.all(Array.from({ length: Math.max(1, Math.min(limit, tasks.length)) }, lane));
+  if (failure) throw failure.error;
+}
+
 export type UserBooksState = RestoredFlag &
   UserBooksData & {
     /** Resolves once the book's moves are stored and the book is in the store; nothing is added when it rejects. */
@@ -135,10 +166,13 @@ export function createUserBooksStore(
     if (!state.items.some((i) => inlineMoves(i))) return state;
     const { items, parts } = splitUserBookMoves(state.items);
     try {
-      for (const [key, part] of parts) {
-        partCache.delete(key);
-        await storage.setItem(key, movesPartText(part));
-      }
+      await inFlight(
+        [...parts].map(([key, part]) => () => {
+          partCache.delete(key);
+          return storage.setItem(key, movesPartText(part));
+        }),
+        PART_WRITES_IN_FLIGHT,
+      );
     } catch {
       return state;
     }
@@ -221,27 +255,37 @@ export function createUserBooksStore(
           const built = buildUserBook(title, drafts, now);
           if (!built) return undefined;
           const { items, parts } = splitUserBookMoves(built.items);
-          const texts = [...parts].map(([key, part]) => [key, movesPartText(part)] as const);
+          const keys = [...parts.keys()];
+          // Each part's text is made as its write starts, so that making the next ones goes on while the host
+          // writes, and the import never holds every part's text at once.
+          let texts: Map<string, string> | undefined;
           // The web view's storage holds a few megabytes in all; a larger book would fail there later, half-written.
           if (!isDesktop()) {
+            texts = new Map([...parts].map(([key, part]) => [key, movesPartText(part)]));
             const record = JSON.stringify({
               state: addBook(data(get()), { ...built, items }),
               version: USER_BOOKS_VERSION,
             });
-            const size = texts.reduce((n, [, text]) => n + text.length, record.length);
+            let size = record.length;
+            for (const text of texts.values()) size += text.length;
             if (size > WEB_STORAGE_RECORD_LIMIT) throw new StorageQuotaError();
           }
-          for (const [key] of texts) partsBeingWritten.add(key);
+          const write = (key: string, part: UserBookMovesPart) => () =>
+            storage.setItem(key, texts?.get(key) ?? movesPartText(part));
+          for (const key of keys) partsBeingWritten.add(key);
           try {
             try {
-              for (const [key, text] of texts) await storage.setItem(key, text);
+              await inFlight(
+                [...parts].map(([key, part]) => write(key, part)),
+                PART_WRITES_IN_FLIGHT,
+              );
             } catch (error) {
-              await removeKeys(texts.map(([key]) => key)).catch(() => {});
+              await removeKeys(keys).catch(() => {});
               throw error;
             }
             set(addBook(data(get()), { ...built, items }));
           } finally {
-            for (const [key] of texts) partsBeingWritten.delete(key);
+            for (const key of keys) partsBeingWritten.delete(key);
           }
           return built.book;
         },

@@ -45,10 +45,14 @@ export function encodeArgs(args?: unknown): string | null {
 
 /**
  * Strings and byte arrays from this size on (UTF-16 units or bytes) are sent
- * as bodies of their own: an upload costs about 30 ms however small, which
- * the argument text spends only at about 1 MiB. Measured by bench/bulk-bench.mjs.
+ * as bodies of their own. An upload waits about 30 ms however small, but
+ * takes little of the page's own time; inline, a value is escaped into JSON
+ * three times on the page's thread (the arguments, the request, the
+ * channel's message), about 15 ms for 200 KB, and calls made side by side
+ * (an import's moves parts) overlap their waits but not that work. Measured
+ * by bench/bulk-bench.mjs and bench/user-books-import-bench.mjs.
  */
-export const BULK_ARGUMENT_THRESHOLD = 1024 * 1024;
+export const BULK_ARGUMENT_THRESHOLD = 128 * 1024;
 
 /**
  * The argument object split for the host: its large top-level strings and

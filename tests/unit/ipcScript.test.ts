@@ -141,7 +141,9 @@ test('a read that fails rejects the call with a text, once', async () => {
 });
 
 test('large arguments are posted first and the call names them', async () => {
-  const big = 'ồ'.repeat(100); // three bytes each: past the first guess of the buffer's size
+  // Three and four bytes a character after plain ones: the encoding outgrows its
+  // first buffer part way through and carries on where it stopped.
+  const big = `${'a'.repeat(50)}${'ồ'.repeat(100)}${'😀'.repeat(5)}`;
   const bytes = allBytes();
   const { ipc, requests, xhrs } = page(
     (r, answer) => {
@@ -152,7 +154,7 @@ test('large arguments are posted first and the call names them', async () => {
   );
   assert.equal(await ipc.invoke('kv_set', '{"key":"k"}', { value: big, extra: bytes }), null);
   const uploads = requests.filter((r) => r[1] === 'bulk_upload').map((r) => JSON.parse(r[2]).size);
-  assert.deepEqual(uploads, [300, 512], 'the UTF-8 size of a string, the size of bytes');
+  assert.deepEqual(uploads, [370, 512], 'the UTF-8 size of a string, the size of bytes');
   assert.deepEqual(
     xhrs.map((x) => x.method),
     ['POST', 'POST'],

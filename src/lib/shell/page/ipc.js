@@ -106,8 +106,12 @@
     var buffer = new Uint8Array(text.length + (text.length >> 3) + 16);
     var done = encoder.encodeInto(text, buffer);
     if (done.read < text.length) {
-      buffer = new Uint8Array(text.length * 3);
-      done = encoder.encodeInto(text, buffer);
+      // Grow once to the most the rest can need and carry on where it stopped,
+      // rather than encoding the whole text again.
+      var bigger = new Uint8Array(done.written + (text.length - done.read) * 3);
+      bigger.set(buffer.subarray(0, done.written));
+      var more = encoder.encodeInto(text.slice(done.read), bigger.subarray(done.written));
+      return bigger.subarray(0, done.written + more.written);
     }
     return buffer.subarray(0, done.written);
   }

@@ -106,5 +106,5 @@ export default {
  "item.97.title": "From play: red to move, mate in 6",
  "item.98.title": "Problem 18",
  "item.99.title": "From play: black to move, mate in 6",
- "item.100.title": "Problem 20"
+ "item.100.title": "From play: black to move, mate in 6"
 };

@@ -106,5 +106,5 @@ export default {
  "item.97.title": "实战中局 红先 六步杀",
  "item.98.title": "第 18 题",
  "item.99.title": "实战中局 黑先 六步杀",
- "item.100.title": "第 20 题"
+ "item.100.title": "实战中局 黑先 六步杀"
 };

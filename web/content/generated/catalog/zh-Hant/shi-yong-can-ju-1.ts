@@ -183,7 +183,7 @@ export default {
  "item.169.title": "車對炮卒單象",
  "item.170.title": "車對雙象",
  "item.171.title": "車炮對馬卒單士",
- "item.172.title": "第 22 題",
+ "item.172.title": "車對炮雙象",
  "item.173.title": "馬兵對單士",
  "item.174.title": "車對炮卒單士",
  "item.175.title": "車對炮",

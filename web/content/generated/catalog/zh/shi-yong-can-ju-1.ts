@@ -183,7 +183,7 @@ export default {
  "item.169.title": "车对炮卒单象",
  "item.170.title": "车对双象",
  "item.171.title": "车炮对马卒单士",
- "item.172.title": "第 22 题",
+ "item.172.title": "车对炮双象",
  "item.173.title": "马兵对单士",
  "item.174.title": "车对炮卒单士",
  "item.175.title": "车对炮",

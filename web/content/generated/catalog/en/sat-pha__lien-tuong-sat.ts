@@ -279,7 +279,7 @@ export default {
  "item.265.title": "Chariot, horse and cannon: Red to move, mate in 2",
  "item.266.title": "Horse and cannon: Red to move, mate in 2",
  "item.267.title": "Horse and two pawns: Red to move, mate in 2",
- "item.268.title": "Problem 1",
+ "item.268.title": "Horse, cannon and pawn: Red to move, mate in 3",
  "item.269.title": "Problem 2",
  "item.270.title": "Problem 3",
  "item.271.title": "Problem 4",

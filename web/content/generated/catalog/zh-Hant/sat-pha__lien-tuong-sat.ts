@@ -279,7 +279,7 @@ export default {
  "item.265.title": "車馬炮 紅先 兩步殺",
  "item.266.title": "馬炮 紅先 兩步殺",
  "item.267.title": "馬雙兵 紅先 兩步殺",
- "item.268.title": "第 1 題",
+ "item.268.title": "馬炮兵 紅先 三步殺",
  "item.269.title": "第 2 題",
  "item.270.title": "第 3 題",
  "item.271.title": "第 4 題",

@@ -191,7 +191,7 @@ export default {
  "item.177.title": "兵對單將",
  "item.178.title": "第 28 題",
  "item.179.title": "馬炮雙兵對單士雙象",
- "item.180.title": "第 30 題",
+ "item.180.title": "車馬兵對炮卒單士",
  "item.181.title": "第 1 題",
  "item.182.title": "第 2 題",
  "item.183.title": "第 3 題",

@@ -279,7 +279,7 @@ export default {
  "item.265.title": "车马炮 红先 两步杀",
  "item.266.title": "马炮 红先 两步杀",
  "item.267.title": "马双兵 红先 两步杀",
- "item.268.title": "第 1 题",
+ "item.268.title": "马炮兵 红先 三步杀",
  "item.269.title": "第 2 题",
  "item.270.title": "第 3 题",
  "item.271.title": "第 4 题",

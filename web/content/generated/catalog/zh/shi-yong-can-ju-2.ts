@@ -191,7 +191,7 @@ export default {
  "item.177.title": "兵对单将",
  "item.178.title": "第 28 题",
  "item.179.title": "马炮双兵对单士双象",
- "item.180.title": "第 30 题",
+ "item.180.title": "车马兵对炮卒单士",
  "item.181.title": "第 1 题",
  "item.182.title": "第 2 题",
  "item.183.title": "第 3 题",

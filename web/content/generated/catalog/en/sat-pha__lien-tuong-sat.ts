@@ -283,7 +283,7 @@ export default {
  "item.269.title": "Problem 2",
  "item.270.title": "Problem 3",
  "item.271.title": "Problem 4",
- "item.272.title": "Problem 5",
+ "item.272.title": "Chariot, horse, cannon and pawn: Red to move, mate in 3",
  "item.273.title": "Problem 6",
  "item.274.title": "Problem 7",
  "item.275.title": "Problem 8",

@@ -283,7 +283,7 @@ export default {
  "item.269.title": "第 2 題",
  "item.270.title": "第 3 題",
  "item.271.title": "第 4 題",
- "item.272.title": "第 5 題",
+ "item.272.title": "車馬炮兵 紅先 三步殺",
  "item.273.title": "第 6 題",
  "item.274.title": "第 7 題",
  "item.275.title": "第 8 題",

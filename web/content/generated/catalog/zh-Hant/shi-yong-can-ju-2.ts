@@ -189,7 +189,7 @@ export default {
  "item.175.title": "車馬兵對馬炮單士",
  "item.176.title": "車兵對卒單士單象",
  "item.177.title": "兵對單將",
- "item.178.title": "第 28 題",
+ "item.178.title": "車兵對單士單象",
  "item.179.title": "馬炮雙兵對單士雙象",
  "item.180.title": "車馬兵對炮卒單士",
  "item.181.title": "第 1 題",

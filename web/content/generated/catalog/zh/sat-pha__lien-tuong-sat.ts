@@ -283,7 +283,7 @@ export default {
  "item.269.title": "第 2 题",
  "item.270.title": "第 3 题",
  "item.271.title": "第 4 题",
- "item.272.title": "第 5 题",
+ "item.272.title": "车马炮兵 红先 三步杀",
  "item.273.title": "第 6 题",
  "item.274.title": "第 7 题",
  "item.275.title": "第 8 题",

@@ -189,7 +189,7 @@ export default {
  "item.175.title": "车马兵对马炮单士",
  "item.176.title": "车兵对卒单士单象",
  "item.177.title": "兵对单将",
- "item.178.title": "第 28 题",
+ "item.178.title": "车兵对单士单象",
  "item.179.title": "马炮双兵对单士双象",
  "item.180.title": "车马兵对炮卒单士",
  "item.181.title": "第 1 题",

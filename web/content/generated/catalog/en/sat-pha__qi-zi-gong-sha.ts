@@ -81,13 +81,13 @@ export default {
  "item.70.title": "Horse, cannon and pawn: Red to move, mate in 5",
  "item.71.title": "Chariot, two horses and cannon: Red to move, mate in 5",
  "item.72.title": "Chariot and two horses: Red to move, mate in 5",
- "item.73.title": "Problem 3",
+ "item.73.title": "Chariot, horse and pawn: Red to move, mate in 5",
  "item.74.title": "Chariot, horse and pawn: Red to move, mate in 5",
  "item.75.title": "Chariot, cannon and pawn: Red to move, mate in 5",
- "item.76.title": "Problem 6",
+ "item.76.title": "Chariot, horse and pawn: Red to move, mate in 5",
  "item.77.title": "Chariot and horse: Red to move, mate in 5",
- "item.78.title": "Problem 8",
- "item.79.title": "Problem 9",
- "item.80.title": "Problem 10",
- "item.81.title": "Problem 11"
+ "item.78.title": "Two pawns: Red to move, mate in 5",
+ "item.79.title": "Chariot and two horses: Red to move, mate in 5",
+ "item.80.title": "Chariot, cannon and pawn: Red to move, mate in 5",
+ "item.81.title": "Chariot, cannon and two pawns: Red to move, mate in 5"
 };

@@ -81,13 +81,13 @@ export default {
  "item.70.title": "馬炮兵 紅先 五步殺",
  "item.71.title": "車雙馬炮 紅先 五步殺",
  "item.72.title": "車雙馬 紅先 五步殺",
- "item.73.title": "第 3 題",
+ "item.73.title": "車馬兵 紅先 五步殺",
  "item.74.title": "車馬兵 紅先 五步殺",
  "item.75.title": "車炮兵 紅先 五步殺",
- "item.76.title": "第 6 題",
+ "item.76.title": "車馬兵 紅先 五步殺",
  "item.77.title": "車馬 紅先 五步殺",
- "item.78.title": "第 8 題",
- "item.79.title": "第 9 題",
- "item.80.title": "第 10 題",
- "item.81.title": "第 11 題"
+ "item.78.title": "雙兵 紅先 五步殺",
+ "item.79.title": "車雙馬 紅先 五步殺",
+ "item.80.title": "車炮兵 紅先 五步殺",
+ "item.81.title": "車炮雙兵 紅先 五步殺"
 };

@@ -81,13 +81,13 @@ export default {
  "item.70.title": "马炮兵 红先 五步杀",
  "item.71.title": "车双马炮 红先 五步杀",
  "item.72.title": "车双马 红先 五步杀",
- "item.73.title": "第 3 题",
+ "item.73.title": "车马兵 红先 五步杀",
  "item.74.title": "车马兵 红先 五步杀",
  "item.75.title": "车炮兵 红先 五步杀",
- "item.76.title": "第 6 题",
+ "item.76.title": "车马兵 红先 五步杀",
  "item.77.title": "车马 红先 五步杀",
- "item.78.title": "第 8 题",
- "item.79.title": "第 9 题",
- "item.80.title": "第 10 题",
- "item.81.title": "第 11 题"
+ "item.78.title": "双兵 红先 五步杀",
+ "item.79.title": "车双马 红先 五步杀",
+ "item.80.title": "车炮兵 红先 五步杀",
+ "item.81.title": "车炮双兵 红先 五步杀"
 };

@@ -57,8 +57,15 @@ async function main() {
     const data = files.filter((f) => f.kind === 'data');
     const clips = files.filter((f) => f.kind === 'tts');
     const sum = (list: typeof files) => list.reduce((n, f) => n + f.bytes, 0);
+    // Clips with the same words are links to one file: count each file once.
+    const onDisk = new Map<number, number>();
+    for (const c of clips) {
+      const st = fs.statSync(path.join(tmp, 'tree', 'tts', c.path));
+      onDisk.set(st.ino, st.size);
+    }
+    const clipDisk = [...onDisk.values()].reduce((n, b) => n + b, 0);
     console.log(
-      `tree build: ${(ms / 1000).toFixed(1)} s for ${data.length} data files (${mb(sum(data))}) and ${clips.length} narration clips (${mb(sum(clips))})`,
+      `tree build: ${(ms / 1000).toFixed(1)} s for ${data.length} data files (${mb(sum(data))}) and ${clips.length} narration clips (${mb(sum(clips))} served, ${onDisk.size} files of ${mb(clipDisk)} on disk)`,
     );
     console.log(
       `committed plaintext: ${mb(bytesUnder(CONTENT))} (items and overlays ${mb(bytesUnder(path.join(CONTENT, 'data')))}, texts ${mb(bytesUnder(path.join(CONTENT, 'texts')))}, engine records ${mb(bytesUnder(path.join(CONTENT, 'verification')))}, narration list ${mb(bytesUnder(path.join(CONTENT, 'tts')))})`,

@@ -27,6 +27,7 @@ import {
   puzzleItem,
   randomPlacement,
   verifyPuzzle,
+  walkToMate,
   type BookPlan,
   type PublishedPuzzle,
 } from './puzzles';
@@ -210,7 +211,10 @@ async function makePuzzle(
       taken1 = false;
       if (next.done) return null;
       const { board, side } = next.value;
-      const p0 = await verifyCandidate(engine, board, side, banded, seen, taken);
+      // Endgame chapters ask for one exact mate length, up to 9 moves: a
+      // placement is followed down its winning line to that length.
+      const start = plan.kind === 'endgame' ? await walkToMate(engine, board, side, n) : board;
+      const p0 = start && (await verifyCandidate(engine, start, side, banded, seen, taken));
       if (p0) {
         taken.add(positionKey(p0.fen));
         return puzzleItem(p0, plan, id);

@@ -258,6 +258,50 @@ async function buildPlan(
   }
 }
 
+/** How much longer than the wanted mate a placement's mate may be and still be followed down to it. */
+export const WALK_MAX = 6;
+
+/** Depth of the search that measures a placement's mate before it is followed. */
+function walkDepth(n: number): number {
+  return Math.min(26, 2 * n + 8);
+}
+
+/**
+ * A position on the winning line of `board` (`solver` to move) where the mate
+ * is exactly `n` moves: the board itself when its mate is `n`, else the
+ * position reached after both sides play the engine's best moves until only
+ * `n` are left. Random endgame placements rarely hold a mate of one given
+ * length, but longer mates are common, and every position down their winning
+ * line is one real play reaches. Null when the engine sees no mate from `n` to
+ * `n + WALK_MAX`, or its answers along the line do not hold together.
+ */
+export async function walkToMate(engine: Engine, board: Board, solver: Side, n: number): Promise<Board | null> {
+  const fen = boardToFen(board, solver);
+  // The same cheap first look that throws out most placements in verifyPuzzle.
+  const glance = (await engine.search(fen, 8, 1)).lines[0];
+  if (!glance || (glance.mate === null && (glance.cp ?? 0) < 300) || (glance.mate !== null && glance.mate < n))
+    return null;
+  let r = await engine.search(fen, walkDepth(n), 1);
+  let left = r.lines[0]?.mate ?? null;
+  if (left === null || left < n || left > n + WALK_MAX) return null;
+  const defender = otherSide(solver);
+  let b = board;
+  while (left > n) {
+    if (!r.bestmove || r.lines[0]?.mate !== left) return null;
+    const played = playUci(b, solver, r.bestmove);
+    if (!played) return null;
+    const d = await engine.search(boardToFen(played.after, defender), lineDepth(left - 1), 1);
+    const reply = d.lines[0];
+    if (!reply || reply.mate !== -(left - 1) || !reply.pv[0]) return null;
+    const answered = playUci(played.after, defender, reply.pv[0]);
+    if (!answered) return null;
+    b = answered.after;
+    left -= 1;
+    if (left > n) r = await engine.search(boardToFen(b, solver), lineDepth(left), 1);
+  }
+  return b;
+}
+
 function countForks(plan: LinePlan): number {
   return plan.fork?.length ? 1 + plan.fork.reduce((n, p) => n + countForks(p), 0) : 0;
 }

@@ -73,7 +73,7 @@ export default {
  "item.59.title": "馬炮對單士",
  "item.60.title": "馬對單士",
  "item.61.title": "車炮對炮單士單象",
- "item.62.title": "第 2 題",
+ "item.62.title": "車兵對炮單象",
  "item.63.title": "馬雙兵對馬單士單象",
  "item.64.title": "馬兵對馬單象",
  "item.65.title": "第 5 題",

@@ -73,7 +73,7 @@ export default {
  "item.59.title": "马炮对单士",
  "item.60.title": "马对单士",
  "item.61.title": "车炮对炮单士单象",
- "item.62.title": "第 2 题",
+ "item.62.title": "车兵对炮单象",
  "item.63.title": "马双兵对马单士单象",
  "item.64.title": "马兵对马单象",
  "item.65.title": "第 5 题",

@@ -76,7 +76,7 @@ export default {
  "item.62.title": "車兵對炮單象",
  "item.63.title": "馬雙兵對馬單士單象",
  "item.64.title": "馬兵對馬單象",
- "item.65.title": "第 5 題",
+ "item.65.title": "車炮對馬單士單象",
  "item.66.title": "馬兵對單象",
  "item.67.title": "車兵對單士雙象",
  "item.68.title": "車馬雙兵對馬單士單象",

@@ -76,7 +76,7 @@ export default {
  "item.62.title": "车兵对炮单象",
  "item.63.title": "马双兵对马单士单象",
  "item.64.title": "马兵对马单象",
- "item.65.title": "第 5 题",
+ "item.65.title": "车炮对马单士单象",
  "item.66.title": "马兵对单象",
  "item.67.title": "车兵对单士双象",
  "item.68.title": "车马双兵对马单士单象",

@@ -216,7 +216,7 @@ export default {
  "item.202.title": "車對卒單士單象",
  "item.203.title": "車兵對馬卒單象",
  "item.204.title": "炮兵對單將",
- "item.205.title": "第 25 題",
+ "item.205.title": "馬雙兵對馬單象",
  "item.206.title": "車雙兵對馬卒單士",
  "item.207.title": "馬對單象",
  "item.208.title": "車兵對卒單士單象",

@@ -216,7 +216,7 @@ export default {
  "item.202.title": "车对卒单士单象",
  "item.203.title": "车兵对马卒单象",
  "item.204.title": "炮兵对单将",
- "item.205.title": "第 25 题",
+ "item.205.title": "马双兵对马单象",
  "item.206.title": "车双兵对马卒单士",
  "item.207.title": "马对单象",
  "item.208.title": "车兵对卒单士单象",

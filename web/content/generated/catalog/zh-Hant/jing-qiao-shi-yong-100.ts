@@ -82,7 +82,7 @@ export default {
  "item.68.title": "車馬雙兵對馬單士單象",
  "item.69.title": "兵對單將",
  "item.70.title": "車對卒單士單象",
- "item.71.title": "第 1 題",
+ "item.71.title": "車兵對炮卒",
  "item.72.title": "第 2 題",
  "item.73.title": "第 3 題",
  "item.74.title": "第 4 題",

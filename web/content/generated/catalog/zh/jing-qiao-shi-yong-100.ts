@@ -82,7 +82,7 @@ export default {
  "item.68.title": "车马双兵对马单士单象",
  "item.69.title": "兵对单将",
  "item.70.title": "车对卒单士单象",
- "item.71.title": "第 1 题",
+ "item.71.title": "车兵对炮卒",
  "item.72.title": "第 2 题",
  "item.73.title": "第 3 题",
  "item.74.title": "第 4 题",

@@ -251,7 +251,7 @@ export default {
  "item.237.title": "車炮對炮單象",
  "item.238.title": "車對卒單士單象",
  "item.239.title": "車炮對馬單象",
- "item.240.title": "第 30 題",
+ "item.240.title": "車對卒單士單象",
  "item.241.title": "第 1 題",
  "item.242.title": "第 2 題",
  "item.243.title": "第 3 題",

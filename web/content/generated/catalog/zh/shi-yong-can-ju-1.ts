@@ -251,7 +251,7 @@ export default {
  "item.237.title": "车炮对炮单象",
  "item.238.title": "车对卒单士单象",
  "item.239.title": "车炮对马单象",
- "item.240.title": "第 30 题",
+ "item.240.title": "车对卒单士单象",
  "item.241.title": "第 1 题",
  "item.242.title": "第 2 题",
  "item.243.title": "第 3 题",

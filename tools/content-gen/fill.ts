@@ -27,12 +27,22 @@ import {
   puzzleItem,
   randomPlacement,
   verifyPuzzle,
+  WALK_MAX,
+  walkDepth,
   walkToMate,
   type BookPlan,
   type PublishedPuzzle,
 } from './puzzles';
 import { Rng } from './random';
-import { BOOK_PLAY, gameItem, middlegameCandidates, OPENING_MOVES, selfPlay } from './selfplay';
+import {
+  BOOK_PLAY,
+  gameItem,
+  MIDDLEGAME_PIECES,
+  middlegameCandidates,
+  OPENING_MOVES,
+  pieceCount,
+  selfPlay,
+} from './selfplay';
 import {
   addTexts,
   itemFile,
@@ -196,7 +206,10 @@ async function makePuzzle(
   const rng = new Rng(itemSeed);
   const source: AsyncGenerator<Candidate, void, boolean | undefined> =
     plan.kind === 'middle'
-      ? middlegameCandidates(engine, itemSeed, plan.key, [], { index: 0, of: 1 }, n, { ...BOOK_PLAY, swingNotes: 0 })
+      ? middlegameCandidates(engine, itemSeed, plan.key, [], { index: 0, of: 1 }, n + WALK_MAX, {
+          ...BOOK_PLAY,
+          swingNotes: 0,
+        })
       : (async function* () {
           for (;;) {
             const board = randomPlacement(rng, plan);
@@ -211,9 +224,12 @@ async function makePuzzle(
       taken1 = false;
       if (next.done) return null;
       const { board, side } = next.value;
-      // Endgame chapters ask for one exact mate length, up to 9 moves: a
-      // placement is followed down its winning line to that length.
-      const start = plan.kind === 'endgame' ? await walkToMate(engine, board, side, n) : board;
+      // A chapter asks for one exact mate length, up to 9 moves: a placement
+      // or a won game's position is followed down its winning line to that
+      // length (a middlegame still holding a middlegame's pieces).
+      let start: Board | null = board;
+      if (plan.kind !== 'mate') start = await walkToMate(engine, board, side, n, walkDepth(n, plan.kind));
+      if (start && plan.kind === 'middle' && pieceCount(start) < MIDDLEGAME_PIECES) start = null;
       const p0 = start && (await verifyCandidate(engine, start, side, banded, seen, taken));
       if (p0) {
         taken.add(positionKey(p0.fen));

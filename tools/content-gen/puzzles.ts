@@ -261,9 +261,14 @@ async function buildPlan(
 /** How much longer than the wanted mate a placement's mate may be and still be followed down to it. */
 export const WALK_MAX = 6;
 
-/** Depth of the search that measures a placement's mate before it is followed. */
-function walkDepth(n: number): number {
-  return Math.min(26, 2 * n + 8);
+/**
+ * Depth of the search that measures a placement's mate before it is followed:
+ * deep enough to see mates well past `n` in a sparse endgame. A middlegame
+ * without a forced mate takes minutes at that depth, so there the search sees
+ * little past `n`.
+ */
+export function walkDepth(n: number, kind: PuzzleKind): number {
+  return kind === 'middle' ? 2 * n + 2 : Math.min(26, 2 * n + 8);
 }
 
 /**
@@ -275,13 +280,19 @@ function walkDepth(n: number): number {
  * line is one real play reaches. Null when the engine sees no mate from `n` to
  * `n + WALK_MAX`, or its answers along the line do not hold together.
  */
-export async function walkToMate(engine: Engine, board: Board, solver: Side, n: number): Promise<Board | null> {
+export async function walkToMate(
+  engine: Engine,
+  board: Board,
+  solver: Side,
+  n: number,
+  depth = walkDepth(n, 'endgame'),
+): Promise<Board | null> {
   const fen = boardToFen(board, solver);
   // The same cheap first look that throws out most placements in verifyPuzzle.
   const glance = (await engine.search(fen, 8, 1)).lines[0];
   if (!glance || (glance.mate === null && (glance.cp ?? 0) < 300) || (glance.mate !== null && glance.mate < n))
     return null;
-  let r = await engine.search(fen, walkDepth(n), 1);
+  let r = await engine.search(fen, depth, 1);
   let left = r.lines[0]?.mate ?? null;
   if (left === null || left < n || left > n + WALK_MAX) return null;
   const defender = otherSide(solver);

@@ -154,7 +154,8 @@ export function gameItem(game: PlayedGame, id: number, title: string, chapterTit
   };
 }
 
-function pieceCount(board: Board): number {
+/** Pieces on the board, kings included; a middlegame has at least MIDDLEGAME_PIECES. */
+export function pieceCount(board: Board): number {
   let n = 0;
   for (const row of board) for (const p of row) if (p) n++;
   return n;
@@ -192,6 +193,8 @@ function gameFromItem(item: Cuc): PlayedGame | null {
  * true to a candidate it takes and the rest of that game is skipped. Books
  * take alternate games, so no two share one.
  */
+export const MIDDLEGAME_PIECES = 12;
+
 export async function* middlegameCandidates(
   engine: Engine,
   seed: string,
@@ -219,7 +222,7 @@ export async function* middlegameCandidates(
     for (let ply = Math.max(16, end - 2 * maxN - 1); ply < end; ply++) {
       const side: Side = ply % 2 === 0 ? 'red' : 'black';
       const board = game.boards[ply]!;
-      if (side !== winner || pieceCount(board) < 12) continue;
+      if (side !== winner || pieceCount(board) < MIDDLEGAME_PIECES) continue;
       const taken = yield { board, side };
       if (taken) break;
     }

@@ -99,7 +99,7 @@ export default {
  "item.90.title": "From play: red to move, mate in 6",
  "item.91.title": "From play: black to move, mate in 6",
  "item.92.title": "From play: black to move, mate in 6",
- "item.93.title": "Problem 13",
+ "item.93.title": "From play: black to move, mate in 6",
  "item.94.title": "From play: black to move, mate in 6",
  "item.95.title": "From play: red to move, mate in 6",
  "item.96.title": "From play: red to move, mate in 6",

@@ -247,7 +247,7 @@ export default {
  "item.233.title": "車對雙象",
  "item.234.title": "車對雙象",
  "item.235.title": "車對單士雙象",
- "item.236.title": "第 26 題",
+ "item.236.title": "車對雙象",
  "item.237.title": "車炮對炮單象",
  "item.238.title": "車對卒單士單象",
  "item.239.title": "車炮對馬單象",

@@ -99,7 +99,7 @@ export default {
  "item.90.title": "實戰中局 紅先 六步殺",
  "item.91.title": "實戰中局 黑先 六步殺",
  "item.92.title": "實戰中局 黑先 六步殺",
- "item.93.title": "第 13 題",
+ "item.93.title": "實戰中局 黑先 六步殺",
  "item.94.title": "實戰中局 黑先 六步殺",
  "item.95.title": "實戰中局 紅先 六步殺",
  "item.96.title": "實戰中局 紅先 六步殺",

@@ -247,7 +247,7 @@ export default {
  "item.233.title": "车对双象",
  "item.234.title": "车对双象",
  "item.235.title": "车对单士双象",
- "item.236.title": "第 26 题",
+ "item.236.title": "车对双象",
  "item.237.title": "车炮对炮单象",
  "item.238.title": "车对卒单士单象",
  "item.239.title": "车炮对马单象",

@@ -99,7 +99,7 @@ export default {
  "item.90.title": "实战中局 红先 六步杀",
  "item.91.title": "实战中局 黑先 六步杀",
  "item.92.title": "实战中局 黑先 六步杀",
- "item.93.title": "第 13 题",
+ "item.93.title": "实战中局 黑先 六步杀",
  "item.94.title": "实战中局 黑先 六步杀",
  "item.95.title": "实战中局 红先 六步杀",
  "item.96.title": "实战中局 红先 六步杀",

@@ -91,7 +91,7 @@ export default {
  "item.82.title": "From play: red to move, mate in 6",
  "item.83.title": "From play: red to move, mate in 6",
  "item.84.title": "From play: black to move, mate in 6",
- "item.85.title": "Problem 5",
+ "item.85.title": "From play: red to move, mate in 6",
  "item.86.title": "From play: red to move, mate in 6",
  "item.87.title": "From play: black to move, mate in 6",
  "item.88.title": "From play: red to move, mate in 6",

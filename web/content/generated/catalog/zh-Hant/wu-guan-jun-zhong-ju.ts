@@ -91,7 +91,7 @@ export default {
  "item.82.title": "實戰中局 紅先 六步殺",
  "item.83.title": "實戰中局 紅先 六步殺",
  "item.84.title": "實戰中局 黑先 六步殺",
- "item.85.title": "第 5 題",
+ "item.85.title": "實戰中局 紅先 六步殺",
  "item.86.title": "實戰中局 紅先 六步殺",
  "item.87.title": "實戰中局 黑先 六步殺",
  "item.88.title": "實戰中局 紅先 六步殺",

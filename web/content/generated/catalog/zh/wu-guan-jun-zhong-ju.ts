@@ -91,7 +91,7 @@ export default {
  "item.82.title": "实战中局 红先 六步杀",
  "item.83.title": "实战中局 红先 六步杀",
  "item.84.title": "实战中局 黑先 六步杀",
- "item.85.title": "第 5 题",
+ "item.85.title": "实战中局 红先 六步杀",
  "item.86.title": "实战中局 红先 六步杀",
  "item.87.title": "实战中局 黑先 六步杀",
  "item.88.title": "实战中局 红先 六步杀",

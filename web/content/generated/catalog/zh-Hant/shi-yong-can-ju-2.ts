@@ -222,7 +222,7 @@ export default {
  "item.208.title": "車兵對卒單士單象",
  "item.209.title": "馬雙兵對炮",
  "item.210.title": "馬兵對馬單士",
- "item.211.title": "第 1 題",
+ "item.211.title": "馬對單士",
  "item.212.title": "第 2 題",
  "item.213.title": "第 3 題",
  "item.214.title": "第 4 題",

@@ -222,7 +222,7 @@ export default {
  "item.208.title": "车兵对卒单士单象",
  "item.209.title": "马双兵对炮",
  "item.210.title": "马兵对马单士",
- "item.211.title": "第 1 题",
+ "item.211.title": "马对单士",
  "item.212.title": "第 2 题",
  "item.213.title": "第 3 题",
  "item.214.title": "第 4 题",

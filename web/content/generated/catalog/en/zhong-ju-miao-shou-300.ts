@@ -163,7 +163,7 @@ export default {
  "item.142.title": "From play: red to move, mate in 4",
  "item.143.title": "From play: black to move, mate in 4",
  "item.144.title": "From play: red to move, mate in 4",
- "item.145.title": "Problem 1",
+ "item.145.title": "From play: black to move, mate in 4",
  "item.146.title": "Problem 2",
  "item.147.title": "Problem 3",
  "item.148.title": "Problem 4",

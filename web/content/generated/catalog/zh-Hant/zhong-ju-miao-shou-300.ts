@@ -163,7 +163,7 @@ export default {
  "item.142.title": "實戰中局 紅先 四步殺",
  "item.143.title": "實戰中局 黑先 四步殺",
  "item.144.title": "實戰中局 紅先 四步殺",
- "item.145.title": "第 1 題",
+ "item.145.title": "實戰中局 黑先 四步殺",
  "item.146.title": "第 2 題",
  "item.147.title": "第 3 題",
  "item.148.title": "第 4 題",

@@ -163,7 +163,7 @@ export default {
  "item.142.title": "实战中局 红先 四步杀",
  "item.143.title": "实战中局 黑先 四步杀",
  "item.144.title": "实战中局 红先 四步杀",
- "item.145.title": "第 1 题",
+ "item.145.title": "实战中局 黑先 四步杀",
  "item.146.title": "第 2 题",
  "item.147.title": "第 3 题",
  "item.148.title": "第 4 题",

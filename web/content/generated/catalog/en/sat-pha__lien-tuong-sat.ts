@@ -417,7 +417,7 @@ export default {
  "item.403.title": "Chariot and horse: Red to move, mate in 3",
  "item.404.title": "Chariot, cannon and pawn: Red to move, mate in 3",
  "item.405.title": "Horse, two cannons and pawn: Red to move, mate in 3",
- "item.406.title": "Problem 51",
+ "item.406.title": "Two chariots and horse: Red to move, mate in 3",
  "item.407.title": "Problem 52",
  "item.408.title": "Problem 53",
  "item.409.title": "Problem 54",

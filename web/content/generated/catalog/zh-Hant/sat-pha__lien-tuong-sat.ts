@@ -417,7 +417,7 @@ export default {
  "item.403.title": "車馬 紅先 三步殺",
  "item.404.title": "車炮兵 紅先 三步殺",
  "item.405.title": "馬雙炮兵 紅先 三步殺",
- "item.406.title": "第 51 題",
+ "item.406.title": "雙車馬 紅先 三步殺",
  "item.407.title": "第 52 題",
  "item.408.title": "第 53 題",
  "item.409.title": "第 54 題",

@@ -417,7 +417,7 @@ export default {
  "item.403.title": "车马 红先 三步杀",
  "item.404.title": "车炮兵 红先 三步杀",
  "item.405.title": "马双炮兵 红先 三步杀",
- "item.406.title": "第 51 题",
+ "item.406.title": "双车马 红先 三步杀",
  "item.407.title": "第 52 题",
  "item.408.title": "第 53 题",
  "item.409.title": "第 54 题",

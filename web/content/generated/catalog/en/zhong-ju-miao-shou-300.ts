@@ -185,7 +185,7 @@ export default {
  "item.164.title": "From play: red to move, mate in 5",
  "item.165.title": "From play: black to move, mate in 5",
  "item.166.title": "From play: red to move, mate in 5",
- "item.167.title": "Problem 5",
+ "item.167.title": "From play: red to move, mate in 5",
  "item.168.title": "From play: red to move, mate in 5",
  "item.169.title": "From play: black to move, mate in 5",
  "item.170.title": "Problem 8",

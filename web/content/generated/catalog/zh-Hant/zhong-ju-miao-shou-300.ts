@@ -185,7 +185,7 @@ export default {
  "item.164.title": "實戰中局 紅先 五步殺",
  "item.165.title": "實戰中局 黑先 五步殺",
  "item.166.title": "實戰中局 紅先 五步殺",
- "item.167.title": "第 5 題",
+ "item.167.title": "實戰中局 紅先 五步殺",
  "item.168.title": "實戰中局 紅先 五步殺",
  "item.169.title": "實戰中局 黑先 五步殺",
  "item.170.title": "第 8 題",

@@ -185,7 +185,7 @@ export default {
  "item.164.title": "实战中局 红先 五步杀",
  "item.165.title": "实战中局 黑先 五步杀",
  "item.166.title": "实战中局 红先 五步杀",
- "item.167.title": "第 5 题",
+ "item.167.title": "实战中局 红先 五步杀",
  "item.168.title": "实战中局 红先 五步杀",
  "item.169.title": "实战中局 黑先 五步杀",
  "item.170.title": "第 8 题",

@@ -355,7 +355,7 @@ function sessionTask(slug: string, session: number, id: number, seed: string): T
   };
 }
 
-/** Puzzle books in the order their chapters are filled within a round. */
+/** Puzzle books, each filled chapter by chapter; earlier here goes first when the shares are even. */
 export const PUZZLE_ORDER = [
   'sat-pha:sha-zhao-da-quan',
   'sat-pha:lien-tuong-sat',
@@ -417,14 +417,19 @@ export function plannedStreams(
   only?: Set<string>,
 ): Stream[] {
   const want = (k: string) => !only || only.has(k);
-  const puzzleUnits = roundRobin(PUZZLE_ORDER.filter(want), (key) => {
+  // Each puzzle book is a stream of its own, so the engines' time is shared
+  // between the books: a book whose late chapters take minutes an item (long
+  // endgame mates) does not hold back the books that make one in seconds.
+  const puzzleBooks = PUZZLE_ORDER.filter(want);
+  const puzzleStreams = puzzleBooks.map((key): Stream => {
     const plan = PUZZLE_BOOKS.find((b) => b.key === key)!;
-    return getBookIndex(key).groups.flatMap((g, c) =>
+    const units = getBookIndex(key).groups.flatMap((g, c) =>
       chunks(g.itemIds, 50).map((ids, k) => ({
         label: `${key} chapter ${c + 1}${k ? ` batch ${k + 1}` : ''}`,
         tasks: ids.map((id) => puzzleTask(plan, id, seed, taken, publish)),
       })),
     );
+    return { name: key, weight: 2 / puzzleBooks.length, units };
   });
   const gameUnits = roundRobin(GAME_ORDER.filter(want), (key) => {
     const index = getBookIndex(key);
@@ -452,7 +457,7 @@ export function plannedStreams(
     },
   );
   return [
-    { name: 'puzzles', weight: 2, units: puzzleUnits },
+    ...puzzleStreams,
     { name: 'sessions', weight: 1, units: sessionUnits },
     { name: 'books', weight: 1, units: gameUnits },
   ];

@@ -122,6 +122,12 @@ def main(argv=None):
         metavar="POSE_PT",
         help="pose: add a corner refiner to this trained pose checkpoint and train the refiner alone",
     )
+    t.add_argument(
+        "--check",
+        metavar="POSE_PT",
+        help="pose: give this trained pose checkpoint a board check (its board-present score from the board its "
+        "corners outline) and train the check alone",
+    )
     t.add_argument("--patch", action="store_true", help="layout: classify a full-resolution patch around each point")
     t.set_defaults(func=cmd_train)
 

@@ -133,7 +133,11 @@ def main(argv=None):
 
     i = sub.add_parser("import", help="a checkpoint from an exported ONNX model, to train further from it")
     i.add_argument("--onnx", required=True, help="models/pose.onnx or models/layout.onnx")
-    i.add_argument("--arch", required=True, choices=["pose-refined", "pose-fine-refined", "pose", "layout-patch", "layout"])
+    i.add_argument(
+        "--arch",
+        required=True,
+        choices=["pose-checked-refined", "pose-refined", "pose-fine-refined", "pose", "layout-patch", "layout"],
+    )
     i.add_argument("--out", required=True, help="checkpoint file to write (.pt)")
     i.set_defaults(func=cmd_import)
 

@@ -23,10 +23,11 @@ const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const SHOTS = join(process.env.CORVESSA_SHOTS || join(ROOT, 'build', 'screenshots'), 'photo');
 const ORIGIN_PORT = Number(new URL(process.env.CORVESSA_CONTENT_ORIGIN || 'https://localhost:47443').port || 443);
 const FIXTURES = join(ROOT, 'tests/fixtures/recognition');
-// A held-out style with clutter around the board; of the fixtures it is the
-// one whose board does not depend on the scores (nothing is over its count),
-// so the editor's board follows from the known layout alone.
-const PHOTO = 'clutter-0.jpg';
+// A photographed board in a look the models never trained on (a board, a
+// piece design and a font all held out of training), seen from red's side;
+// nothing is over its count, so the editor's board follows from the known
+// layout alone.
+const PHOTO = 'drawn-photo-0.jpg';
 const NO_BOARD = 'no_board-0.jpg';
 
 const onPath = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;

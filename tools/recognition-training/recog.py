@@ -122,12 +122,22 @@ def main(argv=None):
         metavar="POSE_PT",
         help="pose: add a corner refiner to this trained pose checkpoint and train the refiner alone",
     )
+    t.add_argument(
+        "--check",
+        metavar="POSE_PT",
+        help="pose: give this trained pose checkpoint a board check (its board-present score from the board its "
+        "corners outline) and train the check alone",
+    )
     t.add_argument("--patch", action="store_true", help="layout: classify a full-resolution patch around each point")
     t.set_defaults(func=cmd_train)
 
     i = sub.add_parser("import", help="a checkpoint from an exported ONNX model, to train further from it")
     i.add_argument("--onnx", required=True, help="models/pose.onnx or models/layout.onnx")
-    i.add_argument("--arch", required=True, choices=["pose-refined", "pose-fine-refined", "pose", "layout-patch", "layout"])
+    i.add_argument(
+        "--arch",
+        required=True,
+        choices=["pose-checked-refined", "pose-refined", "pose-fine-refined", "pose", "layout-patch", "layout"],
+    )
     i.add_argument("--out", required=True, help="checkpoint file to write (.pt)")
     i.set_defaults(func=cmd_import)
 

@@ -34,7 +34,7 @@ def dws(cin, cout, stride=1):
 class PoseNet(nn.Module):
     """Heatmaps of the four grid corners at a quarter of the input size, read by soft arg-max, and a board-present logit."""
 
-    def __init__(self, fine=False):
+    def __init__(self, fine=False, checked=False):
         super().__init__()
         # fine: heatmaps at a quarter of the input (64 x 64) instead of an eighth.
         self.fine = fine
@@ -49,8 +49,11 @@ class PoseNet(nn.Module):
             self.l4 = nn.Conv2d(32, 32, 1)
         self.head = nn.Sequential(dws(32, 32), nn.Conv2d(32, 4, 1))
         self.present = nn.Linear(96, 1)
+        # checked: the board-present logit comes from a look at the board the corners outline.
+        self.check = BoardCheck() if checked else None
 
-    def forward(self, x):
+    def features(self, x):
+        """Corner heatmaps (N x 4 x 32 x 32 logits, 64 x 64 when fine) and the stride-4 and stride-32 feature maps."""
         f4 = self.s4(x)
         f8 = self.s8(f4)
         f16 = self.s16(f8)
@@ -60,9 +63,13 @@ class PoseNet(nn.Module):
         p = F.interpolate(p, scale_factor=2.0, mode="nearest") + self.l8(f8)
         if self.fine:
             p = F.interpolate(p, scale_factor=2.0, mode="nearest") + self.l4(f4)
-        heat = self.head(p)  # N x 4 x 32 x 32 logits (64 x 64 when fine)
-        present = self.present(f32.mean(dim=(2, 3)))[:, 0]
-        return heat, present
+        return self.head(p), f4, f32
+
+    def forward(self, x):
+        heat, f4, f32 = self.features(x)
+        if self.check is not None:
+            return heat, self.check(heat, f4, f32)
+        return heat, self.present(f32.mean(dim=(2, 3)))[:, 0]
 
     def locate(self, x):
         """Corners (N x 4 x 2, pose-image pixels) and the board-present logit."""
@@ -80,6 +87,87 @@ def soft_argmax(heat):
     x = (prob.sum(dim=2) * xs).sum(dim=2)
     y = (prob.sum(dim=3) * ys).sum(dim=2)
     return torch.stack([x, y], dim=2), prob
+
+
+CHECK_W, CHECK_H = 36, 40  # samples across and down the outlined board
+CHECK_MARGIN = 0.1  # of the grid's width and height, beyond each edge: the frame and the pieces on it
+F4_STRIDE = 4
+
+
+def quad_lattice(corners, w, h, margin):
+    """N x h x w x 2 points spread over the quadrilateral (top-left, top-right, bottom-left, bottom-right),
+    bilinear in its corners; margin extends the lattice beyond the corners by that share of each side."""
+    u = ((torch.arange(w, dtype=corners.dtype) + 0.5) / w * (1 + 2 * margin) - margin)[None, None, :, None]
+    v = ((torch.arange(h, dtype=corners.dtype) + 0.5) / h * (1 + 2 * margin) - margin)[None, :, None, None]
+    tl, tr, bl, br = (corners[:, k, None, None, :] for k in range(4))
+    top = tl + (tr - tl) * u
+    bottom = bl + (br - bl) * u
+    return top + (bottom - top) * v
+
+
+def sample_nearest(fmap, pts, stride):
+    """Values of fmap (N x C x H x W, cells of stride pixels) at pose-image points (N x ... x 2): N x C x points."""
+    n, c, h, w = fmap.shape
+    pts = pts.reshape(n, -1, 2)
+    col = torch.clamp(torch.floor(pts[:, :, 0] / stride), 0, w - 1)
+    row = torch.clamp(torch.floor(pts[:, :, 1] / stride), 0, h - 1)
+    index = (row * w + col).to(torch.int64)[:, None, :]
+    return torch.gather(fmap.reshape(n, c, h * w), 2, index.expand(n, c, index.shape[2]))
+
+
+def quad_shape(corners, prob):
+    """What makes a found quadrilateral a plausible board: side ratios, corner angles (signed, so a
+    folded or skewed shape shows), size, place, and how sharp and single each corner's heatmap peak is."""
+    c = corners / POSE_SIZE
+    ring = [c[:, 0], c[:, 1], c[:, 3], c[:, 2]]  # around the quadrilateral
+    edges = [ring[(k + 1) % 4] - ring[k] for k in range(4)]
+    lens = [torch.sqrt((e * e).sum(dim=1) + 1e-6) for e in edges]
+    mean = (lens[0] + lens[1] + lens[2] + lens[3]) / 4
+    feats = [lens[k] / mean for k in range(4)]
+    for k in range(4):
+        a, b = -edges[k - 1], edges[k]
+        norm = lens[k - 1] * lens[k]
+        feats.append((a * b).sum(dim=1) / norm)  # cosine of the corner's angle
+        feats.append((a[:, 0] * b[:, 1] - a[:, 1] * b[:, 0]) / norm)  # signed sine: negative when folded
+    feats += [mean, (lens[0] + lens[2]) / (lens[1] + lens[3])]
+    n, k, h, w = prob.shape
+    flat = prob.reshape(n, k, h * w)
+    feats += list(flat.amax(dim=2).unbind(1))
+    xs = (torch.arange(w, dtype=prob.dtype) + 0.5) / w
+    ys = (torch.arange(h, dtype=prob.dtype) + 0.5) / h
+    px, py = prob.sum(dim=2), prob.sum(dim=3)
+    ex, ey = (px * xs).sum(dim=2), (py * ys).sum(dim=2)
+    spread = torch.sqrt(torch.clamp((px * xs * xs).sum(dim=2) - ex * ex + (py * ys * ys).sum(dim=2) - ey * ey, min=0) + 1e-6)
+    feats += list(spread.unbind(1))
+    return torch.cat([torch.stack(feats, dim=1), c.reshape(n, 8)], dim=1)
+
+
+SHAPE_FEATURES = 30
+
+
+class BoardCheck(nn.Module):
+    """Board-present logit from the board the heatmaps outline: the stride-4 features sampled over the
+    found quadrilateral (a xiangqi grid has its river, palaces and 9 x 10 points where a go, chess or shogi
+    board or a calendar has none), the quadrilateral's shape and the pooled deepest features."""
+
+    def __init__(self):
+        super().__init__()
+        self.body = nn.Sequential(
+            cbr(32, 48, 2),  # 20 x 18
+            cbr(48, 48),
+            cbr(48, 64, 2),  # 10 x 9
+            cbr(64, 64),
+            cbr(64, 32, 2),  # 5 x 5
+        )
+        self.fc = nn.Sequential(nn.Linear(32 * 25 + SHAPE_FEATURES + 2 * 96, 64), nn.ReLU(inplace=True), nn.Linear(64, 1))
+
+    def forward(self, heat, f4, f32):
+        corners, prob = soft_argmax(heat)
+        n = heat.shape[0]
+        grid = sample_nearest(f4, quad_lattice(corners, CHECK_W, CHECK_H, CHECK_MARGIN), F4_STRIDE)
+        seen = self.body(grid.reshape(n, f4.shape[1], CHECK_H, CHECK_W)).flatten(1)
+        pooled = torch.cat([f32.mean(dim=(2, 3)), f32.amax(dim=(2, 3))], dim=1)
+        return self.fc(torch.cat([seen, quad_shape(corners, prob), pooled], dim=1))[:, 0]
 
 
 class PoseExport(nn.Module):

@@ -2,7 +2,7 @@
 
 import torch
 
-from .models import LayoutNet, LayoutPatchNet, PoseNet, RefinedPose
+from .models import BoardCheck, LayoutNet, LayoutPatchNet, PoseNet, RefinedPose
 
 EMPTY_SHARE = 0.06  # share of empty points the patch network trains on
 
@@ -15,7 +15,25 @@ def build(arch):
         "layout-patch": lambda: LayoutPatchNet(),
         "pose-refined": lambda: RefinedPose(PoseNet()),
         "pose-fine-refined": lambda: RefinedPose(PoseNet(fine=True)),
+        "pose-checked": lambda: PoseNet(checked=True),
+        "pose-checked-refined": lambda: RefinedPose(PoseNet(checked=True)),
     }[arch]()
+
+
+def with_board_check(net):
+    """A trained pose network (refined or not) whose board-present logit comes from a board check;
+    returns it, with the check newly made unless it has one, and its arch name."""
+    base = net.base if isinstance(net, RefinedPose) else net
+    if base.fine:
+        raise ValueError("the board check reads the coarse heatmaps; a fine pose network has none")
+    if base.check is None:
+        base.check = BoardCheck()
+    return net, "pose-checked" + ("-refined" if isinstance(net, RefinedPose) else "")
+
+
+def pose_core(net):
+    """The network that draws the heatmaps (inside a refined pose network or the network itself)."""
+    return net.base if isinstance(net, RefinedPose) else net
 
 
 def load_net(kind, path):

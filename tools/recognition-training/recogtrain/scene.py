@@ -43,7 +43,7 @@ def placement(rng):
                 break
             (r0, c0), (r1, c1) = pieces[int(rng.integers(len(pieces)))], empties[int(rng.integers(len(empties)))]
             grid[r1][c1], grid[r0][c0] = grid[r0][c0], "."
-    else:
+    elif mode >= 0.6:  # from 0.55 to 0.6 the board stays empty: a bare board is a board too
         # Pieces anywhere, so the layout model reads what it sees rather than where pieces usually stand.
         n = int(rng.integers(0, 33)) if mode < 0.9 else int(rng.integers(30, 70))
         cells = rng.permutation(90)[:n]

@@ -13,7 +13,7 @@ import torch.nn.functional as F
 
 from .common import MEAN, POSE_SIZE, STD
 from .models import WINDOW, LayoutPatchNet, RefinedPose, corner_windows, heat_centres, patch_index, soft_argmax, window_argmax
-from .networks import EMPTY_SHARE, build, freeze_batch_norms, load_net
+from .networks import EMPTY_SHARE, build, freeze_batch_norms, load_net, pose_core, with_board_check
 
 MEAN_T = torch.tensor(MEAN, dtype=torch.float32).view(1, 3, 1, 1)
 STD_T = torch.tensor(STD, dtype=torch.float32).view(1, 3, 1, 1)
@@ -97,6 +97,40 @@ def pose_batch_loss(net, pose, xy, present, g):
     return loss, dict(xy=float(err.mean()) / 2, heat=float(loss_h), present=float(loss_p))
 
 
+# The host answers "no_board" when the presence squared is under 0.05.
+NO_BOARD_LOGIT = math.log(math.sqrt(0.05) / (1 - math.sqrt(0.05)))
+# A board called "no_board" loses the player's picture; a board-free picture read as a board is
+# only replaced again, so missed boards weigh more.
+CHECK_POS_WEIGHT = 3.0
+
+
+def flip_pictures(x, g):
+    """Mirrored left-right and top-bottom at random: a board stays a board, a board-free picture stays one."""
+    if torch.rand(1, generator=g).item() < 0.5:
+        x = x.flip(3)
+    if torch.rand(1, generator=g).item() < 0.5:
+        x = x.flip(2)
+    return x
+
+
+def check_batch_loss(net, pose, present, g):
+    """The board check alone: the frozen pose network finds the corners and features, the check decides."""
+    core = pose_core(net)
+    x = colour_jitter(flip_pictures(to_tensor(pose), g), g, SWAP_COLOURS)
+    present = torch.from_numpy(present)
+    with torch.no_grad():
+        heat, f4, f32 = core.features(x)
+    logit = core.check(heat, f4, f32)
+    loss = F.binary_cross_entropy_with_logits(logit, present, pos_weight=torch.tensor(CHECK_POS_WEIGHT))
+    said_none = logit < NO_BOARD_LOGIT
+    board = present > 0.5
+    return loss, dict(
+        present=float(loss),
+        board_missed=float(said_none[board].float().mean()) if board.any() else 0.0,
+        none_found=float(said_none[~board].float().mean()) if (~board).any() else 1.0,
+    )
+
+
 def refine_batch_loss(net, pose, xy, present, g):
     """The refiner alone: windows around the true corners moved as a first estimate would be."""
     keep = present > 0.5
@@ -166,8 +200,17 @@ def train(a):
     g = torch.Generator().manual_seed(a.seed)
     arch = a.model + ("-fine" if getattr(a, "fine", False) else "") + ("-patch" if getattr(a, "patch", False) else "")
     refine = a.model == "pose" and getattr(a, "refine", None)
+    check = a.model == "pose" and getattr(a, "check", None)
     frozen = False
-    if a.resume and not refine:
+    if check:
+        # A trained pose network gets a board check (or keeps its own); only the check learns.
+        net, arch = with_board_check(load_net("pose", check))
+        frozen = torch.load(check).get("frozen_bn", False)
+        if a.resume:
+            state = torch.load(a.resume)["state"]
+            prefix = "base.check." if arch.endswith("-refined") else "check."
+            pose_core(net).check.load_state_dict({k[len(prefix) :]: v for k, v in state.items() if k.startswith(prefix)})
+    elif a.resume and not refine:
         ck = torch.load(a.resume)
         arch, frozen = ck.get("arch", arch), ck.get("frozen_bn", False)
     if refine:
@@ -176,13 +219,13 @@ def train(a):
         frozen = torch.load(a.refine).get("frozen_bn", False)
         net = base if isinstance(base, RefinedPose) else RefinedPose(base)
         arch = ("pose-fine" if net.base.fine else "pose") + "-refined"
-    else:
+    elif not check:
         net = build(arch)
     if a.resume and refine:
         # Only the refiner comes from the checkpoint: the base is --refine's.
         state = torch.load(a.resume)["state"]
         net.refiner.load_state_dict({k[len("refiner.") :]: v for k, v in state.items() if k.startswith("refiner.")})
-    elif a.resume:
+    elif a.resume and not check:
         state = torch.load(a.resume)["state"]
         state.pop("index", None)  # the patch layout is the code's, not the checkpoint's
         net.load_state_dict(state, strict=False)
@@ -192,7 +235,8 @@ def train(a):
             # same point, so training refines from where the coarse model stood.
             torch.nn.init.zeros_(net.l4.weight)
             torch.nn.init.zeros_(net.l4.bias)
-    opt = torch.optim.AdamW((net.refiner if refine else net).parameters(), lr=a.lr, weight_decay=1e-4)
+    learns = net.refiner if refine else pose_core(net).check if check else net
+    opt = torch.optim.AdamW(learns.parameters(), lr=a.lr, weight_decay=1e-4)
     total = a.minutes * 60
     start = time.time()
     step, seen = 0, 0
@@ -239,7 +283,11 @@ def train(a):
                 net.train()
                 if frozen:
                     freeze_batch_norms(net)
-                if refine:
+                if check:
+                    net.eval()
+                    pose_core(net).check.train()
+                    loss, st = check_batch_loss(net, arrays[0][idx], arrays[2][idx], g)
+                elif refine:
                     net.base.eval()
                     loss, st = refine_batch_loss(net, arrays[0][idx], arrays[1][idx], arrays[2][idx], g)
                 elif a.model == "pose":

@@ -199,7 +199,7 @@ export default {
  "item.178.title": "From play: red to move, mate in 5",
  "item.179.title": "From play: red to move, mate in 5",
  "item.180.title": "From play: red to move, mate in 5",
- "item.181.title": "Problem 1",
+ "item.181.title": "From play: red to move, mate in 5",
  "item.182.title": "From play: red to move, mate in 5",
  "item.183.title": "From play: black to move, mate in 5",
  "item.184.title": "Problem 4",

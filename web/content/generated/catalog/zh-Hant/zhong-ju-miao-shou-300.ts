@@ -199,7 +199,7 @@ export default {
  "item.178.title": "實戰中局 紅先 五步殺",
  "item.179.title": "實戰中局 紅先 五步殺",
  "item.180.title": "實戰中局 紅先 五步殺",
- "item.181.title": "第 1 題",
+ "item.181.title": "實戰中局 紅先 五步殺",
  "item.182.title": "實戰中局 紅先 五步殺",
  "item.183.title": "實戰中局 黑先 五步殺",
  "item.184.title": "第 4 題",

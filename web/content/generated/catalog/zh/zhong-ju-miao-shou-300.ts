@@ -199,7 +199,7 @@ export default {
  "item.178.title": "实战中局 红先 五步杀",
  "item.179.title": "实战中局 红先 五步杀",
  "item.180.title": "实战中局 红先 五步杀",
- "item.181.title": "第 1 题",
+ "item.181.title": "实战中局 红先 五步杀",
  "item.182.title": "实战中局 红先 五步杀",
  "item.183.title": "实战中局 黑先 五步杀",
  "item.184.title": "第 4 题",

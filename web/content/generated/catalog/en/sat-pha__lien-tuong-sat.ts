@@ -505,7 +505,7 @@ export default {
  "item.491.title": "Chariot, horse and two cannons: Red to move, mate in 4",
  "item.492.title": "Chariot, two horses and pawn: Red to move, mate in 4",
  "item.493.title": "Chariot, horse and cannon: Red to move, mate in 4",
- "item.494.title": "Problem 51",
+ "item.494.title": "Chariot, horse and pawn: Red to move, mate in 4",
  "item.495.title": "Problem 52",
  "item.496.title": "Problem 53",
  "item.497.title": "Problem 54",

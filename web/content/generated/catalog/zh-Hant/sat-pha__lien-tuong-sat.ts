@@ -505,7 +505,7 @@ export default {
  "item.491.title": "車馬雙炮 紅先 四步殺",
  "item.492.title": "車雙馬兵 紅先 四步殺",
  "item.493.title": "車馬炮 紅先 四步殺",
- "item.494.title": "第 51 題",
+ "item.494.title": "車馬兵 紅先 四步殺",
  "item.495.title": "第 52 題",
  "item.496.title": "第 53 題",
  "item.497.title": "第 54 題",

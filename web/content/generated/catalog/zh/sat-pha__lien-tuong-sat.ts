@@ -505,7 +505,7 @@ export default {
  "item.491.title": "车马双炮 红先 四步杀",
  "item.492.title": "车双马兵 红先 四步杀",
  "item.493.title": "车马炮 红先 四步杀",
- "item.494.title": "第 51 题",
+ "item.494.title": "车马兵 红先 四步杀",
  "item.495.title": "第 52 题",
  "item.496.title": "第 53 题",
  "item.497.title": "第 54 题",

@@ -810,7 +810,7 @@ export default {
  "item.778.title": "Chariot and horse: Red to move, mate in 3",
  "item.779.title": "Chariot and two pawns: Red to move, mate in 3",
  "item.780.title": "Two cannons: Red to move, mate in 3",
- "item.781.title": "Problem 9",
+ "item.781.title": "Two cannons: Red to move, mate in 3",
  "item.782.title": "Problem 10",
  "item.783.title": "Problem 11",
  "item.784.title": "Problem 12",

@@ -810,7 +810,7 @@ export default {
  "item.778.title": "車馬 紅先 三步殺",
  "item.779.title": "車雙兵 紅先 三步殺",
  "item.780.title": "雙炮 紅先 三步殺",
- "item.781.title": "第 9 題",
+ "item.781.title": "雙炮 紅先 三步殺",
  "item.782.title": "第 10 題",
  "item.783.title": "第 11 題",
  "item.784.title": "第 12 題",

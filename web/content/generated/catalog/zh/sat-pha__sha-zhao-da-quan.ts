@@ -810,7 +810,7 @@ export default {
  "item.778.title": "车马 红先 三步杀",
  "item.779.title": "车双兵 红先 三步杀",
  "item.780.title": "双炮 红先 三步杀",
- "item.781.title": "第 9 题",
+ "item.781.title": "双炮 红先 三步杀",
  "item.782.title": "第 10 题",
  "item.783.title": "第 11 题",
  "item.784.title": "第 12 题",

@@ -274,7 +274,7 @@ export default {
  "item.243.title": "馬炮兵對炮單象",
  "item.244.title": "車對單士雙象",
  "item.245.title": "炮兵對卒",
- "item.246.title": "第 6 題",
+ "item.246.title": "馬兵對卒",
  "item.247.title": "第 7 題",
  "item.248.title": "第 8 題",
  "item.249.title": "第 9 題",

@@ -274,7 +274,7 @@ export default {
  "item.243.title": "马炮兵对炮单象",
  "item.244.title": "车对单士双象",
  "item.245.title": "炮兵对卒",
- "item.246.title": "第 6 题",
+ "item.246.title": "马兵对卒",
  "item.247.title": "第 7 题",
  "item.248.title": "第 8 题",
  "item.249.title": "第 9 题",

@@ -208,7 +208,7 @@ export default {
  "item.187.title": "From play: red to move, mate in 5",
  "item.188.title": "From play: red to move, mate in 5",
  "item.189.title": "From play: black to move, mate in 5",
- "item.190.title": "Problem 10",
+ "item.190.title": "From play: black to move, mate in 5",
  "item.191.title": "From play: red to move, mate in 5",
  "item.192.title": "From play: black to move, mate in 5",
  "item.193.title": "From play: red to move, mate in 5",

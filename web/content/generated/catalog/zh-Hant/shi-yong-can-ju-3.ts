@@ -285,7 +285,7 @@ export default {
  "item.254.title": "兵對單將",
  "item.255.title": "馬炮雙兵對炮卒單士",
  "item.256.title": "炮兵對馬",
- "item.257.title": "第 17 題",
+ "item.257.title": "車對卒單士單象",
  "item.258.title": "車對馬單士",
  "item.259.title": "車馬對馬炮單士",
  "item.260.title": "車馬雙兵對雙士單象",

@@ -208,7 +208,7 @@ export default {
  "item.187.title": "實戰中局 紅先 五步殺",
  "item.188.title": "實戰中局 紅先 五步殺",
  "item.189.title": "實戰中局 黑先 五步殺",
- "item.190.title": "第 10 題",
+ "item.190.title": "實戰中局 黑先 五步殺",
  "item.191.title": "實戰中局 紅先 五步殺",
  "item.192.title": "實戰中局 黑先 五步殺",
  "item.193.title": "實戰中局 紅先 五步殺",

@@ -285,7 +285,7 @@ export default {
  "item.254.title": "兵对单将",
  "item.255.title": "马炮双兵对炮卒单士",
  "item.256.title": "炮兵对马",
- "item.257.title": "第 17 题",
+ "item.257.title": "车对卒单士单象",
  "item.258.title": "车对马单士",
  "item.259.title": "车马对马炮单士",
  "item.260.title": "车马双兵对双士单象",

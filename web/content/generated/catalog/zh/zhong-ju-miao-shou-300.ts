@@ -208,7 +208,7 @@ export default {
  "item.187.title": "实战中局 红先 五步杀",
  "item.188.title": "实战中局 红先 五步杀",
  "item.189.title": "实战中局 黑先 五步杀",
- "item.190.title": "第 10 题",
+ "item.190.title": "实战中局 黑先 五步杀",
  "item.191.title": "实战中局 红先 五步杀",
  "item.192.title": "实战中局 黑先 五步杀",
  "item.193.title": "实战中局 红先 五步杀",

@@ -1,8 +1,10 @@
-// Which candidates a shallow look lets through to the full checks of a puzzle.
+// Which candidates a shallow look lets through to the full checks of a puzzle,
+// and which mate length each chapter of a book asks for.
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
 import type { SearchResult } from '../../tools/content-gen/engine';
+import { mateBand } from '../../tools/content-gen/fill';
 import { PUZZLE_BOOKS, passesGlance } from '../../tools/content-gen/puzzles';
 import { boardFromFen } from '../../web/xiangqi/board';
 
@@ -32,4 +34,21 @@ test('a shallow look passes only candidates that can still be a puzzle of the ch
   ];
   for (const [what, key, n, glance, depth, passes] of cases)
     assert.equal(passesGlance(glance, BOARD, 'red', book(key, n), depth), passes, what);
+});
+
+test('chapter lengths grow through a book, short mates first, and stop at its longest', () => {
+  const cases: [string, number, number[]][] = [
+    ['shi-qing-ya-qu', 22, [3, 5]],
+    ['shi-yong-can-ju-1', 10, [3, 9]],
+    ['sat-pha:sha-zhao-da-quan', 28, [2, 3]],
+    ['sat-pha:lien-tuong-sat', 10, [2, 4]],
+  ];
+  for (const [key, chapters, [first, last]] of cases) {
+    const plan = PUZZLE_BOOKS.find((b) => b.key === key)!;
+    const lengths = Array.from({ length: chapters }, (_, c) => mateBand(plan, c, chapters));
+    assert.equal(lengths[0], first, key);
+    assert.equal(Math.max(...lengths), last, key);
+    assert.equal(lengths[chapters - 1], last, key);
+    lengths.slice(1).forEach((n, c) => assert.ok(n >= lengths[c]!, `${key}: chapter ${c + 2} shorter than ${c + 1}`));
+  }
 });

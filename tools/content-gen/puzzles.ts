@@ -46,6 +46,12 @@ export interface BookPlan {
   allChecks?: boolean;
   /** How much slower another first move may mate and still leave the first unique; Infinity: no other move mates. */
   slack: number;
+  /**
+   * The longest mate a chapter asks for, where the chapters' lengths stop
+   * growing: past it, random placements hold a mate with a unique first move
+   * so rarely that a chapter takes days to fill.
+   */
+  chapterMaxN?: number;
   red?: PieceSpec;
   black?: PieceSpec;
 }
@@ -59,6 +65,7 @@ export const PUZZLE_BOOKS: BookPlan[] = [
     maxN: 5,
     allChecks: true,
     slack: Number.POSITIVE_INFINITY,
+    chapterMaxN: 4,
     red: { fixed: [], pool: ['X', 'X', 'M', 'M', 'P', 'P', 'C', 'C'], min: 2, max: 4, forward: 0.85 },
     black: { fixed: [], pool: ['S', 'S', 'T', 'T', 'X', 'M', 'P', 'C', 'C'], min: 2, max: 5, forward: 0.2 },
   },
@@ -106,11 +113,19 @@ export const PUZZLE_BOOKS: BookPlan[] = [
     minN: 3,
     maxN: 7,
     slack: Number.POSITIVE_INFINITY,
+    chapterMaxN: 5,
     red: { fixed: [], pool: ['X', 'X', 'M', 'M', 'P', 'P', 'C', 'C', 'C'], min: 3, max: 5, forward: 0.75 },
     black: { fixed: [], pool: ['S', 'S', 'T', 'T', 'X', 'X', 'M', 'P', 'C', 'C'], min: 3, max: 7, forward: 0.35 },
   },
   { key: 'wu-guan-jun-zhong-ju', kind: 'middle', minN: 2, maxN: 7, slack: Number.POSITIVE_INFINITY },
-  { key: 'zhong-ju-miao-shou-300', kind: 'middle', minN: 2, maxN: 7, slack: Number.POSITIVE_INFINITY },
+  {
+    key: 'zhong-ju-miao-shou-300',
+    kind: 'middle',
+    minN: 2,
+    maxN: 7,
+    slack: Number.POSITIVE_INFINITY,
+    chapterMaxN: 5,
+  },
 ];
 
 // ---------------------------------------------------------------------------

@@ -318,46 +318,57 @@ def train(a):
 
 
 def check_logits(net, pose, batch=64):
-    """The board check's logits on pose images (N x 256 x 256 x 3 uint8), as the exported graph computes them."""
+    """The board check's logits and the corners found (pose pixels) on pose images (N x 256 x 256 x 3 uint8),
+    as the exported graph computes them."""
     core = pose_core(net)
-    out = []
+    logits, found = [], []
     with torch.no_grad():
         for b in range(0, len(pose), batch):
             x = (to_tensor(pose[b : b + batch]) - MEAN_T) / STD_T
             heat, f4, f32 = core.features(x)
-            out.append(core.check(heat, f4, f32))
-    return torch.cat(out).numpy()
+            logits.append(core.check(heat, f4, f32))
+            found.append(net.locate(x)[0])
+    return torch.cat(logits).numpy(), torch.cat(found).numpy()
 
 
-def present_shift(logits, present, margin=0.0):
-    """The smallest shift of the check's logit (in tenths) at which no board of the set is called no_board."""
-    boards = logits[present > 0.5]
+def present_shift(logits, keep, margin=0.0):
+    """The smallest shift of the check's logit (in tenths) at which none of the kept boards is called no_board;
+    never below the trained bias, which the training's weight on boards already leans towards keeping them."""
+    boards = logits[keep]
     need = NO_BOARD_LOGIT + margin - float(boards.min()) if len(boards) else 0.0
-    return math.ceil(max(need, -10.0) * 10) / 10
+    return math.ceil(max(need, 0.0) * 10) / 10
 
 
 def calibrate(a):
     """Sets the board check's bias on pictures rendered for it (not the evaluation's): the smallest shift at
     which none of their boards is called "no_board", since a lost board costs the player more than a
-    board-free picture read as one."""
+    board-free picture read as one. Boards whose corners the pose network misses by more than
+    MAX_POSE_MISS straightened-board pixels do not count: read there, they would come out wrong anyway."""
+    from .data import MAX_POSE_MISS, straight_error
+
     torch.set_num_threads(a.threads)
     net = load_net("pose", a.pose)
-    pose, present = [], []
+    pose, present, xy = [], [], []
     for path in shard_paths(a.data):
         d = np.load(path)
         pose.append(d["pose"])
         present.append(d["present"])
-    pose, present = np.concatenate(pose), np.concatenate(present)
-    logits = check_logits(net, pose)
-    shift = present_shift(logits, present, a.margin)
+        xy.append(d["pose_xy"])
+    pose, present, xy = np.concatenate(pose), np.concatenate(present), np.concatenate(xy)
+    logits, found = check_logits(net, pose)
     board = present > 0.5
+    missed = np.array([b and straight_error(t, f) > MAX_POSE_MISS for b, t, f in zip(board, xy, found)])
+    shift = present_shift(logits, board & ~missed, a.margin)
 
     def rates(v):
         none = v < NO_BOARD_LOGIT
-        return f"boards called no_board {none[board].mean():.1%}, board-free pictures {none[~board].mean():.1%}"
+        return (
+            f"boards called no_board {none[board].mean():.1%} ({none[board & ~missed].mean():.1%} of those with their "
+            f"corners found), board-free pictures {none[~board].mean():.1%}"
+        )
 
-    print(f"{int(board.sum())} boards, {int((~board).sum())} board-free pictures")
-    print(f"before: {rates(logits)}; shift {shift:+.1f}: {rates(logits + shift)}")
+    print(f"{int(board.sum())} boards ({int(missed.sum())} with a corner missed), {int((~board).sum())} board-free pictures")
+    print(f"before: {rates(logits)}\nshift {shift:+.1f}: {rates(logits + shift)}")
     ck = torch.load(a.pose)
     key = "base.check.fc.2.bias" if "base.check.fc.2.bias" in ck["state"] else "check.fc.2.bias"
     ck["state"][key] = ck["state"][key] + shift

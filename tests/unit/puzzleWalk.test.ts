@@ -111,6 +111,22 @@ test('a late chapter takes the next position down the walked line when the one a
   }
 });
 
+test('a walked position is not dropped when the shallow screen sees its mate longer than it is', async () => {
+  // A cannon and a rook: a unique mate in 7 that the screening search reports longer.
+  const board = boardFromFen('4k4/4a4/9/5C3/9/9/9/3K1n3/2R6/9 w - - 0 1');
+  const band = { ...ENDGAME, minN: 6, maxN: 7 };
+  const engine = await Engine.start();
+  try {
+    assert.equal(await verifyPuzzle(engine, board, 'red', band, 14), null, 'a random placement is screened out');
+    const p = await verifyPuzzle(engine, board, 'red', band, 14, true);
+    assert.ok(p, 'the measured candidate is verified');
+    assert.equal(p.mateIn, 7);
+    await assertPublishable(engine, p, 6, 7);
+  } finally {
+    await engine.stop();
+  }
+});
+
 test('a walk ends where the engine stops seeing the mate get shorter', async () => {
   // Down this line the search keeps reporting a mate in 7 while the rook
   // chases the king round: followed as reported, the walk would never end.

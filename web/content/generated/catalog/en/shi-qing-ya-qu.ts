@@ -623,7 +623,7 @@ export default {
  "item.597.title": "Chariot, two horses and cannon: Red to move, mate in 5",
  "item.598.title": "Chariot, cannon and two pawns: Red to move, mate in 5",
  "item.599.title": "Chariot, horse, cannon and pawn: Red to move, mate in 5",
- "item.600.title": "Problem 50",
+ "item.600.title": "Chariot, horse and pawn: Red to move, mate in 5",
  "item.601.title": "Problem 1",
  "item.602.title": "Problem 2",
  "item.603.title": "Problem 3",

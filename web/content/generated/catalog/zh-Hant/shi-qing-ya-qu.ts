@@ -623,7 +623,7 @@ export default {
  "item.597.title": "車雙馬炮 紅先 五步殺",
  "item.598.title": "車炮雙兵 紅先 五步殺",
  "item.599.title": "車馬炮兵 紅先 五步殺",
- "item.600.title": "第 50 題",
+ "item.600.title": "車馬兵 紅先 五步殺",
  "item.601.title": "第 1 題",
  "item.602.title": "第 2 題",
  "item.603.title": "第 3 題",

@@ -299,7 +299,7 @@ export default {
  "item.268.title": "馬兵對單士",
  "item.269.title": "雙兵對單象",
  "item.270.title": "車炮兵對單士單象",
- "item.271.title": "第 11 題",
+ "item.271.title": "馬兵對炮卒單士",
  "item.272.title": "第 12 題",
  "item.273.title": "第 13 題",
  "item.274.title": "第 14 題",

@@ -623,7 +623,7 @@ export default {
  "item.597.title": "车双马炮 红先 五步杀",
  "item.598.title": "车炮双兵 红先 五步杀",
  "item.599.title": "车马炮兵 红先 五步杀",
- "item.600.title": "第 50 题",
+ "item.600.title": "车马兵 红先 五步杀",
  "item.601.title": "第 1 题",
  "item.602.title": "第 2 题",
  "item.603.title": "第 3 题",

@@ -299,7 +299,7 @@ export default {
  "item.268.title": "马兵对单士",
  "item.269.title": "双兵对单象",
  "item.270.title": "车炮兵对单士单象",
- "item.271.title": "第 11 题",
+ "item.271.title": "马兵对炮卒单士",
  "item.272.title": "第 12 题",
  "item.273.title": "第 13 题",
  "item.274.title": "第 14 题",

@@ -579,7 +579,7 @@ export default {
  "item.565.title": "Chariot, horse and cannon: Red to move, mate in 4",
  "item.566.title": "Chariot and horse: Red to move, mate in 4",
  "item.567.title": "Two chariots, cannon and pawn: Red to move, mate in 4",
- "item.568.title": "Problem 37",
+ "item.568.title": "Chariot, horse and two pawns: Red to move, mate in 4",
  "item.569.title": "Chariot, horse and cannon: Red to move, mate in 4",
  "item.570.title": "Chariot, horse and two pawns: Red to move, mate in 4",
  "item.571.title": "Problem 40",

@@ -579,7 +579,7 @@ export default {
  "item.565.title": "車馬炮 紅先 四步殺",
  "item.566.title": "車馬 紅先 四步殺",
  "item.567.title": "雙車炮兵 紅先 四步殺",
- "item.568.title": "第 37 題",
+ "item.568.title": "車馬雙兵 紅先 四步殺",
  "item.569.title": "車馬炮 紅先 四步殺",
  "item.570.title": "車馬雙兵 紅先 四步殺",
  "item.571.title": "第 40 題",

@@ -579,7 +579,7 @@ export default {
  "item.565.title": "车马炮 红先 四步杀",
  "item.566.title": "车马 红先 四步杀",
  "item.567.title": "双车炮兵 红先 四步杀",
- "item.568.title": "第 37 题",
+ "item.568.title": "车马双兵 红先 四步杀",
  "item.569.title": "车马炮 红先 四步杀",
  "item.570.title": "车马双兵 红先 四步杀",
  "item.571.title": "第 40 题",

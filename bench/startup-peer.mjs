@@ -6,11 +6,10 @@
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { profileEnv } from '../tests/e2e/app.mjs';
+import { freePort, profileEnv } from '../tests/e2e/app.mjs';
 
 const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
@@ -19,18 +18,6 @@ export const PEER_BIN = join(ROOT, 'build', 'startup-peer', 'startup-peer');
 const PEER_PAGE = join(ROOT, 'bench', 'startup-peer', 'index.html');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function freePort() {
-  return new Promise((res, rej) => {
-    const srv = createServer();
-    srv.unref();
-    srv.on('error', rej);
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => res(port));
-    });
-  });
-}
 
 async function poll(what, fn, proc, timeoutMs = 30000) {
   const end = Date.now() + timeoutMs;

@@ -3,27 +3,16 @@
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { profileEnv } from '../../tests/e2e/app.mjs';
+import { freePort, profileEnv } from '../../tests/e2e/app.mjs';
 
 const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 export const PEER_HOST = join(ROOT, 'build/catalogue-peer/peer-host');
 const PEER_PAGE = join(ROOT, 'build/catalogue-peer/index.html');
-
-const freePort = () =>
-  new Promise((res, rej) => {
-    const srv = createServer();
-    srv.on('error', rej);
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => res(port));
-    });
-  });
 
 export async function launchPeer({ timeoutMs = 30000 } = {}) {
   const port = await freePort();

@@ -59,25 +59,35 @@ for (const sig of ['SIGINT', 'SIGTERM']) {
   });
 }
 
-function freePort() {
-  return new Promise((res, rej) => {
-    const srv = createServer();
-    srv.unref();
-    srv.on('error', rej);
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address();
-      srv.close(() => res(port));
+// A port for a DevTools server, drawn below the kernel's ephemeral range so
+// that an outgoing connection of another process (the suites run side by side)
+// cannot take it between this check and the program's own bind. The web engine
+// takes no port 0, so a bind that still fails is retried by launchApp.
+const PORTS = { from: 20000, to: 32000 };
+export async function freePort() {
+  for (;;) {
+    const port = PORTS.from + Math.floor(Math.random() * (PORTS.to - PORTS.from));
+    const free = await new Promise((res) => {
+      const srv = createServer();
+      srv.unref();
+      srv.once('error', () => res(false));
+      srv.listen(port, '127.0.0.1', () => srv.close(() => res(true)));
     });
-  });
+    if (free) return port;
+  }
 }
+
+// What the web engine prints when its DevTools server could not bind its port.
+const DEVTOOLS_BIND_FAILED = 'Cannot start http server for devtools';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function waitFor(what, fn, timeoutMs, proc) {
+async function waitFor(what, fn, timeoutMs, proc, giveUp) {
   const end = Date.now() + timeoutMs;
   let lastError;
   while (Date.now() < end) {
     if (proc && proc.exitCode !== null) throw new Error(`${what}: the application exited with code ${proc.exitCode}`);
+    giveUp?.();
     try {
       const v = await fn();
       if (v) return v;
@@ -108,6 +118,18 @@ export function profileEnv(home) {
  *   bin: another build of the program for this launch (a benchmark comparing two builds)
  */
 export async function launchApp(options = {}) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await launchOnce(options);
+    } catch (e) {
+      if (!(e instanceof PortTaken) || attempt === 3) throw e;
+    }
+  }
+}
+
+class PortTaken extends Error {}
+
+async function launchOnce(options) {
   const { env = {}, args = [], timeoutMs = 30000, bin = APP_BIN } = options;
   if (!existsSync(bin)) throw new Error(`no application at ${bin}: build it first (bash scripts/build.sh)`);
   const ownHome = !options.home;
@@ -131,9 +153,12 @@ export async function launchApp(options = {}) {
   try {
     await waitFor(
       'the DevTools endpoint',
-      async () => (await fetch(`http://127.0.0.1:${port}/json/version`)).ok,
+      async () => (await fetch(`http://127.0.0.1:${port}/json/version`, { signal: AbortSignal.timeout(2000) })).ok,
       timeoutMs,
       proc,
+      () => {
+        if (output.includes(DEVTOOLS_BIND_FAILED)) throw new PortTaken(`port ${port} was taken`);
+      },
     );
     browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`, { timeout: timeoutMs });
     const page = await waitFor(

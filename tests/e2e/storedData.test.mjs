@@ -45,6 +45,17 @@ test('damaged records are kept aside and the person is told; stale parts and loc
   try {
     const { page } = app;
     await byId(page, 'storage.unreadable').waitFor({ timeout: 30000 });
+    // Each store reads its record when it first loads, so the second name may
+    // join the notice a little after the first.
+    await app.waitForPage(
+      'the notice naming both records',
+      () => {
+        const t = document.querySelector('[data-testid="storage.unreadable"]')?.textContent ?? '';
+        return t.includes('saved-positions') && t.includes('play-history');
+      },
+      undefined,
+      30000,
+    );
     const text = await byId(page, 'storage.unreadable').innerText();
     assert.match(text, /saved-positions/);
     assert.match(text, /play-history/);

@@ -153,10 +153,18 @@ export function openingOf(bookKey: string, index: BookIndex, id: number): readon
 // ---------------------------------------------------------------------------
 // Puzzles: difficulty by chapter
 
-/** The mate length a chapter asks for: the book's range spread over its chapters, short mates first. */
-export function mateBand(plan: Pick<BookPlan, 'minN' | 'maxN'>, chapter: number, chapters: number): number {
+/**
+ * The mate length a chapter asks for: the book's range spread over its
+ * chapters, short mates first, up to the book's longest chapter length.
+ */
+export function mateBand(
+  plan: Pick<BookPlan, 'minN' | 'maxN' | 'chapterMaxN'>,
+  chapter: number,
+  chapters: number,
+): number {
   const span = plan.maxN - plan.minN + 1;
-  return plan.minN + Math.min(span - 1, Math.floor((chapter * span) / Math.max(1, chapters)));
+  const n = plan.minN + Math.min(span - 1, Math.floor((chapter * span) / Math.max(1, chapters)));
+  return Math.min(n, plan.chapterMaxN ?? n);
 }
 
 type Candidate = { board: Board; side: Side };

@@ -19,7 +19,7 @@ import type { Cuc } from '../../web/xiangqi/cuc';
 import { boardToFen } from '../../web/xiangqi/fen';
 import { isCheckmated, isInCheck, kingsFaceEachOther, legalMovesFor } from '../../web/xiangqi/moves';
 import { legalSetupSquaresFor } from '../../web/xiangqi/setup';
-import type { Engine, EngineLine } from './engine';
+import type { Engine, EngineLine, SearchResult } from './engine';
 import { layOutLine, mainHalves, playUci, type Half, type LinePlan } from './lines';
 import type { Rng } from './random';
 import { attackTexts, defenceTexts, mateTexts, moveComment, toHant, type Texts } from './texts';
@@ -46,6 +46,12 @@ export interface BookPlan {
   allChecks?: boolean;
   /** How much slower another first move may mate and still leave the first unique; Infinity: no other move mates. */
   slack: number;
+  /**
+   * The longest mate a chapter asks for, where the chapters' lengths stop
+   * growing: past it, random placements hold a mate with a unique first move
+   * so rarely that a chapter takes days to fill.
+   */
+  chapterMaxN?: number;
   red?: PieceSpec;
   black?: PieceSpec;
 }
@@ -59,6 +65,7 @@ export const PUZZLE_BOOKS: BookPlan[] = [
     maxN: 5,
     allChecks: true,
     slack: Number.POSITIVE_INFINITY,
+    chapterMaxN: 4,
     red: { fixed: [], pool: ['X', 'X', 'M', 'M', 'P', 'P', 'C', 'C'], min: 2, max: 4, forward: 0.85 },
     black: { fixed: [], pool: ['S', 'S', 'T', 'T', 'X', 'M', 'P', 'C', 'C'], min: 2, max: 5, forward: 0.2 },
   },
@@ -106,11 +113,19 @@ export const PUZZLE_BOOKS: BookPlan[] = [
     minN: 3,
     maxN: 7,
     slack: Number.POSITIVE_INFINITY,
+    chapterMaxN: 5,
     red: { fixed: [], pool: ['X', 'X', 'M', 'M', 'P', 'P', 'C', 'C', 'C'], min: 3, max: 5, forward: 0.75 },
     black: { fixed: [], pool: ['S', 'S', 'T', 'T', 'X', 'X', 'M', 'P', 'C', 'C'], min: 3, max: 7, forward: 0.35 },
   },
   { key: 'wu-guan-jun-zhong-ju', kind: 'middle', minN: 2, maxN: 7, slack: Number.POSITIVE_INFINITY },
-  { key: 'zhong-ju-miao-shou-300', kind: 'middle', minN: 2, maxN: 7, slack: Number.POSITIVE_INFINITY },
+  {
+    key: 'zhong-ju-miao-shou-300',
+    kind: 'middle',
+    minN: 2,
+    maxN: 7,
+    slack: Number.POSITIVE_INFINITY,
+    chapterMaxN: 5,
+  },
 ];
 
 // ---------------------------------------------------------------------------
@@ -313,6 +328,29 @@ export async function walkToMate(
   return b;
 }
 
+/**
+ * Whether a shallow look at a candidate leaves it worth the full checks. A
+ * mate the look finds is a real one, so one shorter than the book asks for
+ * rules the candidate out; where the look reaches past the whole mate
+ * (`2n - 1` plies), a mere edge is rarely a mate of the book's length
+ * (measured on mates in 3 by checks: a third of the placements show one, they
+ * took half of the time and gave 1 of 15 puzzles); deeper mates still show as
+ * a clear edge first. Where every winning move must check, a mate the look finds must
+ * start with a check: another mating move leaves no unique first move either.
+ */
+export function passesGlance(glance: SearchResult, board: Board, side: Side, plan: BookPlan, depth: number): boolean {
+  const g = glance.lines[0];
+  if (!g) return false;
+  if (g.mate !== null) {
+    if (g.mate < plan.minN || g.mate > plan.maxN) return false;
+  } else if ((g.cp ?? 0) < 300 || depth >= 2 * plan.maxN - 1) return false;
+  if (plan.allChecks && g.mate !== null) {
+    const first = glance.bestmove ? playUci(board, side, glance.bestmove) : null;
+    if (!first?.half.check) return false;
+  }
+  return true;
+}
+
 function countForks(plan: LinePlan): number {
   return plan.fork?.length ? 1 + plan.fork.reduce((n, p) => n + countForks(p), 0) : 0;
 }
@@ -330,12 +368,10 @@ export async function verifyPuzzle(
 ): Promise<Puzzle | null> {
   const fen = boardToFen(board, side);
   // Most candidates hold nothing: a shallow single-line look throws them out
-  // cheaply (a mate deeper than it sees still shows as a clear edge). A short
-  // mate needs no deeper look than its own length.
-  const glance = await engine.search(fen, Math.min(screenDepth - 2, 8, 2 * plan.maxN + 2), 1);
-  const g = glance.lines[0];
-  if (!g || (g.mate === null && (g.cp ?? 0) < 300) || (g.mate !== null && (g.mate < 0 || g.mate > plan.maxN)))
-    return null;
+  // cheaply. A short mate needs no deeper look than its own length.
+  const glanceDepth = Math.min(screenDepth - 2, 8, 2 * plan.maxN + 2);
+  const glance = await engine.search(fen, glanceDepth, 1);
+  if (!passesGlance(glance, board, side, plan, glanceDepth)) return null;
   const screen = await engine.search(fen, screenDepth, 2);
   const s = screen.lines[0];
   if (!s || s.mate === null || s.mate < plan.minN || s.mate > plan.maxN) return null;

@@ -312,7 +312,7 @@ export default {
  "item.281.title": "第 1 題",
  "item.282.title": "車馬炮對炮卒單士",
  "item.283.title": "雙兵對雙象",
- "item.284.title": "第 4 題",
+ "item.284.title": "車對卒單士單象",
  "item.285.title": "第 5 題",
  "item.286.title": "第 6 題",
  "item.287.title": "第 7 題",

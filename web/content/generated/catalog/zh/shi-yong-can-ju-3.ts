@@ -312,7 +312,7 @@ export default {
  "item.281.title": "第 1 题",
  "item.282.title": "车马炮对炮卒单士",
  "item.283.title": "双兵对双象",
- "item.284.title": "第 4 题",
+ "item.284.title": "车对卒单士单象",
  "item.285.title": "第 5 题",
  "item.286.title": "第 6 题",
  "item.287.title": "第 7 题",

@@ -309,7 +309,7 @@ export default {
  "item.278.title": "馬對炮",
  "item.279.title": "車馬兵對炮單士單象",
  "item.280.title": "馬兵對卒單象",
- "item.281.title": "第 1 題",
+ "item.281.title": "車炮對單士單象",
  "item.282.title": "車馬炮對炮卒單士",
  "item.283.title": "雙兵對雙象",
  "item.284.title": "車對卒單士單象",

@@ -309,7 +309,7 @@ export default {
  "item.278.title": "马对炮",
  "item.279.title": "车马兵对炮单士单象",
  "item.280.title": "马兵对卒单象",
- "item.281.title": "第 1 题",
+ "item.281.title": "车炮对单士单象",
  "item.282.title": "车马炮对炮卒单士",
  "item.283.title": "双兵对双象",
  "item.284.title": "车对卒单士单象",

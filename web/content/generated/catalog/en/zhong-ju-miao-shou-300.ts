@@ -220,7 +220,7 @@ export default {
  "item.199.title": "From play: red to move, mate in 5",
  "item.200.title": "From play: red to move, mate in 5",
  "item.201.title": "From play: black to move, mate in 5",
- "item.202.title": "Problem 5",
+ "item.202.title": "From play: red to move, mate in 5",
  "item.203.title": "From play: black to move, mate in 5",
  "item.204.title": "Problem 7",
  "item.205.title": "Problem 8",

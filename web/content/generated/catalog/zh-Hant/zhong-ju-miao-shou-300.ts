@@ -220,7 +220,7 @@ export default {
  "item.199.title": "實戰中局 紅先 五步殺",
  "item.200.title": "實戰中局 紅先 五步殺",
  "item.201.title": "實戰中局 黑先 五步殺",
- "item.202.title": "第 5 題",
+ "item.202.title": "實戰中局 紅先 五步殺",
  "item.203.title": "實戰中局 黑先 五步殺",
  "item.204.title": "第 7 題",
  "item.205.title": "第 8 題",

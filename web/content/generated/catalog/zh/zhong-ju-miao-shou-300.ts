@@ -220,7 +220,7 @@ export default {
  "item.199.title": "实战中局 红先 五步杀",
  "item.200.title": "实战中局 红先 五步杀",
  "item.201.title": "实战中局 黑先 五步杀",
- "item.202.title": "第 5 题",
+ "item.202.title": "实战中局 红先 五步杀",
  "item.203.title": "实战中局 黑先 五步杀",
  "item.204.title": "第 7 题",
  "item.205.title": "第 8 题",

@@ -350,7 +350,7 @@ export default {
  "item.320.title": "馬炮兵對單士",
  "item.321.title": "車兵對單士雙象",
  "item.322.title": "第 1 題",
- "item.323.title": "第 2 題",
+ "item.323.title": "兵對單將",
  "item.324.title": "第 3 題",
  "item.325.title": "第 4 題",
  "item.326.title": "第 5 題",

@@ -349,7 +349,7 @@ export default {
  "item.319.title": "車炮對炮單士單象",
  "item.320.title": "馬炮兵對單士",
  "item.321.title": "車兵對單士雙象",
- "item.322.title": "第 1 題",
+ "item.322.title": "車對炮卒",
  "item.323.title": "兵對單將",
  "item.324.title": "第 3 題",
  "item.325.title": "第 4 題",

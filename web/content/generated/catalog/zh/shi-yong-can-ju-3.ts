@@ -349,7 +349,7 @@ export default {
  "item.319.title": "车炮对炮单士单象",
  "item.320.title": "马炮兵对单士",
  "item.321.title": "车兵对单士双象",
- "item.322.title": "第 1 题",
+ "item.322.title": "车对炮卒",
  "item.323.title": "兵对单将",
  "item.324.title": "第 3 题",
  "item.325.title": "第 4 题",

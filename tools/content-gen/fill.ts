@@ -27,11 +27,13 @@ import {
   puzzleItem,
   randomPlacement,
   verifyPuzzle,
+  ENDGAME_WALK_MAX,
   WALK_MAX,
+  walkCandidates,
   walkDepth,
-  walkToMate,
   type BookPlan,
   type PublishedPuzzle,
+  type Puzzle,
 } from './puzzles';
 import { Rng } from './random';
 import {
@@ -196,10 +198,10 @@ const PUZZLE_ATTEMPTS = 6000;
 
 /**
  * One puzzle for item `id` of a book: candidates from the item's own seed
- * until one is verified at the chapter's mate length and stands nowhere else
- * in the library. Null when the candidates run out.
+ * until one is verified at the chapter's mate length (see chapterBand) and
+ * stands nowhere else in the library. Null when the candidates run out.
  */
-async function makePuzzle(
+export async function makePuzzle(
   engine: Engine,
   plan: BookPlan,
   id: number,
@@ -209,7 +211,6 @@ async function makePuzzle(
   const index = getBookIndex(plan.key);
   const chapter = index.groups.findIndex((g) => g.itemIds.includes(id));
   const n = mateBand(plan, chapter, index.groups.length);
-  const banded: BookPlan = { ...plan, minN: n, maxN: n };
   const itemSeed = `${seed}:${plan.key}:${id}`;
   const rng = new Rng(itemSeed);
   const source: AsyncGenerator<Candidate, void, boolean | undefined> =
@@ -232,13 +233,7 @@ async function makePuzzle(
       taken1 = false;
       if (next.done) return null;
       const { board, side } = next.value;
-      // A chapter asks for one exact mate length, up to 9 moves: a placement
-      // or a won game's position is followed down its winning line to that
-      // length (a middlegame still holding a middlegame's pieces).
-      let start: Board | null = board;
-      if (plan.kind !== 'mate') start = await walkToMate(engine, board, side, n, walkDepth(n, plan.kind));
-      if (start && plan.kind === 'middle' && pieceCount(start) < MIDDLEGAME_PIECES) start = null;
-      const p0 = start && (await verifyCandidate(engine, start, side, banded, seen, taken));
+      const p0 = await fromCandidate(engine, plan, board, side, n, seen, taken);
       if (p0) {
         taken.add(positionKey(p0.fen));
         return puzzleItem(p0, plan, id);
@@ -250,6 +245,52 @@ async function makePuzzle(
   }
 }
 
+/**
+ * The first mate length from which an endgame chapter also takes mates one
+ * move shorter. Few positions down a long mate's line hold a unique first
+ * move at one exact length; taking the next position of the same line as
+ * well makes such a chapter several times faster, and the chapters still
+ * grow: each takes its own length and the one before.
+ */
+export const BAND_FROM = 7;
+
+/** The mate lengths a chapter asking for mates in `n` takes: `n`, and one move less in the late endgame chapters. */
+export function chapterBand(plan: Pick<BookPlan, 'kind'>, n: number): { lowest: number; n: number } {
+  return { lowest: plan.kind === 'endgame' && n >= BAND_FROM ? n - 1 : n, n };
+}
+
+/**
+ * A verified puzzle from one candidate, or null. A mating pattern is checked
+ * as it stands; an endgame placement or a won game's position is followed
+ * down its winning line to the chapter's mate length (a middlegame still
+ * holding a middlegame's pieces), and each position the line offers in the
+ * chapter's band is tried in turn until one holds.
+ */
+export async function fromCandidate(
+  engine: Engine,
+  plan: BookPlan,
+  board: Board,
+  side: Side,
+  n: number,
+  seen: Set<string>,
+  taken: Set<string>,
+): Promise<Puzzle | null> {
+  const { lowest } = chapterBand(plan, n);
+  const banded: BookPlan = { ...plan, minN: lowest, maxN: n };
+  if (plan.kind === 'mate') return verifyCandidate(engine, board, side, banded, seen, taken);
+  const walk = walkCandidates(engine, board, side, n, {
+    lowest,
+    depth: walkDepth(n, plan.kind),
+    above: plan.kind === 'endgame' ? ENDGAME_WALK_MAX : WALK_MAX,
+  });
+  for await (const start of walk) {
+    if (plan.kind === 'middle' && pieceCount(start) < MIDDLEGAME_PIECES) return null;
+    const p = await verifyCandidate(engine, start, side, banded, seen, taken, true);
+    if (p) return p;
+  }
+  return null;
+}
+
 async function verifyCandidate(
   engine: Engine,
   board: Board,
@@ -257,11 +298,19 @@ async function verifyCandidate(
   plan: BookPlan,
   seen: Set<string>,
   taken: Set<string>,
+  measured = false,
 ) {
   const key = positionKey(boardToFen(board, side));
   if (seen.has(key) || taken.has(key)) return null;
   seen.add(key);
-  return verifyPuzzle(engine, board, side, plan, plan.kind === 'endgame' ? 14 : 10);
+  return verifyPuzzle(
+    engine,
+    board,
+    side,
+    plan,
+    plan.kind === 'endgame' ? 14 : 10,
+    measured && plan.kind === 'endgame',
+  );
 }
 
 /** Writes verified puzzles: items, texts, titles and the verification record. */

@@ -221,6 +221,19 @@ function isUnique(second: EngineLine | undefined, n: number, slack: number): boo
 }
 
 /**
+ * A search along a line whose mate is known (`mate` for the side to move, as
+ * the engine reports it), at the line's depth, and once more at the
+ * verification depth when the answer disagrees: a search that stops short of
+ * a long mate may see it longer, or not at all.
+ */
+async function lineSearch(engine: Engine, fen: string, mate: number, lines: number): Promise<SearchResult> {
+  const n = Math.abs(mate);
+  const r = await engine.search(fen, lineDepth(n), lines);
+  if (r.lines[0]?.mate === mate || lineDepth(n) >= verifyDepth(n)) return r;
+  return engine.search(fen, verifyDepth(n), lines);
+}
+
+/**
  * The winning line from `board` (`solver` to move, mate in `n`), forking where
  * the defender has several equal replies. Throws Dropped when the engine's
  * answers do not hold together (a mate that is not there at a later move).
@@ -238,7 +251,7 @@ async function buildPlan(
   let b = board;
   let left = n;
   for (;;) {
-    const r = await engine.search(boardToFen(b, solver), lineDepth(left), 1);
+    const r = await lineSearch(engine, boardToFen(b, solver), left, 1);
     const line = r.lines[0];
     if (!line || line.mate !== left || !r.bestmove) throw new Dropped(`no mate in ${left}`);
     const played = playUci(b, solver, r.bestmove);
@@ -251,7 +264,7 @@ async function buildPlan(
       return { halves, result: solver === 'red' ? 'red-wins' : 'black-wins' };
     }
     const legal = legalMovesFor(b, defender).length;
-    const d = await engine.search(boardToFen(b, defender), lineDepth(left - 1), Math.min(legal, 64));
+    const d = await lineSearch(engine, boardToFen(b, defender), -(left - 1), Math.min(legal, 64));
     const best = d.lines[0];
     if (!best || best.mate !== -(left - 1)) throw new Dropped(`defence escapes (${best?.mate ?? best?.cp})`);
     const equal = d.lines.filter((l) => l.mate === best.mate).map((l) => l.pv[0]!);
@@ -277,6 +290,13 @@ async function buildPlan(
 export const WALK_MAX = 6;
 
 /**
+ * The same for a sparse endgame, where following a line is cheap next to the
+ * deep search that measures a placement: a long mate is walked down rather
+ * than thrown away with the search spent on it.
+ */
+export const ENDGAME_WALK_MAX = 9;
+
+/**
  * Depth of the search that measures a placement's mate before it is followed:
  * deep enough to see mates well past `n` in a sparse endgame. A middlegame
  * without a forced mate takes minutes at that depth, so there the search sees
@@ -286,14 +306,68 @@ export function walkDepth(n: number, kind: PuzzleKind): number {
   return kind === 'middle' ? 2 * n + 2 : Math.min(26, 2 * n + 8);
 }
 
+export interface WalkOptions {
+  /** The shortest mate still wanted; the walk goes on down the line to it. */
+  lowest?: number;
+  depth?: number;
+  /** How much longer than `n` the placement's mate may be. */
+  above?: number;
+}
+
 /**
- * A position on the winning line of `board` (`solver` to move) where the mate
- * is exactly `n` moves: the board itself when its mate is `n`, else the
- * position reached after both sides play the engine's best moves until only
- * `n` are left. Random endgame placements rarely hold a mate of one given
- * length, but longer mates are common, and every position down their winning
- * line is one real play reaches. Null when the engine sees no mate from `n` to
- * `n + WALK_MAX`, or its answers along the line do not hold together.
+ * Positions on the winning line of `board` (`solver` to move) whose mate is
+ * from `n` down to `lowest` moves, longest first: the board itself when its
+ * mate is in that range, then the positions reached as both sides play the
+ * engine's best moves. Random endgame placements rarely hold a mate of one
+ * given length, but longer mates are common, and every position down their
+ * winning line is one real play reaches. Searches at different depths do not
+ * always agree on a mate's length, so the walk goes by the length the search
+ * from each position reports, as long as it shrinks at every step; a line
+ * whose mate falls below `lowest`, or where the engine sees no mate, ends the
+ * walk. The line is taken one step at
+ * a time, as far as the caller asks: the deep search that measured the
+ * placement is paid once for every candidate of the line.
+ */
+export async function* walkCandidates(
+  engine: Engine,
+  board: Board,
+  solver: Side,
+  n: number,
+  { lowest = n, depth = walkDepth(n, 'endgame'), above = WALK_MAX }: WalkOptions = {},
+): AsyncGenerator<Board, void, void> {
+  const fen = boardToFen(board, solver);
+  // The same cheap first look that throws out most placements in verifyPuzzle.
+  const glance = (await engine.search(fen, 8, 1)).lines[0];
+  if (!glance || (glance.mate === null && (glance.cp ?? 0) < 300) || (glance.mate !== null && glance.mate < lowest))
+    return;
+  let r = await engine.search(fen, depth, 1);
+  let left = r.lines[0]?.mate ?? null;
+  if (left === null || left < lowest || left > n + above) return;
+  const defender = otherSide(solver);
+  let b = board;
+  for (;;) {
+    if (left <= n) yield b;
+    if (left <= lowest || !r.bestmove) return;
+    const played = playUci(b, solver, r.bestmove);
+    if (!played) return;
+    const d = await engine.search(boardToFen(played.after, defender), lineDepth(left - 1), 1);
+    const reply = d.lines[0];
+    if (!reply?.pv[0] || reply.mate === null || reply.mate >= 0) return;
+    const answered = playUci(played.after, defender, reply.pv[0]);
+    if (!answered) return;
+    b = answered.after;
+    r = await engine.search(boardToFen(b, solver), lineDepth(-reply.mate), 1);
+    const next = r.lines[0]?.mate ?? null;
+    // A line whose mate does not get shorter may go round in circles.
+    if (next === null || next < lowest || next >= left) return;
+    left = next;
+  }
+}
+
+/**
+ * The first position of `board`'s winning line whose mate is exactly `n`
+ * moves (see walkCandidates), or null when the engine sees no mate from `n`
+ * to `n + WALK_MAX` or the line passes `n` by.
  */
 export async function walkToMate(
   engine: Engine,
@@ -302,30 +376,8 @@ export async function walkToMate(
   n: number,
   depth = walkDepth(n, 'endgame'),
 ): Promise<Board | null> {
-  const fen = boardToFen(board, solver);
-  // The same cheap first look that throws out most placements in verifyPuzzle.
-  const glance = (await engine.search(fen, 8, 1)).lines[0];
-  if (!glance || (glance.mate === null && (glance.cp ?? 0) < 300) || (glance.mate !== null && glance.mate < n))
-    return null;
-  let r = await engine.search(fen, depth, 1);
-  let left = r.lines[0]?.mate ?? null;
-  if (left === null || left < n || left > n + WALK_MAX) return null;
-  const defender = otherSide(solver);
-  let b = board;
-  while (left > n) {
-    if (!r.bestmove || r.lines[0]?.mate !== left) return null;
-    const played = playUci(b, solver, r.bestmove);
-    if (!played) return null;
-    const d = await engine.search(boardToFen(played.after, defender), lineDepth(left - 1), 1);
-    const reply = d.lines[0];
-    if (!reply || reply.mate !== -(left - 1) || !reply.pv[0]) return null;
-    const answered = playUci(played.after, defender, reply.pv[0]);
-    if (!answered) return null;
-    b = answered.after;
-    left -= 1;
-    if (left > n) r = await engine.search(boardToFen(b, solver), lineDepth(left), 1);
-  }
-  return b;
+  for await (const b of walkCandidates(engine, board, solver, n, { depth })) return b;
+  return null;
 }
 
 /**
@@ -358,6 +410,9 @@ function countForks(plan: LinePlan): number {
 /**
  * Checks a position as a puzzle: a mate within the book's range, found again
  * at the verification depth, with a unique first move. Null when it is not one.
+ * `measured`: the position's mate was measured on the way to it (a walked
+ * line), so the cheap first look is skipped and a screen that sees the mate
+ * longer than the range, or not at all, leaves it to the verification search.
  */
 export async function verifyPuzzle(
   engine: Engine,
@@ -365,18 +420,28 @@ export async function verifyPuzzle(
   side: Side,
   plan: BookPlan,
   screenDepth: number,
+  measured = false,
 ): Promise<Puzzle | null> {
   const fen = boardToFen(board, side);
-  // Most candidates hold nothing: a shallow single-line look throws them out
-  // cheaply. A short mate needs no deeper look than its own length.
-  const glanceDepth = Math.min(screenDepth - 2, 8, 2 * plan.maxN + 2);
-  const glance = await engine.search(fen, glanceDepth, 1);
-  if (!passesGlance(glance, board, side, plan, glanceDepth)) return null;
+  if (!measured) {
+    // Most candidates hold nothing: a shallow single-line look throws them out
+    // cheaply. A short mate needs no deeper look than its own length.
+    const glanceDepth = Math.min(screenDepth - 2, 8, 2 * plan.maxN + 2);
+    const glance = await engine.search(fen, glanceDepth, 1);
+    if (!passesGlance(glance, board, side, plan, glanceDepth)) return null;
+  }
   const screen = await engine.search(fen, screenDepth, 2);
   const s = screen.lines[0];
-  if (!s || s.mate === null || s.mate < plan.minN || s.mate > plan.maxN) return null;
-  if (!isUnique(screen.lines[1], s.mate, plan.slack)) return null;
-  const depth = verifyDepth(s.mate);
+  const inRange = !!s && s.mate !== null && s.mate >= plan.minN && s.mate <= plan.maxN;
+  // A mate the search reports is one the side can force, so a shorter one
+  // settles the matter; a longer one or none may only be past what the
+  // shallow search sees. A candidate whose mate was measured on the way to it
+  // is then left to the deeper search.
+  const shorter = !!s && s.mate !== null && s.mate > 0 && s.mate < plan.minN;
+  if (!inRange && (!measured || shorter)) return null;
+  const screened = inRange ? s.mate! : plan.maxN;
+  if (inRange && !isUnique(screen.lines[1], screened, plan.slack)) return null;
+  const depth = verifyDepth(screened);
   const v = await engine.search(fen, depth, 2);
   const best = v.lines[0];
   if (!best || best.mate === null || best.mate < plan.minN || best.mate > plan.maxN || !v.bestmove) return null;

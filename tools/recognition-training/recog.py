@@ -129,7 +129,21 @@ def main(argv=None):
         "corners outline) and train the check alone",
     )
     t.add_argument("--patch", action="store_true", help="layout: classify a full-resolution patch around each point")
+    t.add_argument(
+        "--hard", type=float, default=0.0, help="layout: extra loss weight of the points the network reads wrong (0: none)"
+    )
     t.set_defaults(func=cmd_train)
+
+    c = sub.add_parser(
+        "calibrate",
+        help="set the board check's bias: the smallest shift at which no board of a rendered set is called no_board",
+    )
+    c.add_argument("--pose", required=True, help="pose checkpoint with a board check (.pt)")
+    c.add_argument("--data", required=True, help="shards rendered for this (another seed than training's and evaluate's)")
+    c.add_argument("--out", required=True, help="checkpoint to write with the shifted bias")
+    c.add_argument("--margin", type=float, default=0.0, help="keep the boards' logits this far above the threshold")
+    c.add_argument("--threads", type=int, default=1)
+    c.set_defaults(func=lambda a: __import__("recogtrain.train", fromlist=["calibrate"]).calibrate(a))
 
     i = sub.add_parser("import", help="a checkpoint from an exported ONNX model, to train further from it")
     i.add_argument("--onnx", required=True, help="models/pose.onnx or models/layout.onnx")

@@ -99,13 +99,17 @@ def corner_error(s, corners):
 EVAL_SETS = DIFFICULTIES + ["own"]
 
 
-def render_set(count, seed):
+def render_set(count, seed, only=None):
     """count held-out pictures per difficulty, count of the application's own skins (flat screenshots),
-    and board-free pictures: count of each held-out kind, a quarter of that of each trained kind (other pictures)."""
+    and board-free pictures: count of each held-out kind, a quarter of that of each trained kind (other pictures).
+    only: the names of the sets to render (all when None)."""
     sets = {}
     for i, d in enumerate(EVAL_SETS):
-        sets[d] = [render_scene(seed + 1000 * k + i * 100_000, d, held_out=d != "own") for k in range(count)]
+        if only is None or d in only:
+            sets[d] = [render_scene(seed + 1000 * k + i * 100_000, d, held_out=d != "own") for k in range(count)]
     for i, kind in enumerate(NEGATIVES):
+        if only is not None and f"none-{kind}" not in only:
+            continue
         held = kind in HELD_OUT_NEGATIVES
         n = count if held else max(1, count // 4)
         sets[f"none-{kind}"] = [
@@ -170,8 +174,16 @@ def cached_set(count, seed, cache):
         with open(cache, "rb") as f:
             kept = pickle.load(f)
         if kept["count"] == count and kept["seed"] == seed:
-            return kept["sets"]
-    sets = render_set(count, seed)
+            sets = kept["sets"]
+            # Kinds added since the file was written are rendered and kept too; the others stay as they were.
+            missing = [n for n in EVAL_SETS + [f"none-{k}" for k in NEGATIVES] if n not in sets]
+            if not missing:
+                return sets
+            sets.update(render_set(count, seed, missing))
+        else:
+            sets = render_set(count, seed)
+    else:
+        sets = render_set(count, seed)
     if cache:
         with open(cache + ".tmp", "wb") as f:
             pickle.dump(dict(count=count, seed=seed, sets=sets), f)

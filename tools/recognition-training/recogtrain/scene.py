@@ -306,8 +306,25 @@ def add_distractors(rng, img, ink):
 
 # ---------------------------------------------------------------- pictures without a board
 
-NEGATIVES = ["chess", "go", "sheet", "table", "text-cjk", "text-latin", "settings", "texture", "scene", "shogi", "calendar"]
+NEGATIVES = [
+    "chess",
+    "go",
+    "sheet",
+    "table",
+    "text-cjk",
+    "text-latin",
+    "settings",
+    "texture",
+    "scene",
+    "shogi",
+    "calendar",
+    "sudoku",
+    "draughts",
+    "reversi",
+]
 HELD_OUT_NEGATIVES = {"shogi", "calendar"}
+# Grids of other games pass for a xiangqi board most often, so training draws them more.
+NEGATIVE_WEIGHTS = {"go": 3.0, "chess": 1.5, "sheet": 1.5, "sudoku": 2.0, "draughts": 1.5, "reversi": 1.5}
 SHOGI = "王玉飛角金銀桂香歩と龍馬"
 CHESS = "♔♕♖♗♘♙♚♛♜♝♞♟"
 
@@ -334,6 +351,37 @@ def draw_chess(rng, d, box, pieces=True):
             )
 
 
+def draw_go(rng, img, box, side, ink):
+    """A go board: 9, 13 or 19 lines on paper or on wood with star points, stones flat or lit."""
+    d = ImageDraw.Draw(img)
+    n = int(rng.choice([9, 13, 19]))
+    if rng.random() < 0.6:  # a wooden go board
+        x0, y0, x1, y1 = (int(v) for v in box)
+        pad = int((x1 - x0) / (n - 1) * float(rng.uniform(0.4, 1.0)))
+        wood = styles.wood_texture(rng, x1 - x0 + 2 * pad, y1 - y0 + 2 * pad, styles.jitter_colour(rng, (220, 180, 110), 30))
+        img.paste(wood, (x0 - pad, y0 - pad))
+        ink = styles.jitter_colour(rng, (30, 25, 20), 20)
+    lw = max(1, int(side / float(rng.uniform(250, 600))))
+    lined_grid(d, box, n - 1, n - 1, ink, lw)
+    cs, rs = (box[2] - box[0]) / (n - 1), (box[3] - box[1]) / (n - 1)
+    stars = {9: (2, 4, 6), 13: (3, 6, 9), 19: (3, 9, 15)}[n]
+    for i in stars:
+        for j in stars:
+            r = max(1.5, cs * 0.1)
+            d.ellipse([box[0] + i * cs - r, box[1] + j * rs - r, box[0] + i * cs + r, box[1] + j * rs + r], fill=ink)
+    lit = rng.random() < 0.4
+    for _ in range(int(rng.integers(0, n * n // 3))):
+        i, j = int(rng.integers(n)), int(rng.integers(n))
+        cx, cy, r = box[0] + i * cs, box[1] + j * rs, cs * 0.47
+        black = rng.random() < 0.5
+        if lit and r > 3:
+            size = max(4, int(2 * r))
+            disc = styles.shaded_disc(size, 0, (60, 60, 60) if black else (235, 235, 230), (0.35, 0.3))
+            img.alpha_composite(disc, (int(cx - size / 2), int(cy - size / 2)))
+        else:
+            d.ellipse([cx - r, cy - r, cx + r, cy + r], fill=(20, 20, 20) if black else (245, 245, 245), outline=(0, 0, 0))
+
+
 def lined_grid(d, box, cols, rows, line, width=1):
     x0, y0, x1, y1 = box
     for i in range(cols + 1):
@@ -349,7 +397,7 @@ def negative_canvas(rng, kind, side):
     w = int(side)
     h = (
         int(side * float(rng.uniform(0.7, 1.4)))
-        if kind not in ("chess", "go", "shogi")
+        if kind not in ("chess", "go", "shogi", "sudoku", "draughts", "reversi")
         else int(side * float(rng.uniform(0.95, 1.12)))
     )
     bg = (
@@ -372,15 +420,7 @@ def negative_canvas(rng, kind, side):
     if kind == "chess":
         draw_chess(rng, d, box, rng.random() < 0.7)
     elif kind == "go":
-        n = int(rng.choice([9, 13, 19]))
-        lined_grid(d, box, n - 1, n - 1, ink, max(1, int(side / 400)))
-        cs = (box[2] - box[0]) / (n - 1)
-        for _ in range(int(rng.integers(0, n * n // 3))):
-            i, j = int(rng.integers(n)), int(rng.integers(n))
-            cx, cy, r = box[0] + i * cs, box[1] + j * (box[3] - box[1]) / (n - 1), cs * 0.47
-            d.ellipse(
-                [cx - r, cy - r, cx + r, cy + r], fill=(20, 20, 20) if rng.random() < 0.5 else (245, 245, 245), outline=(0, 0, 0)
-            )
+        draw_go(rng, img, box, side, ink)
     elif kind == "shogi":
         lined_grid(d, box, 9, 9, ink, max(1, int(side / 300)))
         cs = (box[2] - box[0]) / 9
@@ -395,6 +435,45 @@ def negative_canvas(rng, kind, side):
                 outline=(60, 40, 20),
             )
             d.text((cx, cy + b * 0.15), SHOGI[int(rng.integers(len(SHOGI)))], fill=(20, 20, 20), font=f, anchor="mm")
+    elif kind == "sudoku":
+        lined_grid(d, box, 9, 9, styles.jitter_colour(rng, ink, 60), 1)
+        lined_grid(d, box, 3, 3, ink, max(2, int(side / 150)))
+        cs = (box[2] - box[0]) / 9
+        f = text_font(rng, max(6, int(cs * 0.6)), rng.random() < 0.3)
+        for j in range(9):
+            for i in range(9):
+                if rng.random() < 0.4:
+                    d.text(
+                        (box[0] + (i + 0.5) * cs, box[1] + (j + 0.5) * (box[3] - box[1]) / 9),
+                        str(int(rng.integers(1, 10))),
+                        fill=ink,
+                        font=f,
+                        anchor="mm",
+                    )
+    elif kind in ("draughts", "reversi"):
+        n = 10 if kind == "draughts" and rng.random() < 0.6 else 8
+        cs, rs = (box[2] - box[0]) / n, (box[3] - box[1]) / n
+        if kind == "draughts":
+            light, dark = styles.jitter_colour(rng, (235, 215, 180), 20), styles.jitter_colour(rng, (120, 80, 50), 40)
+            for i in range(n):
+                for j in range(n):
+                    cell = [box[0] + i * cs, box[1] + j * rs, box[0] + (i + 1) * cs, box[1] + (j + 1) * rs]
+                    d.rectangle(cell, fill=dark if (i + j) % 2 else light)
+        else:
+            d.rectangle(box, fill=styles.jitter_colour(rng, (30, 120, 60), 30))
+            lined_grid(d, box, n, n, (10, 40, 20), max(1, int(side / 300)))
+        colours = [(20, 20, 20), (245, 245, 240)] if rng.random() < 0.7 else [(200, 30, 30), (245, 245, 240)]
+        for _ in range(int(rng.integers(4, n * n // 2))):
+            i, j = int(rng.integers(n)), int(rng.integers(n))
+            if kind == "draughts" and (i + j) % 2 == 0:
+                continue
+            cx, cy, r = box[0] + (i + 0.5) * cs, box[1] + (j + 0.5) * rs, cs * 0.4
+            c = colours[int(rng.integers(2))]
+            d.ellipse([cx - r, cy - r, cx + r, cy + r], fill=c, outline=(0, 0, 0) if rng.random() < 0.7 else None)
+            if kind == "draughts" and rng.random() < 0.3:
+                d.ellipse(
+                    [cx - r * 0.6, cy - r * 0.6, cx + r * 0.6, cy + r * 0.6], outline=(128, 128, 128), width=max(1, int(r / 8))
+                )
     elif kind in ("sheet", "calendar", "table"):
         cols = int(rng.integers(4, 14)) if kind != "calendar" else 7
         rows = int(rng.integers(5, 30)) if kind != "calendar" else int(rng.integers(5, 7))
@@ -559,7 +638,9 @@ def render_scene(seed, difficulty="train", held_out=False, board=True, negative=
         gc = np.array(bc.corners())
     else:
         kinds = [k for k in NEGATIVES if (k in HELD_OUT_NEGATIVES) == held_out]
-        negative = negative or kinds[int(rng.integers(len(kinds)))]
+        if not negative:
+            w = np.array([NEGATIVE_WEIGHTS.get(k, 1.0) for k in kinds])
+            negative = kinds[int(rng.choice(len(kinds), p=w / w.sum()))]
         canvas = negative_canvas(rng, negative, min(W, H) * float(rng.uniform(0.4, 0.98)))
         labels, style = None, f"none-{negative}"
         cw, ch = canvas.size

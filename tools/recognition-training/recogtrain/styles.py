@@ -102,6 +102,17 @@ BOARD_FAMILIES = ["wood", "paper", "grey", "dark", "green", "orange", "pale", "n
 HELD_OUT_BOARD_FAMILIES = {"blue", "slate"}
 PIECE_FAMILIES = ["classic", "filled", "flat", "letters", "outline-disc", "outline-char", "shaded", "dark-face", "hollow"]
 HELD_OUT_PIECE_FAMILIES = {"dark-face", "hollow"}
+# How often training draws each design: the outlined and see-through looks are the ones read as empty
+# points most often, so they come up more.
+PIECE_FAMILY_WEIGHTS = {
+    "classic": 1.0,
+    "filled": 1.5,
+    "flat": 0.7,
+    "letters": 0.7,
+    "outline-disc": 2.0,
+    "outline-char": 2.0,
+    "shaded": 1.0,
+}
 # Side colours of drawn pieces: (red side, black side).
 SIDE_COLOURS = [
     ((190, 30, 25), (25, 25, 25)),
@@ -490,7 +501,11 @@ def draw_piece(size, sp):
 def drawn_pieces(rng, size, held_out):
     """A piece set drawn here: one design, one font, one pair of side colours."""
     fams = [f for f in PIECE_FAMILIES if (f in HELD_OUT_PIECE_FAMILIES) == held_out]
-    fam = fams[int(rng.integers(len(fams)))]
+    if held_out:
+        fam = fams[int(rng.integers(len(fams)))]
+    else:
+        w = np.array([PIECE_FAMILY_WEIGHTS[f] for f in fams])
+        fam = fams[int(rng.choice(len(fams), p=w / w.sum()))]
     letters = fam == "letters"
     fnames = fonts_for(held_out, letters)
     fname = fnames[int(rng.integers(len(fnames)))]
@@ -509,6 +524,10 @@ def drawn_pieces(rng, size, held_out):
     rim_width = float(rng.uniform(0.03, 0.1))
     outline = max(1, int(size * 3 * float(rng.uniform(0.015, 0.035))))
     light = (float(rng.uniform(0.25, 0.45)), float(rng.uniform(0.2, 0.4)))
+    if fam == "filled" and rng.random() < 0.4:  # discs filled in colours of no fixed pair
+        red_ink = hsv_colour(rng, (-40, 40), (0.4, 1.0), (0.45, 1.0))
+        black_ink = hsv_colour(rng, (60, 300), (0.0, 0.9), (0.05, 0.6))
+    see_through = fam in ("outline-disc", "outline-char") and rng.random() < 0.5
     out = {}
     for key in "KABNRCPkabnrcp":
         red = key.isupper()
@@ -538,10 +557,14 @@ def drawn_pieces(rng, size, held_out):
             # A ring in the side's colour around a see-through or plain face.
             face = None if rng.random() < 0.5 else cream
             sp.update(face=face, rings=[(0.05, float(rng.uniform(0.02, 0.06)))] + rings, shadow=False)
+            if see_through:  # the character outlined too
+                sp.update(outline=outline)
         elif fam == "outline-char":
             sp.update(
                 outline=outline, face=cream if rng.random() < 0.6 else side, ink=side if rng.random() < 0.6 else (30, 30, 30)
             )
+            if see_through:  # nothing filled: one rim line and the character's outline on the board
+                sp.update(face=None, ink=side, rings=[(0.05, float(rng.uniform(0.01, 0.04)))], shadow=False)
         elif fam == "shaded":
             face = side if rng.random() < 0.5 else cream
             ink = side if face is cream else ((250, 245, 235) if luminance(side) < 150 else (30, 30, 30))

@@ -164,7 +164,7 @@ def refine_batch_loss(net, pose, xy, present, g):
 MISPLACE = 5
 
 
-def layout_batch_loss(net, layout, labels, g):
+def layout_batch_loss(net, layout, labels, g, hard=0.0):
     x = to_tensor(layout)
     y = torch.from_numpy(labels.astype(np.int64)).clone()
     if torch.rand(1, generator=g).item() < 0.1:  # photographed from the other side
@@ -183,7 +183,12 @@ def layout_batch_loss(net, layout, labels, g):
         yy = y.reshape(-1)
         keep = (yy > 0) | (torch.rand(yy.shape[0], generator=g) < EMPTY_SHARE)
         logits = net.patch(p[keep])
-        loss = F.cross_entropy(logits, yy[keep], label_smoothing=0.02)
+        loss = F.cross_entropy(logits, yy[keep], label_smoothing=0.02, reduction="none")
+        if hard > 0:
+            # Points the network gets wrong weigh more: an unfamiliar piece design is a few points among
+            # many easy ones, and it is these that are read as empty.
+            loss = loss * (1 + hard * (logits.detach().argmax(dim=1) != yy[keep]).float())
+        loss = loss.mean()
         pieces = yy[keep] > 0
         acc = (logits.argmax(dim=1)[pieces] == yy[keep][pieces]).float().mean() if pieces.any() else torch.ones(())
         return loss, dict(piece_acc=float(acc))
@@ -293,7 +298,7 @@ def train(a):
                 elif a.model == "pose":
                     loss, st = pose_batch_loss(net, arrays[0][idx], arrays[1][idx], arrays[2][idx], g)
                 else:
-                    loss, st = layout_batch_loss(net, arrays[0][idx], arrays[1][idx], g)
+                    loss, st = layout_batch_loss(net, arrays[0][idx], arrays[1][idx], g, getattr(a, "hard", 0.0))
                 opt.zero_grad()
                 loss.backward()
                 opt.step()
@@ -310,3 +315,62 @@ def train(a):
                 if step % 200 == 0:
                     save()
     save()
+
+
+def check_logits(net, pose, batch=64):
+    """The board check's logits and the corners found (pose pixels) on pose images (N x 256 x 256 x 3 uint8),
+    as the exported graph computes them."""
+    core = pose_core(net)
+    logits, found = [], []
+    with torch.no_grad():
+        for b in range(0, len(pose), batch):
+            x = (to_tensor(pose[b : b + batch]) - MEAN_T) / STD_T
+            heat, f4, f32 = core.features(x)
+            logits.append(core.check(heat, f4, f32))
+            found.append(net.locate(x)[0])
+    return torch.cat(logits).numpy(), torch.cat(found).numpy()
+
+
+def present_shift(logits, keep, margin=0.0):
+    """The smallest shift of the check's logit (in tenths) at which none of the kept boards is called no_board;
+    never below the trained bias, which the training's weight on boards already leans towards keeping them."""
+    boards = logits[keep]
+    need = NO_BOARD_LOGIT + margin - float(boards.min()) if len(boards) else 0.0
+    return math.ceil(max(need, 0.0) * 10) / 10
+
+
+def calibrate(a):
+    """Sets the board check's bias on pictures rendered for it (not the evaluation's): the smallest shift at
+    which none of their boards is called "no_board", since a lost board costs the player more than a
+    board-free picture read as one. Boards whose corners the pose network misses by more than
+    MAX_POSE_MISS straightened-board pixels do not count: read there, they would come out wrong anyway."""
+    from .data import MAX_POSE_MISS, straight_error
+
+    torch.set_num_threads(a.threads)
+    net = load_net("pose", a.pose)
+    pose, present, xy = [], [], []
+    for path in shard_paths(a.data):
+        d = np.load(path)
+        pose.append(d["pose"])
+        present.append(d["present"])
+        xy.append(d["pose_xy"])
+    pose, present, xy = np.concatenate(pose), np.concatenate(present), np.concatenate(xy)
+    logits, found = check_logits(net, pose)
+    board = present > 0.5
+    missed = np.array([b and straight_error(t, f) > MAX_POSE_MISS for b, t, f in zip(board, xy, found)])
+    shift = present_shift(logits, board & ~missed, a.margin)
+
+    def rates(v):
+        none = v < NO_BOARD_LOGIT
+        return (
+            f"boards called no_board {none[board].mean():.1%} ({none[board & ~missed].mean():.1%} of those with their "
+            f"corners found), board-free pictures {none[~board].mean():.1%}"
+        )
+
+    print(f"{int(board.sum())} boards ({int(missed.sum())} with a corner missed), {int((~board).sum())} board-free pictures")
+    print(f"before: {rates(logits)}\nshift {shift:+.1f}: {rates(logits + shift)}")
+    ck = torch.load(a.pose)
+    key = "base.check.fc.2.bias" if "base.check.fc.2.bias" in ck["state"] else "check.fc.2.bias"
+    ck["state"][key] = ck["state"][key] + shift
+    ck["present_shift"] = ck.get("present_shift", 0.0) + shift
+    torch.save(ck, a.out)

@@ -765,7 +765,7 @@ export default {
  "item.739.title": "双车炮双兵 红先 五步杀",
  "item.740.title": "车马炮兵 红先 五步杀",
  "item.741.title": "车马炮双兵 红先 五步杀",
- "item.742.title": "第 42 题",
+ "item.742.title": "车马炮兵 红先 五步杀",
  "item.743.title": "第 43 题",
  "item.744.title": "第 44 题",
  "item.745.title": "第 45 题",

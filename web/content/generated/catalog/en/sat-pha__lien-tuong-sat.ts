@@ -730,7 +730,7 @@ export default {
  "item.716.title": "Chariot and horse: Red to move, mate in 4",
  "item.717.title": "Chariot, cannon and pawn: Red to move, mate in 4",
  "item.718.title": "Chariot, horse and pawn: Red to move, mate in 4",
- "item.719.title": "Problem 12",
+ "item.719.title": "Chariot, horse and pawn: Red to move, mate in 4",
  "item.720.title": "Chariot and horse: Red to move, mate in 4",
  "item.721.title": "Chariot, horse and pawn: Red to move, mate in 4",
  "item.722.title": "Horse and pawn: Red to move, mate in 4",

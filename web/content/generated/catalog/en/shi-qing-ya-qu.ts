@@ -766,7 +766,7 @@ export default {
  "item.740.title": "Chariot, horse, cannon and pawn: Red to move, mate in 5",
  "item.741.title": "Chariot, horse, cannon and two pawns: Red to move, mate in 5",
  "item.742.title": "Chariot, horse, cannon and pawn: Red to move, mate in 5",
- "item.743.title": "Problem 43",
+ "item.743.title": "Chariot, two horses and pawn: Red to move, mate in 5",
  "item.744.title": "Problem 44",
  "item.745.title": "Problem 45",
  "item.746.title": "Problem 46",

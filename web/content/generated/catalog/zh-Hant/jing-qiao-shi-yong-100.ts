@@ -85,7 +85,7 @@ export default {
  "item.71.title": "車兵對炮卒",
  "item.72.title": "車兵對炮卒單象",
  "item.73.title": "炮對單士",
- "item.74.title": "第 4 題",
+ "item.74.title": "馬兵對單士",
  "item.75.title": "雙馬兵對雙士",
  "item.76.title": "雙馬兵對馬單士",
  "item.77.title": "車兵對炮卒單士",

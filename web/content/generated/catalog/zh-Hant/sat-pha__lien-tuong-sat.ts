@@ -730,7 +730,7 @@ export default {
  "item.716.title": "車馬 紅先 四步殺",
  "item.717.title": "車炮兵 紅先 四步殺",
  "item.718.title": "車馬兵 紅先 四步殺",
- "item.719.title": "第 12 題",
+ "item.719.title": "車馬兵 紅先 四步殺",
  "item.720.title": "車馬 紅先 四步殺",
  "item.721.title": "車馬兵 紅先 四步殺",
  "item.722.title": "馬兵 紅先 四步殺",

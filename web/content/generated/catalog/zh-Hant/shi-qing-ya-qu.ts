@@ -766,7 +766,7 @@ export default {
  "item.740.title": "車馬炮兵 紅先 五步殺",
  "item.741.title": "車馬炮雙兵 紅先 五步殺",
  "item.742.title": "車馬炮兵 紅先 五步殺",
- "item.743.title": "第 43 題",
+ "item.743.title": "車雙馬兵 紅先 五步殺",
  "item.744.title": "第 44 題",
  "item.745.title": "第 45 題",
  "item.746.title": "第 46 題",

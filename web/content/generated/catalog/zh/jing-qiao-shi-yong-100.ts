@@ -85,7 +85,7 @@ export default {
  "item.71.title": "车兵对炮卒",
  "item.72.title": "车兵对炮卒单象",
  "item.73.title": "炮对单士",
- "item.74.title": "第 4 题",
+ "item.74.title": "马兵对单士",
  "item.75.title": "双马兵对双士",
  "item.76.title": "双马兵对马单士",
  "item.77.title": "车兵对炮卒单士",

@@ -730,7 +730,7 @@ export default {
  "item.716.title": "车马 红先 四步杀",
  "item.717.title": "车炮兵 红先 四步杀",
  "item.718.title": "车马兵 红先 四步杀",
- "item.719.title": "第 12 题",
+ "item.719.title": "车马兵 红先 四步杀",
  "item.720.title": "车马 红先 四步杀",
  "item.721.title": "车马兵 红先 四步杀",
  "item.722.title": "马兵 红先 四步杀",

@@ -766,7 +766,7 @@ export default {
  "item.740.title": "车马炮兵 红先 五步杀",
  "item.741.title": "车马炮双兵 红先 五步杀",
  "item.742.title": "车马炮兵 红先 五步杀",
- "item.743.title": "第 43 题",
+ "item.743.title": "车双马兵 红先 五步杀",
  "item.744.title": "第 44 题",
  "item.745.title": "第 45 题",
  "item.746.title": "第 46 题",

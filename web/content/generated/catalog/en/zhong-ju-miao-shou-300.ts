@@ -245,7 +245,7 @@ export default {
  "item.224.title": "From play: black to move, mate in 5",
  "item.225.title": "Problem 11",
  "item.226.title": "From play: black to move, mate in 5",
- "item.227.title": "Problem 13",
+ "item.227.title": "From play: black to move, mate in 5",
  "item.228.title": "Problem 14",
  "item.229.title": "Problem 15",
  "item.230.title": "Problem 16",

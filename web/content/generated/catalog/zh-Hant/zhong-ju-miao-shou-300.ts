@@ -245,7 +245,7 @@ export default {
  "item.224.title": "實戰中局 黑先 五步殺",
  "item.225.title": "第 11 題",
  "item.226.title": "實戰中局 黑先 五步殺",
- "item.227.title": "第 13 題",
+ "item.227.title": "實戰中局 黑先 五步殺",
  "item.228.title": "第 14 題",
  "item.229.title": "第 15 題",
  "item.230.title": "第 16 題",

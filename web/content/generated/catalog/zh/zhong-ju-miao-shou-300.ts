@@ -245,7 +245,7 @@ export default {
  "item.224.title": "实战中局 黑先 五步杀",
  "item.225.title": "第 11 题",
  "item.226.title": "实战中局 黑先 五步杀",
- "item.227.title": "第 13 题",
+ "item.227.title": "实战中局 黑先 五步杀",
  "item.228.title": "第 14 题",
  "item.229.title": "第 15 题",
  "item.230.title": "第 16 题",

@@ -188,7 +188,7 @@ export default {
  "item.167.title": "From play: red to move, mate in 5",
  "item.168.title": "From play: red to move, mate in 5",
  "item.169.title": "From play: black to move, mate in 5",
- "item.170.title": "Problem 8",
+ "item.170.title": "From play: red to move, mate in 5",
  "item.171.title": "From play: red to move, mate in 5",
  "item.172.title": "From play: red to move, mate in 5",
  "item.173.title": "From play: red to move, mate in 5",

@@ -188,7 +188,7 @@ export default {
  "item.167.title": "實戰中局 紅先 五步殺",
  "item.168.title": "實戰中局 紅先 五步殺",
  "item.169.title": "實戰中局 黑先 五步殺",
- "item.170.title": "第 8 題",
+ "item.170.title": "實戰中局 紅先 五步殺",
  "item.171.title": "實戰中局 紅先 五步殺",
  "item.172.title": "實戰中局 紅先 五步殺",
  "item.173.title": "實戰中局 紅先 五步殺",

@@ -188,7 +188,7 @@ export default {
  "item.167.title": "实战中局 红先 五步杀",
  "item.168.title": "实战中局 红先 五步杀",
  "item.169.title": "实战中局 黑先 五步杀",
- "item.170.title": "第 8 题",
+ "item.170.title": "实战中局 红先 五步杀",
  "item.171.title": "实战中局 红先 五步杀",
  "item.172.title": "实战中局 红先 五步杀",
  "item.173.title": "实战中局 红先 五步杀",

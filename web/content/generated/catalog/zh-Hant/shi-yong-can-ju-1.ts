@@ -258,7 +258,7 @@ export default {
  "item.244.title": "車對雙士單象",
  "item.245.title": "馬兵對單士單象",
  "item.246.title": "車對炮單士",
- "item.247.title": "第 7 題",
+ "item.247.title": "車對馬單士單象",
  "item.248.title": "車對炮單象",
  "item.249.title": "車對馬單士單象",
  "item.250.title": "第 10 題",

@@ -369,7 +369,7 @@ export default {
  "item.339.title": "炮兵對馬",
  "item.340.title": "車兵對炮單象",
  "item.341.title": "車對炮單象",
- "item.342.title": "第 1 題",
+ "item.342.title": "車炮對馬單士",
  "item.343.title": "第 2 題",
  "item.344.title": "第 3 題",
  "item.345.title": "第 4 題",

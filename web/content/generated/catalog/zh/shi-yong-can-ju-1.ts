@@ -258,7 +258,7 @@ export default {
  "item.244.title": "车对双士单象",
  "item.245.title": "马兵对单士单象",
  "item.246.title": "车对炮单士",
- "item.247.title": "第 7 题",
+ "item.247.title": "车对马单士单象",
  "item.248.title": "车对炮单象",
  "item.249.title": "车对马单士单象",
  "item.250.title": "第 10 题",

@@ -369,7 +369,7 @@ export default {
  "item.339.title": "炮兵对马",
  "item.340.title": "车兵对炮单象",
  "item.341.title": "车对炮单象",
- "item.342.title": "第 1 题",
+ "item.342.title": "车炮对马单士",
  "item.343.title": "第 2 题",
  "item.344.title": "第 3 题",
  "item.345.title": "第 4 题",

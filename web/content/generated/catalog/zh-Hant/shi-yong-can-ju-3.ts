@@ -390,7 +390,7 @@ export default {
  "item.360.title": "兵對單象",
  "item.361.title": "炮兵對單士",
  "item.362.title": "車馬對馬炮單士",
- "item.363.title": "第 2 題",
+ "item.363.title": "炮兵對單將",
  "item.364.title": "第 3 題",
  "item.365.title": "第 4 題",
  "item.366.title": "第 5 題",

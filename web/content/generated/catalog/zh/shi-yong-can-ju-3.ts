@@ -390,7 +390,7 @@ export default {
  "item.360.title": "兵对单象",
  "item.361.title": "炮兵对单士",
  "item.362.title": "车马对马炮单士",
- "item.363.title": "第 2 题",
+ "item.363.title": "炮兵对单将",
  "item.364.title": "第 3 题",
  "item.365.title": "第 4 题",
  "item.366.title": "第 5 题",

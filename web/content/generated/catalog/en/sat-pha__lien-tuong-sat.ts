@@ -779,7 +779,7 @@ export default {
  "item.765.title": "Problem 58",
  "item.766.title": "Chariot, horse and cannon: Red to move, mate in 4",
  "item.767.title": "Chariot and two pawns: Red to move, mate in 4",
- "item.768.title": "Problem 61",
+ "item.768.title": "Chariot, horse, cannon and pawn: Red to move, mate in 4",
  "item.769.title": "Problem 62",
  "item.770.title": "Problem 63",
  "item.771.title": "Problem 64",

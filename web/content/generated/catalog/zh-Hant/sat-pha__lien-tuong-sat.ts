@@ -779,7 +779,7 @@ export default {
  "item.765.title": "第 58 題",
  "item.766.title": "車馬炮 紅先 四步殺",
  "item.767.title": "車雙兵 紅先 四步殺",
- "item.768.title": "第 61 題",
+ "item.768.title": "車馬炮兵 紅先 四步殺",
  "item.769.title": "第 62 題",
  "item.770.title": "第 63 題",
  "item.771.title": "第 64 題",

@@ -271,7 +271,7 @@ export default {
  "item.257.title": "車馬對馬單士單象",
  "item.258.title": "炮對卒",
  "item.259.title": "第 19 題",
- "item.260.title": "第 20 題",
+ "item.260.title": "車炮對炮卒單士",
  "item.261.title": "車對炮卒",
  "item.262.title": "車馬對馬炮單士",
  "item.263.title": "第 23 題",

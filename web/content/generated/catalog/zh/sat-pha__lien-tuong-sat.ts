@@ -779,7 +779,7 @@ export default {
  "item.765.title": "第 58 题",
  "item.766.title": "车马炮 红先 四步杀",
  "item.767.title": "车双兵 红先 四步杀",
- "item.768.title": "第 61 题",
+ "item.768.title": "车马炮兵 红先 四步杀",
  "item.769.title": "第 62 题",
  "item.770.title": "第 63 题",
  "item.771.title": "第 64 题",

@@ -271,7 +271,7 @@ export default {
  "item.257.title": "车马对马单士单象",
  "item.258.title": "炮对卒",
  "item.259.title": "第 19 题",
- "item.260.title": "第 20 题",
+ "item.260.title": "车炮对炮卒单士",
  "item.261.title": "车对炮卒",
  "item.262.title": "车马对马炮单士",
  "item.263.title": "第 23 题",

@@ -278,7 +278,7 @@ export default {
  "item.264.title": "車對馬卒單象",
  "item.265.title": "車對馬卒單士",
  "item.266.title": "炮對單象",
- "item.267.title": "第 27 題",
+ "item.267.title": "馬對單士",
  "item.268.title": "車對卒單士單象",
  "item.269.title": "第 29 題",
  "item.270.title": "第 30 題",

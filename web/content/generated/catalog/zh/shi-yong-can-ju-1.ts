@@ -278,7 +278,7 @@ export default {
  "item.264.title": "车对马卒单象",
  "item.265.title": "车对马卒单士",
  "item.266.title": "炮对单象",
- "item.267.title": "第 27 题",
+ "item.267.title": "马对单士",
  "item.268.title": "车对卒单士单象",
  "item.269.title": "第 29 题",
  "item.270.title": "第 30 题",

@@ -265,7 +265,7 @@ export default {
  "item.251.title": "馬兵對單象",
  "item.252.title": "炮兵對卒",
  "item.253.title": "車炮雙兵對馬單士單象",
- "item.254.title": "第 14 題",
+ "item.254.title": "馬炮兵對卒",
  "item.255.title": "馬兵對單象",
  "item.256.title": "炮兵對單將",
  "item.257.title": "車兵對馬炮單士",

@@ -265,7 +265,7 @@ export default {
  "item.251.title": "马兵对单象",
  "item.252.title": "炮兵对卒",
  "item.253.title": "车炮双兵对马单士单象",
- "item.254.title": "第 14 题",
+ "item.254.title": "马炮兵对卒",
  "item.255.title": "马兵对单象",
  "item.256.title": "炮兵对单将",
  "item.257.title": "车兵对马炮单士",

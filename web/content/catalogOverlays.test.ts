@@ -91,11 +91,16 @@ test('the generated overlays translate every book, entry, section and session', 
     assert.equal(Object.keys(sessions).length, 130);
     for (const o of getXqipuOpenings().openings) assert.notEqual(xqipuSessionTitle(sessions, o.slug, 1, ''), '');
   }
+  // One the library publishes carries its own title; one without a title of its own yet is
+  // numbered within its chapter.
   const en = await loadCatalogOverlay('sat-pha:sha-zhao-da-quan', 'en');
-  // An item without a title of its own is numbered within its chapter (the last holds 1301-1348,
-  // which the library does not publish yet); one the library publishes carries its own.
-  assert.equal(en['item.1348.title'], 'Problem 48');
   assert.equal(en['item.9.title'], 'Sample: Horse and chariot: mate in 2');
+  const classical = await loadCatalogOverlay('shi-qing-ya-qu', 'en');
+  for (const g of getBookIndex('shi-qing-ya-qu').groups)
+    g.itemIds.forEach((id, i) => {
+      const numbered = /^Problem (\d+)$/.exec(classical[`item.${id}.title`] ?? '');
+      if (numbered) assert.equal(Number(numbered[1]), i + 1, `item ${id}`);
+    });
   const zh = await loadCatalogOverlay('vkr', 'zh');
   assert.equal(zh['chapter.4.title'], '第 4 章');
   assert.equal(zh['item.31.title'], '第 5 局');

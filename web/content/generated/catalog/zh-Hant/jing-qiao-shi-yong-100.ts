@@ -102,14 +102,14 @@ export default {
  "item.88.title": "馬炮兵對炮卒單士",
  "item.89.title": "馬兵對卒",
  "item.90.title": "兵對單將",
- "item.91.title": "第 1 題",
- "item.92.title": "第 2 題",
- "item.93.title": "第 3 題",
- "item.94.title": "第 4 題",
+ "item.91.title": "炮對單象",
+ "item.92.title": "車兵對炮單象",
+ "item.93.title": "馬兵對炮",
+ "item.94.title": "雙馬對卒單士單象",
  "item.95.title": "第 5 題",
  "item.96.title": "第 6 題",
- "item.97.title": "第 7 題",
- "item.98.title": "第 8 題",
+ "item.97.title": "馬對單士",
+ "item.98.title": "車兵對馬卒單象",
  "item.99.title": "第 9 題",
- "item.100.title": "第 10 題"
+ "item.100.title": "炮對卒"
 };

@@ -102,14 +102,14 @@ export default {
  "item.88.title": "马炮兵对炮卒单士",
  "item.89.title": "马兵对卒",
  "item.90.title": "兵对单将",
- "item.91.title": "第 1 题",
- "item.92.title": "第 2 题",
- "item.93.title": "第 3 题",
- "item.94.title": "第 4 题",
+ "item.91.title": "炮对单象",
+ "item.92.title": "车兵对炮单象",
+ "item.93.title": "马兵对炮",
+ "item.94.title": "双马对卒单士单象",
  "item.95.title": "第 5 题",
  "item.96.title": "第 6 题",
- "item.97.title": "第 7 题",
- "item.98.title": "第 8 题",
+ "item.97.title": "马对单士",
+ "item.98.title": "车兵对马卒单象",
  "item.99.title": "第 9 题",
- "item.100.title": "第 10 题"
+ "item.100.title": "炮对卒"
 };

@@ -268,7 +268,7 @@ export default {
  "item.247.title": "From play: black to move, mate in 5",
  "item.248.title": "From play: red to move, mate in 5",
  "item.249.title": "From play: red to move, mate in 5",
- "item.250.title": "Problem 2",
+ "item.250.title": "From play: black to move, mate in 5",
  "item.251.title": "Problem 3",
  "item.252.title": "Problem 4",
  "item.253.title": "Problem 5",

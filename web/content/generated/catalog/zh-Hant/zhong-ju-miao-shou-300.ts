@@ -268,7 +268,7 @@ export default {
  "item.247.title": "實戰中局 黑先 五步殺",
  "item.248.title": "實戰中局 紅先 五步殺",
  "item.249.title": "實戰中局 紅先 五步殺",
- "item.250.title": "第 2 題",
+ "item.250.title": "實戰中局 黑先 五步殺",
  "item.251.title": "第 3 題",
  "item.252.title": "第 4 題",
  "item.253.title": "第 5 題",

@@ -268,7 +268,7 @@ export default {
  "item.247.title": "实战中局 黑先 五步杀",
  "item.248.title": "实战中局 红先 五步杀",
  "item.249.title": "实战中局 红先 五步杀",
- "item.250.title": "第 2 题",
+ "item.250.title": "实战中局 黑先 五步杀",
  "item.251.title": "第 3 题",
  "item.252.title": "第 4 题",
  "item.253.title": "第 5 题",

@@ -195,11 +195,25 @@ export function publishedPositions(root = ROOTS.content): Set<string> {
 }
 
 const PUZZLE_ATTEMPTS = 6000;
+/**
+ * How many candidate streams an item may draw on. A stream is a pure function
+ * of its seed, so an item whose first stream holds no puzzle (a middlegame
+ * whose self-played games never reach a unique mate of its length) fails on
+ * every run; the next stream gives it fresh games while every item already
+ * made keeps the puzzle its first stream gave.
+ */
+export const PUZZLE_STREAMS = 3;
+
+/** The seed of an item's candidate stream `stream` (1 is the item's own seed). */
+export function streamSeed(itemSeed: string, stream: number): string {
+  return stream === 1 ? itemSeed : `${itemSeed}:${stream}`;
+}
 
 /**
  * One puzzle for item `id` of a book: candidates from the item's own seed
  * until one is verified at the chapter's mate length (see chapterBand) and
- * stands nowhere else in the library. Null when the candidates run out.
+ * stands nowhere else in the library, then from its further streams. Null
+ * when every stream runs out.
  */
 export async function makePuzzle(
   engine: Engine,
@@ -211,38 +225,47 @@ export async function makePuzzle(
   const index = getBookIndex(plan.key);
   const chapter = index.groups.findIndex((g) => g.itemIds.includes(id));
   const n = mateBand(plan, chapter, index.groups.length);
-  const itemSeed = `${seed}:${plan.key}:${id}`;
-  const rng = new Rng(itemSeed);
-  const source: AsyncGenerator<Candidate, void, boolean | undefined> =
-    plan.kind === 'middle'
-      ? middlegameCandidates(engine, itemSeed, plan.key, [], { index: 0, of: 1 }, n + WALK_MAX, {
-          ...BOOK_PLAY,
-          swingNotes: 0,
-        })
-      : (async function* () {
-          for (;;) {
-            const board = randomPlacement(rng, plan);
-            if (board) yield { board, side: 'red' as Side };
-          }
-        })();
   const seen = new Set<string>();
-  try {
-    let taken1 = false;
-    for (let attempts = 0; attempts < PUZZLE_ATTEMPTS; attempts++) {
-      const next = await source.next(taken1);
-      taken1 = false;
-      if (next.done) return null;
-      const { board, side } = next.value;
-      const p0 = await fromCandidate(engine, plan, board, side, n, seen, taken);
-      if (p0) {
-        taken.add(positionKey(p0.fen));
-        return puzzleItem(p0, plan, id);
+  for (let stream = 1; stream <= PUZZLE_STREAMS; stream++) {
+    const source = candidateStream(engine, plan, streamSeed(`${seed}:${plan.key}:${id}`, stream), n);
+    try {
+      for (let attempts = 0; attempts < PUZZLE_ATTEMPTS; attempts++) {
+        const next = await source.next(false);
+        if (next.done) break;
+        const { board, side } = next.value;
+        const p0 = await fromCandidate(engine, plan, board, side, n, seen, taken);
+        if (p0) {
+          taken.add(positionKey(p0.fen));
+          return puzzleItem(p0, plan, id);
+        }
       }
+    } finally {
+      await source.return();
     }
-    return null;
-  } finally {
-    await source.return();
   }
+  return null;
+}
+
+/** The candidates one seed gives a book: self-played middlegames, or random placements. */
+function candidateStream(
+  engine: Engine,
+  plan: BookPlan,
+  seed: string,
+  n: number,
+): AsyncGenerator<Candidate, void, boolean | undefined> {
+  if (plan.kind === 'middle') {
+    return middlegameCandidates(engine, seed, plan.key, [], { index: 0, of: 1 }, n + WALK_MAX, {
+      ...BOOK_PLAY,
+      swingNotes: 0,
+    });
+  }
+  const rng = new Rng(seed);
+  return (async function* () {
+    for (;;) {
+      const board = randomPlacement(rng, plan);
+      if (board) yield { board, side: 'red' as Side };
+    }
+  })();
 }
 
 /**

@@ -104,7 +104,7 @@ export default {
  "item.95.title": "From play: red to move, mate in 6",
  "item.96.title": "From play: red to move, mate in 6",
  "item.97.title": "From play: red to move, mate in 6",
- "item.98.title": "Problem 18",
+ "item.98.title": "From play: red to move, mate in 6",
  "item.99.title": "From play: black to move, mate in 6",
  "item.100.title": "From play: black to move, mate in 6"
 };

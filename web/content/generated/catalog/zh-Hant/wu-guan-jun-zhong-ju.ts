@@ -104,7 +104,7 @@ export default {
  "item.95.title": "實戰中局 紅先 六步殺",
  "item.96.title": "實戰中局 紅先 六步殺",
  "item.97.title": "實戰中局 紅先 六步殺",
- "item.98.title": "第 18 題",
+ "item.98.title": "實戰中局 紅先 六步殺",
  "item.99.title": "實戰中局 黑先 六步殺",
  "item.100.title": "實戰中局 黑先 六步殺"
 };

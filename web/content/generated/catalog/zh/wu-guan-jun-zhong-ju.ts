@@ -104,7 +104,7 @@ export default {
  "item.95.title": "实战中局 红先 六步杀",
  "item.96.title": "实战中局 红先 六步杀",
  "item.97.title": "实战中局 红先 六步杀",
- "item.98.title": "第 18 题",
+ "item.98.title": "实战中局 红先 六步杀",
  "item.99.title": "实战中局 黑先 六步杀",
  "item.100.title": "实战中局 黑先 六步杀"
 };

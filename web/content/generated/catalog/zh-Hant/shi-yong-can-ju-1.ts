@@ -292,7 +292,7 @@ export default {
  "item.278.title": "馬兵對卒單象",
  "item.279.title": "炮兵對單士",
  "item.280.title": "炮兵對單士",
- "item.281.title": "第 11 題",
+ "item.281.title": "車對炮卒單士",
  "item.282.title": "第 12 題",
  "item.283.title": "第 13 題",
  "item.284.title": "第 14 題",

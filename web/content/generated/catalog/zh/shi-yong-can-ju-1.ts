@@ -292,7 +292,7 @@ export default {
  "item.278.title": "马兵对卒单象",
  "item.279.title": "炮兵对单士",
  "item.280.title": "炮兵对单士",
- "item.281.title": "第 11 题",
+ "item.281.title": "车对炮卒单士",
  "item.282.title": "第 12 题",
  "item.283.title": "第 13 题",
  "item.284.title": "第 14 题",

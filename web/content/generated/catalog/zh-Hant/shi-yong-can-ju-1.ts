@@ -293,7 +293,7 @@ export default {
  "item.279.title": "炮兵對單士",
  "item.280.title": "炮兵對單士",
  "item.281.title": "車對炮卒單士",
- "item.282.title": "第 12 題",
+ "item.282.title": "炮對單象",
  "item.283.title": "第 13 題",
  "item.284.title": "第 14 題",
  "item.285.title": "第 15 題",

@@ -293,7 +293,7 @@ export default {
  "item.279.title": "炮兵对单士",
  "item.280.title": "炮兵对单士",
  "item.281.title": "车对炮卒单士",
- "item.282.title": "第 12 题",
+ "item.282.title": "炮对单象",
  "item.283.title": "第 13 题",
  "item.284.title": "第 14 题",
  "item.285.title": "第 15 题",

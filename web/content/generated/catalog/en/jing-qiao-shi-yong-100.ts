@@ -208,7 +208,8 @@ export default {
  "item.97.subtitle": "Red to move, mate in 8",
  "item.98.title": "Chariot and pawn against Horse and pawn with an elephant",
  "item.98.subtitle": "Red to move, mate in 8",
- "item.99.title": "Problem 9",
+ "item.99.title": "Horse and pawn against an advisor",
+ "item.99.subtitle": "Red to move, mate in 8",
  "item.100.title": "Cannon against Pawn",
  "item.100.subtitle": "Red to move, mate in 8"
 };

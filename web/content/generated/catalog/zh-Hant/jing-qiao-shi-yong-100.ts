@@ -110,6 +110,6 @@ export default {
  "item.96.title": "馬炮對炮卒單象",
  "item.97.title": "馬對單士",
  "item.98.title": "車兵對馬卒單象",
- "item.99.title": "第 9 題",
+ "item.99.title": "馬兵對單士",
  "item.100.title": "炮對卒"
 };

@@ -110,6 +110,6 @@ export default {
  "item.96.title": "马炮对炮卒单象",
  "item.97.title": "马对单士",
  "item.98.title": "车兵对马卒单象",
- "item.99.title": "第 9 题",
+ "item.99.title": "马兵对单士",
  "item.100.title": "炮对卒"
 };

@@ -272,7 +272,7 @@ export default {
  "item.251.title": "From play: black to move, mate in 5",
  "item.252.title": "From play: black to move, mate in 5",
  "item.253.title": "From play: red to move, mate in 5",
- "item.254.title": "Problem 6",
+ "item.254.title": "From play: red to move, mate in 5",
  "item.255.title": "From play: red to move, mate in 5",
  "item.256.title": "From play: red to move, mate in 5",
  "item.257.title": "Problem 9",

@@ -449,7 +449,7 @@ export default {
  "item.419.title": "車對雙象",
  "item.420.title": "炮對單士",
  "item.421.title": "馬雙兵對單士",
- "item.422.title": "第 1 題",
+ "item.422.title": "馬兵對單士",
  "item.423.title": "雙兵對單士",
  "item.424.title": "馬炮雙兵對炮單士單象",
  "item.425.title": "第 4 題",

@@ -272,7 +272,7 @@ export default {
  "item.251.title": "實戰中局 黑先 五步殺",
  "item.252.title": "實戰中局 黑先 五步殺",
  "item.253.title": "實戰中局 紅先 五步殺",
- "item.254.title": "第 6 題",
+ "item.254.title": "實戰中局 紅先 五步殺",
  "item.255.title": "實戰中局 紅先 五步殺",
  "item.256.title": "實戰中局 紅先 五步殺",
  "item.257.title": "第 9 題",

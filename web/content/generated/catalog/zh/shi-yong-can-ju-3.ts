@@ -449,7 +449,7 @@ export default {
  "item.419.title": "车对双象",
  "item.420.title": "炮对单士",
  "item.421.title": "马双兵对单士",
- "item.422.title": "第 1 题",
+ "item.422.title": "马兵对单士",
  "item.423.title": "双兵对单士",
  "item.424.title": "马炮双兵对炮单士单象",
  "item.425.title": "第 4 题",

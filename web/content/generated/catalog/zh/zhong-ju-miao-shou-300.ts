@@ -272,7 +272,7 @@ export default {
  "item.251.title": "实战中局 黑先 五步杀",
  "item.252.title": "实战中局 黑先 五步杀",
  "item.253.title": "实战中局 红先 五步杀",
- "item.254.title": "第 6 题",
+ "item.254.title": "实战中局 红先 五步杀",
  "item.255.title": "实战中局 红先 五步杀",
  "item.256.title": "实战中局 红先 五步杀",
  "item.257.title": "第 9 题",

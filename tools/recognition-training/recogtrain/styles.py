@@ -603,7 +603,9 @@ def drawn_pieces(rng, size, held_out, backdrop=None):
             sp["ring_colour"] = sp["ink"]
         elif fam == "hollow":
             # Two thin rings and an outlined character, nothing filled.
-            sp.update(face=None, rings=[(0.05, 0.012), (0.12, 0.012)], outline=outline, shadow=False)
+            # A lower floor than the training looks': black strokes on brown wood stay black, so the sides still differ.
+            ink = readable_on(side, backdrop, least=45)
+            sp.update(face=None, rings=[(0.05, 0.012), (0.12, 0.012)], outline=outline, shadow=False, ink=ink, ring_colour=ink)
         out[key] = draw_piece(size, sp)
     return out, f"{fam}:{fname}"
 

@@ -35,7 +35,7 @@ def cmd_train(a):
 
 def cmd_import(a):
     import torch
-    from recogtrain.networks import EMPTY_SHARE
+    from recogtrain.networks import arch_empty_share
     from recogtrain.onnx_import import check_same, import_onnx
 
     net = import_onnx(a.onnx, a.arch)
@@ -49,7 +49,7 @@ def cmd_import(a):
             model=a.arch.split("-")[0],
             arch=a.arch,
             frozen_bn=True,
-            empty_share=EMPTY_SHARE if a.arch == "layout-patch" else 1.0,
+            empty_share=arch_empty_share(a.arch),
             state=net.state_dict(),
             steps=0,
             seen=0,
@@ -130,6 +130,16 @@ def main(argv=None):
     )
     t.add_argument("--patch", action="store_true", help="layout: classify a full-resolution patch around each point")
     t.add_argument(
+        "--deep",
+        action="store_true",
+        help="layout: a residual block after each scale of the patch network (grown on a plain checkpoint)",
+    )
+    t.add_argument(
+        "--thaw",
+        action="store_true",
+        help="layout: train the batch norms of a checkpoint taken from an exported model again (they stay frozen otherwise)",
+    )
+    t.add_argument(
         "--hard", type=float, default=0.0, help="layout: extra loss weight of the points the network reads wrong (0: none)"
     )
     t.set_defaults(func=cmd_train)
@@ -150,7 +160,15 @@ def main(argv=None):
     i.add_argument(
         "--arch",
         required=True,
-        choices=["pose-checked-refined", "pose-refined", "pose-fine-refined", "pose", "layout-patch", "layout"],
+        choices=[
+            "pose-checked-refined",
+            "pose-refined",
+            "pose-fine-refined",
+            "pose",
+            "layout-patch",
+            "layout-patch-deep",
+            "layout",
+        ],
     )
     i.add_argument("--out", required=True, help="checkpoint file to write (.pt)")
     i.set_defaults(func=cmd_import)

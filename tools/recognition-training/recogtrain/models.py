@@ -283,31 +283,61 @@ def patch_index(offsets=None):
     return torch.tensor(idx, dtype=torch.long)
 
 
-class PatchNet(nn.Module):
-    """Classifies one intersection from the PATCH x PATCH pixels around it, at full resolution (glyph strokes are thin)."""
+class Residual(nn.Module):
+    """x + two 3 x 3 convolutions of x. The last batch norm starts at zero, so a network that grows these
+    blocks answers exactly as before it grew them and training starts from where the smaller one stood."""
 
-    def __init__(self):
+    def __init__(self, c):
+        super().__init__()
+        self.body = nn.Sequential(
+            nn.Conv2d(c, c, 3, 1, 1, bias=False),
+            nn.BatchNorm2d(c),
+            nn.ReLU(inplace=True),
+            nn.Conv2d(c, c, 3, 1, 1, bias=False),
+            nn.BatchNorm2d(c),
+        )
+        nn.init.zeros_(self.body[4].weight)
+
+    def forward(self, x):
+        return torch.relu(x + self.body(x))
+
+
+class PatchNet(nn.Module):
+    """Classifies one intersection from the PATCH x PATCH pixels around it, at full resolution (glyph strokes are thin).
+
+    deep: one residual block after each scale (16, 8 and 4 pixels a side), for the looks the plain stack
+    cannot fit (outlined characters on a bare board)."""
+
+    DEEP_AFTER = {2: 32, 4: 64, 5: 96}  # body index -> channels of the block that follows it
+
+    def __init__(self, deep=False):
         super().__init__()
         self.body = nn.Sequential(
             cbr(3, 16),
-            cbr(16, 32, 2),  # 14
+            cbr(16, 32, 2),  # 16
             cbr(32, 32),
-            cbr(32, 64, 2),  # 7
+            cbr(32, 64, 2),  # 8
             cbr(64, 64),
             cbr(64, 96, 2),  # 4
         )
+        self.extra = nn.ModuleDict({str(i): Residual(c) for i, c in self.DEEP_AFTER.items()}) if deep else None
         self.fc = nn.Linear(96, 16)
 
     def forward(self, patches):
-        return self.fc(self.body(patches).mean(dim=(2, 3)))
+        x = patches
+        for i, layer in enumerate(self.body):
+            x = layer(x)
+            if self.extra is not None and str(i) in self.extra:
+                x = self.extra[str(i)](x)
+        return self.fc(x.mean(dim=(2, 3)))
 
 
 class LayoutPatchNet(nn.Module):
     """Class logits (N x 90 x 16): the same small network on the 90 patches."""
 
-    def __init__(self):
+    def __init__(self, deep=False):
         super().__init__()
-        self.patch = PatchNet()
+        self.patch = PatchNet(deep)
         self.register_buffer("index", patch_index())
 
     def patches(self, x, index=None):

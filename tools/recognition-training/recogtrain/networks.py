@@ -13,6 +13,7 @@ def build(arch):
         "pose-fine": lambda: PoseNet(fine=True),
         "layout": lambda: LayoutNet(),
         "layout-patch": lambda: LayoutPatchNet(),
+        "layout-patch-deep": lambda: LayoutPatchNet(deep=True),
         "pose-refined": lambda: RefinedPose(PoseNet()),
         "pose-fine-refined": lambda: RefinedPose(PoseNet(fine=True)),
         "pose-checked": lambda: PoseNet(checked=True),
@@ -46,9 +47,14 @@ def load_net(kind, path):
     return net
 
 
+def arch_empty_share(arch):
+    """Share of empty points an architecture trains on: the patch networks see only a few of them."""
+    return EMPTY_SHARE if arch.startswith("layout-patch") else 1.0
+
+
 def empty_share(path):
     ck = torch.load(path)
-    return ck.get("empty_share", EMPTY_SHARE if ck.get("arch") == "layout-patch" else 1.0)
+    return ck.get("empty_share", arch_empty_share(ck.get("arch", "")))
 
 
 def freeze_batch_norms(net):

@@ -11,14 +11,14 @@ import torch
 from onnx import numpy_helper
 
 from .models import LayoutExport, PoseExport
-from .networks import EMPTY_SHARE, build
+from .networks import arch_empty_share, build
 
 
 def wrap(net, arch):
     """The network with the host's outputs, as export writes it."""
     if arch.startswith("pose"):
         return PoseExport(net).eval()
-    return LayoutExport(net, EMPTY_SHARE if arch == "layout-patch" else 1.0).eval()
+    return LayoutExport(net, arch_empty_share(arch)).eval()
 
 
 def conv_order(wrapper, shape):

@@ -58,7 +58,8 @@ def placement(rng):
 
 def compose_board(rng, held_out, grid_w, art=None, flip=None):
     board, board_id = styles.make_board(rng, grid_w, held_out, art)
-    pieces, piece_id = styles.make_pieces(rng, board.sx, held_out, art)
+    backdrop = tuple(np.asarray(board.image.convert("RGB"), dtype=np.float64).reshape(-1, 3).mean(axis=0))
+    pieces, piece_id = styles.make_pieces(rng, board.sx, held_out, art, backdrop)
     grid = played_position(rng) if flip else placement(rng)
     flipped = rng.random() < 0.4 if flip is None else flip
     if flipped:

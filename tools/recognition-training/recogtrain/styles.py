@@ -231,6 +231,25 @@ def luminance(c):
     return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]
 
 
+def contrasting(c):
+    """Light ink on a dark colour, dark ink on a light one."""
+    return (250, 245, 235) if luminance(c) < 150 else (30, 30, 30)
+
+
+def readable_on(c, backdrop, least=70):
+    """c, or c moved towards white or black until it stands out from backdrop by at least `least` in luminance:
+    a see-through piece's strokes lie on the bare board, and black strokes on a night board are no piece a
+    player can read either, so their labels would only teach guessing."""
+    if backdrop is None or abs(luminance(c) - luminance(backdrop)) >= least:
+        return c
+    target = 255 if luminance(backdrop) < 128 else 0
+    for t in np.linspace(0.1, 1.0, 10):
+        out = tuple(int(round(v + (target - v) * t)) for v in c)
+        if abs(luminance(out) - luminance(backdrop)) >= least:
+            return out
+    return out
+
+
 def hsv_colour(rng, h, s, v):
     """An RGB colour from hue (degrees), saturation and value ranges (each a pair)."""
     import colorsys
@@ -498,8 +517,9 @@ def draw_piece(size, sp):
     return img.resize((size, size), Image.LANCZOS)
 
 
-def drawn_pieces(rng, size, held_out):
-    """A piece set drawn here: one design, one font, one pair of side colours."""
+def drawn_pieces(rng, size, held_out, backdrop=None):
+    """A piece set drawn here: one design, one font, one pair of side colours. backdrop: the board's mean
+    colour, which the strokes of see-through pieces must stand out from."""
     fams = [f for f in PIECE_FAMILIES if (f in HELD_OUT_PIECE_FAMILIES) == held_out]
     if held_out:
         fam = fams[int(rng.integers(len(fams)))]
@@ -546,7 +566,7 @@ def drawn_pieces(rng, size, held_out):
             shaded=None,
         )
         if fam == "filled":
-            light_ink = (250, 245, 235) if luminance(side) < 150 else (30, 30, 30)
+            light_ink = contrasting(side)
             sp.update(face=side, rim=jitter_colour(rng, side, 10), ink=light_ink, ring_colour=light_ink)
         elif fam == "flat":
             sp.update(rim=cream)
@@ -557,17 +577,22 @@ def drawn_pieces(rng, size, held_out):
             # A ring in the side's colour around a see-through or plain face.
             face = None if rng.random() < 0.5 else cream
             sp.update(face=face, rings=[(0.05, float(rng.uniform(0.02, 0.06)))] + rings, shadow=False)
+            if face is None:  # the ring and the character lie on the bare board
+                sp.update(ring_colour=readable_on(side, backdrop), ink=readable_on(side, backdrop))
             if see_through:  # the character outlined too
                 sp.update(outline=outline)
         elif fam == "outline-char":
-            sp.update(
-                outline=outline, face=cream if rng.random() < 0.6 else side, ink=side if rng.random() < 0.6 else (30, 30, 30)
-            )
+            face = cream if rng.random() < 0.6 else side
+            ink = side if rng.random() < 0.6 else (30, 30, 30)
+            if face is side:  # strokes in the face's own colour would leave a blank disc
+                ink = contrasting(side)
+            sp.update(outline=outline, face=face, ink=ink)
             if see_through:  # nothing filled: one rim line and the character's outline on the board
-                sp.update(face=None, ink=side, rings=[(0.05, float(rng.uniform(0.01, 0.04)))], shadow=False)
+                ink = readable_on(side, backdrop)
+                sp.update(face=None, ink=ink, ring_colour=ink, rings=[(0.05, float(rng.uniform(0.01, 0.04)))], shadow=False)
         elif fam == "shaded":
             face = side if rng.random() < 0.5 else cream
-            ink = side if face is cream else ((250, 245, 235) if luminance(side) < 150 else (30, 30, 30))
+            ink = side if face is cream else contrasting(side)
             sp.update(face=face, ink=ink, ring_colour=ink, shaded=light, rim=jitter_colour(rng, face, 30))
         elif fam == "dark-face":
             sp.update(
@@ -578,17 +603,19 @@ def drawn_pieces(rng, size, held_out):
             sp["ring_colour"] = sp["ink"]
         elif fam == "hollow":
             # Two thin rings and an outlined character, nothing filled.
-            sp.update(face=None, rings=[(0.05, 0.012), (0.12, 0.012)], outline=outline, shadow=False)
+            # A lower floor than the training looks': black strokes on brown wood stay black, so the sides still differ.
+            ink = readable_on(side, backdrop, least=45)
+            sp.update(face=None, rings=[(0.05, 0.012), (0.12, 0.012)], outline=outline, shadow=False, ink=ink, ring_colour=ink)
         out[key] = draw_piece(size, sp)
     return out, f"{fam}:{fname}"
 
 
-def make_pieces(rng, spacing, held_out, art=None):
+def make_pieces(rng, spacing, held_out, art=None, backdrop=None):
     sets = split_items(art_piece_sets(), HELD_OUT_PIECES, held_out)
     if art or (art is None and rng.random() < 0.4):
         sid, folder = sets[int(rng.integers(len(sets)))]
         size = max(8, int(round(spacing * ART_PIECE_CELL_RATIO * float(rng.uniform(0.88, 1.04)))))
         return art_pieces(folder, size), sid
     size = max(8, int(round(spacing * float(rng.uniform(0.82, 1.0)))))
-    pieces, fam = drawn_pieces(rng, size, held_out)
+    pieces, fam = drawn_pieces(rng, size, held_out, backdrop)
     return pieces, f"drawn-{fam}"

@@ -13,7 +13,7 @@ import torch.nn.functional as F
 
 from .common import MEAN, POSE_SIZE, STD
 from .models import WINDOW, LayoutPatchNet, RefinedPose, corner_windows, heat_centres, patch_index, soft_argmax, window_argmax
-from .networks import EMPTY_SHARE, build, freeze_batch_norms, load_net, pose_core, with_board_check
+from .networks import EMPTY_SHARE, arch_empty_share, build, freeze_batch_norms, load_net, pose_core, with_board_check
 
 MEAN_T = torch.tensor(MEAN, dtype=torch.float32).view(1, 3, 1, 1)
 STD_T = torch.tensor(STD, dtype=torch.float32).view(1, 3, 1, 1)
@@ -198,6 +198,37 @@ def layout_batch_loss(net, layout, labels, g, hard=0.0):
     return loss, dict(acc=float(acc))
 
 
+def thaw_batch_norms(net, paths, g, pictures=64):
+    """Lets the batch norms of a patch network taken from an exported model train again.
+
+    Such a checkpoint holds each batch norm as a bare bias (its statistics were folded into the
+    convolution), so the batch statistics training would use differ wildly from it. Each batch norm
+    gets the mean and variance of what reaches it on a few training pictures, with its scale and
+    shift moved so that it still computes the same function: the network answers as before, and
+    training goes on with normalised layers, which fit far faster than frozen ones."""
+    d = np.load(paths[0])
+    x = colour_jitter(to_tensor(d["layout"][:pictures]), g)
+    yy = torch.from_numpy(d["labels"][:pictures].astype(np.int64)).reshape(-1)
+    keep = (yy > 0) | (torch.rand(yy.shape[0], generator=g) < EMPTY_SHARE)  # the mix training batches hold
+    seen = {}
+    bns = [m for m in net.modules() if isinstance(m, torch.nn.BatchNorm2d)]
+    hooks = [m.register_forward_pre_hook(lambda mod, inp: seen.__setitem__(mod, inp[0].detach())) for m in bns]
+    net.eval()
+    with torch.no_grad():
+        net.patch(net.patches(x)[keep])
+    for h in hooks:
+        h.remove()
+    with torch.no_grad():
+        for m in bns:
+            z = seen[m]
+            mean, var = z.mean(dim=(0, 2, 3)), z.var(dim=(0, 2, 3), unbiased=False)
+            scale = m.weight / torch.sqrt(m.running_var + m.eps)
+            m.bias += (mean - m.running_mean) * scale
+            m.weight.copy_(scale * torch.sqrt(var + m.eps))
+            m.running_mean.copy_(mean)
+            m.running_var.copy_(var)
+
+
 def train(a):
     torch.set_num_threads(a.threads)
     torch.manual_seed(a.seed)
@@ -218,6 +249,8 @@ def train(a):
     elif a.resume and not refine:
         ck = torch.load(a.resume)
         arch, frozen = ck.get("arch", arch), ck.get("frozen_bn", False)
+    if a.model == "layout" and getattr(a, "deep", False):
+        arch = "layout-patch-deep"
     if refine:
         # A trained pose network gets a corner refiner (or keeps its own); only the refiner learns.
         base = load_net("pose", a.refine)
@@ -240,6 +273,9 @@ def train(a):
             # same point, so training refines from where the coarse model stood.
             torch.nn.init.zeros_(net.l4.weight)
             torch.nn.init.zeros_(net.l4.bias)
+    if frozen and getattr(a, "thaw", False) and a.model == "layout":
+        thaw_batch_norms(net, shard_paths(a.data), g)
+        frozen = False
     learns = net.refiner if refine else pose_core(net).check if check else net
     opt = torch.optim.AdamW(learns.parameters(), lr=a.lr, weight_decay=1e-4)
     total = a.minutes * 60
@@ -254,7 +290,7 @@ def train(a):
                 model=a.model,
                 arch=arch,
                 frozen_bn=frozen,
-                empty_share=EMPTY_SHARE if arch == "layout-patch" else 1.0,
+                empty_share=arch_empty_share(arch),
                 state=net.state_dict(),
                 steps=step,
                 seen=seen,

@@ -305,7 +305,7 @@ export default {
  "item.291.title": "車對馬炮單士",
  "item.292.title": "車對卒雙象",
  "item.293.title": "車對卒雙象",
- "item.294.title": "第 24 題",
+ "item.294.title": "車對炮單象",
  "item.295.title": "車對馬卒單士",
  "item.296.title": "車對炮單象",
  "item.297.title": "炮對單象",

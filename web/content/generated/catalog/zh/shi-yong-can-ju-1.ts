@@ -305,7 +305,7 @@ export default {
  "item.291.title": "车对马炮单士",
  "item.292.title": "车对卒双象",
  "item.293.title": "车对卒双象",
- "item.294.title": "第 24 题",
+ "item.294.title": "车对炮单象",
  "item.295.title": "车对马卒单士",
  "item.296.title": "车对炮单象",
  "item.297.title": "炮对单象",

@@ -610,5 +610,6 @@ export default {
  "item.298.subtitle": "Red to move, mate in 8",
  "item.299.title": "Chariot against Horse with an advisor",
  "item.299.subtitle": "Red to move, mate in 9",
- "item.300.title": "Problem 30"
+ "item.300.title": "Cannon and pawn against a bare king",
+ "item.300.subtitle": "Red to move, mate in 9"
 };

@@ -311,5 +311,5 @@ export default {
  "item.297.title": "炮對單象",
  "item.298.title": "車對馬炮單士",
  "item.299.title": "車對馬單士",
- "item.300.title": "第 30 題"
+ "item.300.title": "炮兵對單將"
 };

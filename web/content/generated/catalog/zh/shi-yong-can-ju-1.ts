@@ -311,5 +311,5 @@ export default {
  "item.297.title": "炮对单象",
  "item.298.title": "车对马炮单士",
  "item.299.title": "车对马单士",
- "item.300.title": "第 30 题"
+ "item.300.title": "炮兵对单将"
 };

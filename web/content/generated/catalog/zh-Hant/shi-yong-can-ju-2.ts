@@ -284,7 +284,7 @@ export default {
  "item.270.title": "車雙兵對炮單士單象",
  "item.271.title": "雙兵對單將",
  "item.272.title": "車對馬炮卒",
- "item.273.title": "第 3 題",
+ "item.273.title": "炮兵對單象",
  "item.274.title": "車兵對炮卒單士",
  "item.275.title": "車兵對炮單象",
  "item.276.title": "炮雙兵對單士單象",

@@ -284,7 +284,7 @@ export default {
  "item.270.title": "车双兵对炮单士单象",
  "item.271.title": "双兵对单将",
  "item.272.title": "车对马炮卒",
- "item.273.title": "第 3 题",
+ "item.273.title": "炮兵对单象",
  "item.274.title": "车兵对炮卒单士",
  "item.275.title": "车兵对炮单象",
  "item.276.title": "炮双兵对单士单象",

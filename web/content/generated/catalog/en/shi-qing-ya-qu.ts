@@ -978,7 +978,7 @@ export default {
  "item.952.title": "Chariot, horse, cannon and two pawns: Red to move, mate in 5",
  "item.953.title": "Two chariots, horse and two pawns: Red to move, mate in 5",
  "item.954.title": "Chariot, horse, cannon and pawn: Red to move, mate in 5",
- "item.955.title": "Problem 5",
+ "item.955.title": "Chariot, horse and cannon: Red to move, mate in 5",
  "item.956.title": "Problem 6",
  "item.957.title": "Problem 7",
  "item.958.title": "Problem 8",

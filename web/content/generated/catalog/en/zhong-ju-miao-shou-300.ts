@@ -300,7 +300,7 @@ export default {
  "item.279.title": "From play: black to move, mate in 5",
  "item.280.title": "From play: red to move, mate in 5",
  "item.281.title": "From play: red to move, mate in 5",
- "item.282.title": "Problem 17",
+ "item.282.title": "From play: red to move, mate in 5",
  "item.283.title": "From play: black to move, mate in 5",
  "item.284.title": "From play: red to move, mate in 5",
  "item.285.title": "From play: black to move, mate in 5",

@@ -484,7 +484,7 @@ export default {
  "item.454.title": "車炮對炮卒",
  "item.455.title": "第 14 題",
  "item.456.title": "第 15 題",
- "item.457.title": "第 16 題",
+ "item.457.title": "車對卒單士單象",
  "item.458.title": "第 17 題",
  "item.459.title": "第 18 題",
  "item.460.title": "第 19 題",

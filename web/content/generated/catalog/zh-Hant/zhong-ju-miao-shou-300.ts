@@ -300,7 +300,7 @@ export default {
  "item.279.title": "實戰中局 黑先 五步殺",
  "item.280.title": "實戰中局 紅先 五步殺",
  "item.281.title": "實戰中局 紅先 五步殺",
- "item.282.title": "第 17 題",
+ "item.282.title": "實戰中局 紅先 五步殺",
  "item.283.title": "實戰中局 黑先 五步殺",
  "item.284.title": "實戰中局 紅先 五步殺",
  "item.285.title": "實戰中局 黑先 五步殺",

@@ -978,7 +978,7 @@ export default {
  "item.952.title": "车马炮双兵 红先 五步杀",
  "item.953.title": "双车马双兵 红先 五步杀",
  "item.954.title": "车马炮兵 红先 五步杀",
- "item.955.title": "第 5 题",
+ "item.955.title": "车马炮 红先 五步杀",
  "item.956.title": "第 6 题",
  "item.957.title": "第 7 题",
  "item.958.title": "第 8 题",

@@ -484,7 +484,7 @@ export default {
  "item.454.title": "车炮对炮卒",
  "item.455.title": "第 14 题",
  "item.456.title": "第 15 题",
- "item.457.title": "第 16 题",
+ "item.457.title": "车对卒单士单象",
  "item.458.title": "第 17 题",
  "item.459.title": "第 18 题",
  "item.460.title": "第 19 题",

@@ -300,7 +300,7 @@ export default {
  "item.279.title": "实战中局 黑先 五步杀",
  "item.280.title": "实战中局 红先 五步杀",
  "item.281.title": "实战中局 红先 五步杀",
- "item.282.title": "第 17 题",
+ "item.282.title": "实战中局 红先 五步杀",
  "item.283.title": "实战中局 黑先 五步杀",
  "item.284.title": "实战中局 红先 五步杀",
  "item.285.title": "实战中局 黑先 五步杀",

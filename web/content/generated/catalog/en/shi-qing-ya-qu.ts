@@ -979,7 +979,7 @@ export default {
  "item.953.title": "Two chariots, horse and two pawns: Red to move, mate in 5",
  "item.954.title": "Chariot, horse, cannon and pawn: Red to move, mate in 5",
  "item.955.title": "Chariot, horse and cannon: Red to move, mate in 5",
- "item.956.title": "Problem 6",
+ "item.956.title": "Chariot, two horses and two pawns: Red to move, mate in 5",
  "item.957.title": "Problem 7",
  "item.958.title": "Problem 8",
  "item.959.title": "Problem 9",

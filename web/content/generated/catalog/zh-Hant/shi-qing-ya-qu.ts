@@ -979,7 +979,7 @@ export default {
  "item.953.title": "雙車馬雙兵 紅先 五步殺",
  "item.954.title": "車馬炮兵 紅先 五步殺",
  "item.955.title": "車馬炮 紅先 五步殺",
- "item.956.title": "第 6 題",
+ "item.956.title": "車雙馬雙兵 紅先 五步殺",
  "item.957.title": "第 7 題",
  "item.958.title": "第 8 題",
  "item.959.title": "第 9 題",

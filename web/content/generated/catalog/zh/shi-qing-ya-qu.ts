@@ -979,7 +979,7 @@ export default {
  "item.953.title": "双车马双兵 红先 五步杀",
  "item.954.title": "车马炮兵 红先 五步杀",
  "item.955.title": "车马炮 红先 五步杀",
- "item.956.title": "第 6 题",
+ "item.956.title": "车双马双兵 红先 五步杀",
  "item.957.title": "第 7 题",
  "item.958.title": "第 8 题",
  "item.959.title": "第 9 题",

@@ -1118,8 +1118,8 @@ export default {
  "item.1092.title": "Two chariots and two pawns: Red to move, mate in 5",
  "item.1093.title": "Chariot, horse, cannon and two pawns: Red to move, mate in 5",
  "item.1094.title": "Chariot, horse and cannon: Red to move, mate in 5",
- "item.1095.title": "Problem 46",
- "item.1096.title": "Problem 47",
- "item.1097.title": "Problem 48",
- "item.1098.title": "Problem 49"
+ "item.1095.title": "Chariot, horse, cannon and two pawns: Red to move, mate in 5",
+ "item.1096.title": "Two horses, cannon and pawn: Red to move, mate in 5",
+ "item.1097.title": "Chariot, two horses, cannon and pawn: Red to move, mate in 5",
+ "item.1098.title": "Two horses, cannon and two pawns: Red to move, mate in 5"
 };

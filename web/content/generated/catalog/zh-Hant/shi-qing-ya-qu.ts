@@ -1118,8 +1118,8 @@ export default {
  "item.1092.title": "雙車雙兵 紅先 五步殺",
  "item.1093.title": "車馬炮雙兵 紅先 五步殺",
  "item.1094.title": "車馬炮 紅先 五步殺",
- "item.1095.title": "第 46 題",
- "item.1096.title": "第 47 題",
- "item.1097.title": "第 48 題",
- "item.1098.title": "第 49 題"
+ "item.1095.title": "車馬炮雙兵 紅先 五步殺",
+ "item.1096.title": "雙馬炮兵 紅先 五步殺",
+ "item.1097.title": "車雙馬炮兵 紅先 五步殺",
+ "item.1098.title": "雙馬炮雙兵 紅先 五步殺"
 };

@@ -1118,8 +1118,8 @@ export default {
  "item.1092.title": "双车双兵 红先 五步杀",
  "item.1093.title": "车马炮双兵 红先 五步杀",
  "item.1094.title": "车马炮 红先 五步杀",
- "item.1095.title": "第 46 题",
- "item.1096.title": "第 47 题",
- "item.1097.title": "第 48 题",
- "item.1098.title": "第 49 题"
+ "item.1095.title": "车马炮双兵 红先 五步杀",
+ "item.1096.title": "双马炮兵 红先 五步杀",
+ "item.1097.title": "车双马炮兵 红先 五步杀",
+ "item.1098.title": "双马炮双兵 红先 五步杀"
 };

@@ -599,10 +599,15 @@ export default {
  "item.293.title": "Problem 23",
  "item.294.title": "Horse, cannon and pawn against Horse with an elephant",
  "item.294.subtitle": "Red to move, mate in 8",
- "item.295.title": "Problem 25",
- "item.296.title": "Problem 26",
+ "item.295.title": "Horse and pawn against Pawn with an advisor",
+ "item.295.subtitle": "Red to move, mate in 9",
+ "item.296.title": "Two pawns against an advisor",
+ "item.296.subtitle": "Red to move, mate in 8",
  "item.297.title": "Problem 27",
- "item.298.title": "Problem 28",
- "item.299.title": "Problem 29",
- "item.300.title": "Problem 30"
+ "item.298.title": "Horse, cannon and pawn against Horse with an advisor",
+ "item.298.subtitle": "Red to move, mate in 8",
+ "item.299.title": "Chariot, cannon and pawn against Horse, cannon and pawn",
+ "item.299.subtitle": "Red to move, mate in 9",
+ "item.300.title": "Cannon against an advisor",
+ "item.300.subtitle": "Red to move, mate in 9"
 };

@@ -306,10 +306,10 @@ export default {
  "item.292.title": "車兵對炮卒單象",
  "item.293.title": "第 23 題",
  "item.294.title": "馬炮兵對馬單象",
- "item.295.title": "第 25 題",
- "item.296.title": "第 26 題",
+ "item.295.title": "馬兵對卒單士",
+ "item.296.title": "雙兵對單士",
  "item.297.title": "第 27 題",
- "item.298.title": "第 28 題",
- "item.299.title": "第 29 題",
- "item.300.title": "第 30 題"
+ "item.298.title": "馬炮兵對馬單士",
+ "item.299.title": "車炮兵對馬炮卒",
+ "item.300.title": "炮對單士"
 };

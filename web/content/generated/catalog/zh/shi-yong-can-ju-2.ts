@@ -306,10 +306,10 @@ export default {
  "item.292.title": "车兵对炮卒单象",
  "item.293.title": "第 23 题",
  "item.294.title": "马炮兵对马单象",
- "item.295.title": "第 25 题",
- "item.296.title": "第 26 题",
+ "item.295.title": "马兵对卒单士",
+ "item.296.title": "双兵对单士",
  "item.297.title": "第 27 题",
- "item.298.title": "第 28 题",
- "item.299.title": "第 29 题",
- "item.300.title": "第 30 题"
+ "item.298.title": "马炮兵对马单士",
+ "item.299.title": "车炮兵对马炮卒",
+ "item.300.title": "炮对单士"
 };

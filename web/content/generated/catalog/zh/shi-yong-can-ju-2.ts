@@ -308,7 +308,7 @@ export default {
  "item.294.title": "马炮兵对马单象",
  "item.295.title": "马兵对卒单士",
  "item.296.title": "双兵对单士",
- "item.297.title": "第 27 题",
+ "item.297.title": "马对单士",
  "item.298.title": "马炮兵对马单士",
  "item.299.title": "车炮兵对马炮卒",
  "item.300.title": "炮对单士"

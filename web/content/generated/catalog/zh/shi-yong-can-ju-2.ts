@@ -304,7 +304,7 @@ export default {
  "item.290.title": "马对单士",
  "item.291.title": "兵对单将",
  "item.292.title": "车兵对炮卒单象",
- "item.293.title": "第 23 题",
+ "item.293.title": "炮兵对单将",
  "item.294.title": "马炮兵对马单象",
  "item.295.title": "马兵对卒单士",
  "item.296.title": "双兵对单士",

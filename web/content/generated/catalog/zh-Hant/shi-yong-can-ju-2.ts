@@ -304,11 +304,11 @@ export default {
  "item.290.title": "馬對單士",
  "item.291.title": "兵對單將",
  "item.292.title": "車兵對炮卒單象",
- "item.293.title": "第 23 題",
+ "item.293.title": "炮兵對單將",
  "item.294.title": "馬炮兵對馬單象",
  "item.295.title": "馬兵對卒單士",
  "item.296.title": "雙兵對單士",
- "item.297.title": "第 27 題",
+ "item.297.title": "馬對單士",
  "item.298.title": "馬炮兵對馬單士",
  "item.299.title": "車炮兵對馬炮卒",
  "item.300.title": "炮對單士"

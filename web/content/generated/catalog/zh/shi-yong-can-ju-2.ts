@@ -304,11 +304,11 @@ export default {
  "item.290.title": "马对单士",
  "item.291.title": "兵对单将",
  "item.292.title": "车兵对炮卒单象",
- "item.293.title": "第 23 题",
+ "item.293.title": "炮兵对单将",
  "item.294.title": "马炮兵对马单象",
  "item.295.title": "马兵对卒单士",
  "item.296.title": "双兵对单士",
- "item.297.title": "第 27 题",
+ "item.297.title": "马对单士",
  "item.298.title": "马炮兵对马单士",
  "item.299.title": "车炮兵对马炮卒",
  "item.300.title": "炮对单士"
